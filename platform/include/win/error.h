@@ -1,0 +1,9 @@
+// Per-thread last-error value.
+#pragma once
+
+#include "win/types.h"
+
+extern "C" {
+DWORD WINAPI GetLastError();
+void WINAPI SetLastError(DWORD code);
+}

@@ -1,0 +1,34 @@
+// Internal: file helpers for state shared between processes.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// An exclusive advisory lock on "<target>.lock", held for the object's life.
+// Protects read-modify-write of files shared by processes.
+class FileLock {
+public:
+    explicit FileLock(const std::filesystem::path& target,
+                      std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    bool Held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// Whole content of a file, or nothing when it cannot be read.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
+
+// Writes a temporary file beside the target and renames it into place, so no
+// reader ever sees half a file and a failure leaves the old content intact.
+bool AtomicWriteFile(const std::filesystem::path& path, std::string_view content);
+
+}  // namespace plat

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the CI configuration (sanitizers, warnings
+# as errors) and runs the whole test suite.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+cmake --preset ci
+cmake --build --preset ci
+# Benchmarks are built and each run once on a small input, so they keep working.
+if [ -x scripts/bench-smoke.sh ]; then bash scripts/bench-smoke.sh build/ci/bin; fi
+ctest --preset ci
