@@ -1,0 +1,22 @@
+// Internal: mapping Windows paths onto the root.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// Maps a Windows path in the system code page ("c:\windows\win.ini",
+// "z:\usr\bin", "\temp\x" on the current drive, or relative to the current
+// directory) to a Linux path. Each component that exists is found without
+// regard to case; the rest keep their spelling. Returns nothing for names
+// that cannot be mapped (an unknown drive, a device name).
+std::optional<std::filesystem::path> ResolveWindowsPath(std::string_view windowsPath);
+
+// The Windows form (system code page) of a Linux path: under the root's c
+// folder it becomes "C:\...", anything else "Z:\...".
+std::string ToWindowsPath(const std::filesystem::path& linuxPath);
+
+}  // namespace plat
