@@ -9,29 +9,57 @@
 
 #define CP_ACP 0u
 #define CP_OEMCP 1u
+#define CP_THREAD_ACP 3u
 #define CP_UTF8 65001u
+#define MB_PRECOMPOSED 0x00000001u
 #define MB_ERR_INVALID_CHARS 0x00000008u
+#define WC_ERR_INVALID_CHARS 0x00000080u
+#define WC_NO_BEST_FIT_CHARS 0x00000400u
+
+#ifndef ERROR_INVALID_FLAGS
+#define ERROR_INVALID_FLAGS 1004L
+#endif
+#ifndef ERROR_NO_UNICODE_TRANSLATION
+#define ERROR_NO_UNICODE_TRANSLATION 1113L
+#endif
 
 extern "C" {
+// The system code page (CP_OEMCP means the same page here).
 UINT WINAPI GetACP();
+UINT WINAPI GetOEMCP();
+// Windows rules: a length of -1 means NUL-terminated (the NUL is converted and
+// counted); a destination size of 0 returns the size needed; a destination
+// that is too small fails with ERROR_INSUFFICIENT_BUFFER. Invalid input is
+// replaced ('?' for a code page, U+FFFD for UTF-8) unless MB_ERR_INVALID_CHARS
+// / WC_ERR_INVALID_CHARS asks for ERROR_NO_UNICODE_TRANSLATION instead.
 int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcBytes, LPWSTR dst, int dstChars);
 int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcChars, LPSTR dst, int dstBytes,
                                LPCSTR defaultChar, LPBOOL usedDefault);
+// True when the byte starts a two-byte character of the system code page.
+BOOL WINAPI IsDBCSLeadByte(BYTE testChar);
 }
 
 namespace plat {
 
-// The system code page of the root ("codepage" setting, default 950).
+// The system code page of the root ("codepage" setting, default 950). A
+// setting that names no code page this machine can convert falls back to 950.
 UINT SystemCodePage();
 // Conversions at the layer's edges: system code page <-> UTF-8 (file names, Qt texts).
+// Bytes that are not valid in the source become U+FFFD (towards Unicode) or
+// '?' (towards the code page).
 std::string AnsiToUtf8(std::string_view ansi);
 std::string Utf8ToAnsi(std::string_view utf8);
 std::u16string AnsiToWide(std::string_view ansi);
 std::string WideToAnsi(std::u16string_view wide);
+std::string WideToUtf8(std::u16string_view wide);
+std::u16string Utf8ToWide(std::string_view utf8);
 // The longest prefix of text, at most maxBytes bytes long, that does not cut a
 // character of the system code page in two.
 size_t FitAnsiBytes(std::string_view text, size_t maxBytes);
 // True when the byte starts a two-byte character in the system code page.
 bool IsLeadByte(unsigned char byte);
+// Length in bytes (1 or 2; up to 4 for UTF-8) of the character of the system
+// code page that starts at text[pos]; never runs past the end of text.
+size_t AnsiCharLength(std::string_view text, size_t pos);
 
 }  // namespace plat

@@ -1,0 +1,68 @@
+// Character boundaries in the system code page: lead bytes of the double-byte
+// pages and the byte-length rules that must never cut a character in two.
+#include "win/codepage.h"
+
+#include <algorithm>
+
+namespace plat {
+
+namespace {
+
+bool IsLeadByteOf(UINT codePage, unsigned char b) {
+    switch (codePage) {
+        case 932:  // Shift-JIS
+            return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        case 936:  // GBK
+        case 949:  // Unified Hangul
+        case 950:  // Big5
+            return b >= 0x81 && b <= 0xFE;
+        default:
+            return false;
+    }
+}
+
+size_t Utf8SequenceLength(unsigned char b) {
+    if (b >= 0xF0 && b <= 0xF7) return 4;
+    if (b >= 0xE0) return b <= 0xEF ? 3 : 1;
+    if (b >= 0xC0) return 2;
+    return 1;
+}
+
+}  // namespace
+
+bool IsLeadByte(unsigned char byte) { return IsLeadByteOf(SystemCodePage(), byte); }
+
+size_t AnsiCharLength(std::string_view text, size_t pos) {
+    if (pos >= text.size()) return 0;
+    const UINT cp = SystemCodePage();
+    const auto b = static_cast<unsigned char>(text[pos]);
+    size_t len = 1;
+    if (cp == CP_UTF8) {
+        len = Utf8SequenceLength(b);
+    } else if (IsLeadByteOf(cp, b)) {
+        len = 2;
+    }
+    return std::min(len, text.size() - pos);
+}
+
+size_t FitAnsiBytes(std::string_view text, size_t maxBytes) {
+    if (maxBytes >= text.size()) return text.size();
+    const UINT cp = SystemCodePage();
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const auto b = static_cast<unsigned char>(text[pos]);
+        size_t len = cp == CP_UTF8 ? Utf8SequenceLength(b) : (IsLeadByteOf(cp, b) ? 2 : 1);
+        len = std::min(len, text.size() - pos);
+        if (pos + len > maxBytes) break;
+        pos += len;
+    }
+    return pos;
+}
+
+}  // namespace plat
+
+extern "C" {
+
+BOOL WINAPI IsDBCSLeadByte(BYTE testChar) { return plat::IsLeadByte(testChar) ? TRUE : FALSE; }
+
+}  // extern "C"
