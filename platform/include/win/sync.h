@@ -23,6 +23,7 @@
 
 #include <cstddef>
 
+#include "win/error.h"
 #include "win/types.h"
 
 #define WAIT_OBJECT_0 0x00000000u
