@@ -1,12 +1,11 @@
 // Character boundaries in the system code page: lead bytes of the double-byte
-// pages and the byte-length rules that must never cut a character in two.
+// pages, the byte-length rules that must never cut a character in two, and
+// case folding that leaves the second byte of a character alone.
 #include "win/codepage.h"
 
 #include <algorithm>
 
 namespace plat {
-
-namespace {
 
 bool IsLeadByteOf(UINT codePage, unsigned char b) {
     switch (codePage) {
@@ -20,6 +19,8 @@ bool IsLeadByteOf(UINT codePage, unsigned char b) {
             return false;
     }
 }
+
+namespace {
 
 size_t Utf8SequenceLength(unsigned char b) {
     if (b >= 0xF0 && b <= 0xF7) return 4;
@@ -45,6 +46,15 @@ size_t AnsiCharLength(std::string_view text, size_t pos) {
     return std::min(len, text.size() - pos);
 }
 
+size_t FindAnsiChar(std::string_view text, char c, size_t from) {
+    const UINT cp = SystemCodePage();
+    for (size_t i = from; i < text.size(); ++i) {
+        if (text[i] == c) return i;
+        if (cp != CP_UTF8 && IsLeadByteOf(cp, static_cast<unsigned char>(text[i]))) ++i;
+    }
+    return std::string_view::npos;
+}
+
 size_t FitAnsiBytes(std::string_view text, size_t maxBytes) {
     if (maxBytes >= text.size()) return text.size();
     const UINT cp = SystemCodePage();
@@ -57,6 +67,24 @@ size_t FitAnsiBytes(std::string_view text, size_t maxBytes) {
         pos += len;
     }
     return pos;
+}
+
+std::string FoldAnsiCase(std::string_view text) {
+    const UINT cp = SystemCodePage();
+    std::string out(text);
+    for (size_t i = 0; i < out.size(); ++i) {
+        const auto b = static_cast<unsigned char>(out[i]);
+        if (cp == CP_UTF8 ? b >= 0x80 : IsLeadByteOf(cp, b)) {
+            if (cp != CP_UTF8) ++i;  // the trail byte is no letter of its own
+            continue;
+        }
+        if (b >= 'a' && b <= 'z') out[i] = static_cast<char>(b - 0x20);
+    }
+    return out;
+}
+
+bool EqualNoCaseAnsi(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && FoldAnsiCase(a) == FoldAnsiCase(b);
 }
 
 }  // namespace plat

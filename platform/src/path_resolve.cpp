@@ -16,52 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Decodes one UTF-8 sequence at s[i]; malformed bytes stand for themselves.
-char32_t NextCodePoint(std::string_view s, size_t& i) {
-    auto b = static_cast<unsigned char>(s[i]);
-    size_t len = b < 0x80 ? 1 : (b >= 0xF0 && b <= 0xF7) ? 4 : (b >= 0xE0 && b <= 0xEF) ? 3 : (b >= 0xC0 && b <= 0xDF) ? 2 : 0;
-    if (len <= 1 || i + len > s.size()) {
-        ++i;
-        return b;
-    }
-    char32_t cp = b & (0xFF >> (len + 1));
-    for (size_t k = 1; k < len; ++k) {
-        auto c = static_cast<unsigned char>(s[i + k]);
-        if ((c & 0xC0) != 0x80) {
-            ++i;
-            return b;
-        }
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    i += len;
-    return cp;
-}
-
-// Upper case as the file system compares names: ASCII, Latin-1, Latin
-// Extended-A, Greek, Cyrillic and the full-width Latin letters of the CJK pages.
-char32_t FoldCase(char32_t c) {
-    if (c >= U'a' && c <= U'z') return c - 0x20;
-    if (c < 0x80) return c;
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
-    if (c == 0xFF) return 0x178;
-    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return c & ~char32_t{1};
-    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c : c - 1;
-    if (c == 0x3C2) return 0x3A3;
-    if (c >= 0x3B1 && c <= 0x3C9) return c - 0x20;
-    if (c >= 0x430 && c <= 0x44F) return c - 0x20;
-    if (c >= 0x450 && c <= 0x45F) return c - 0x50;
-    if (c >= 0xFF41 && c <= 0xFF5A) return c - 0x20;
-    return c;
-}
-
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-    size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (FoldCase(NextCodePoint(a, i)) != FoldCase(NextCodePoint(b, j))) return false;
-    }
-    return i == a.size() && j == b.size();
-}
-
 // The entry of dir spelled `name`, or else the (first in byte order) entry
 // whose name differs from it only in case.
 std::optional<std::string> FindEntry(const fs::path& dir, const std::string& name) {
@@ -70,7 +24,7 @@ std::optional<std::string> FindEntry(const fs::path& dir, const std::string& nam
     std::optional<std::string> best;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         std::string entry = it->path().filename().string();
-        if (SameNameIgnoringCase(entry, name) && (!best || entry < *best)) best = entry;
+        if (EqualNoCaseUtf8(entry, name) && (!best || entry < *best)) best = entry;
     }
     return best;
 }
@@ -134,9 +88,14 @@ std::optional<fs::path> DriveRoot(char drive) {
 
 std::optional<fs::path> ResolveWindowsPath(std::string_view windowsPath) {
     windowsPath = windowsPath.substr(0, windowsPath.find('\0'));
-    if (windowsPath.empty()) return std::nullopt;
     // Split after the conversion: a Big5 trail byte may equal '\'.
-    std::string name = AnsiToUtf8(windowsPath);
+    return ResolveWindowsPathUtf8(AnsiToUtf8(windowsPath));
+}
+
+std::optional<fs::path> ResolveWindowsPathUtf8(std::string_view utf8Path) {
+    utf8Path = utf8Path.substr(0, utf8Path.find('\0'));
+    if (utf8Path.empty()) return std::nullopt;
+    std::string name(utf8Path);
     std::replace(name.begin(), name.end(), '/', '\\');
     std::string_view rest = name;
     if (rest.starts_with("\\\\?\\")) rest.remove_prefix(4);  // long-path prefix

@@ -14,6 +14,8 @@ namespace plat {
 // regard to case; the rest keep their spelling. Returns nothing for names
 // that cannot be mapped (an unknown drive, a device name).
 std::optional<std::filesystem::path> ResolveWindowsPath(std::string_view windowsPath);
+// The same for a Windows path already in UTF-8 (from a wide-character call).
+std::optional<std::filesystem::path> ResolveWindowsPathUtf8(std::string_view utf8Path);
 
 // The Windows form (system code page) of a Linux path: under the root's c
 // folder it becomes "C:\...", anything else "Z:\...".

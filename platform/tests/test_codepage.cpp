@@ -157,3 +157,20 @@ TEST_F(CodePage, HelpersRoundTripThroughUnicode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CodePage, CaseFoldingLeavesTrailBytesAlone) {
+    // 0xA4 0x41 and 0xA4 0x61 are two different characters; only the second
+    // byte tells them apart, and it must not fold like a letter.
+    EXPECT_FALSE(plat::EqualNoCaseAnsi("\xA4\x61", "\xA4\x41"));
+    EXPECT_TRUE(plat::EqualNoCaseAnsi("ab\xA4\x61z", "AB\xA4\x61Z"));
+    EXPECT_FALSE(plat::EqualNoCaseAnsi("ab", "abc"));
+    EXPECT_EQ(plat::FoldAnsiCase("key\xA4\x61x"), "KEY\xA4\x61X");
+
+    EXPECT_TRUE(plat::EqualNoCaseUtf8("Straße ÄÖÜ", "STRASSE äöü") == false);  // no multi-letter folds
+    EXPECT_TRUE(plat::EqualNoCaseUtf8("äöü ΣΑΣ Ｆｉｌｅ", "ÄÖÜ σας ＦＩＬＥ"));
+    EXPECT_FALSE(plat::EqualNoCaseUtf8("a", "\xC3"));
+}
+
+}  // namespace

@@ -58,8 +58,24 @@ std::u16string Utf8ToWide(std::string_view utf8);
 size_t FitAnsiBytes(std::string_view text, size_t maxBytes);
 // True when the byte starts a two-byte character in the system code page.
 bool IsLeadByte(unsigned char byte);
+// The same for a given code page (for loops that look the system page up once).
+bool IsLeadByteOf(UINT codePage, unsigned char byte);
+// Position of the first single-byte character c at or after `from`, skipping
+// double-byte characters whose second byte happens to equal c; npos if none.
+size_t FindAnsiChar(std::string_view text, char c, size_t from = 0);
 // Length in bytes (1 or 2; up to 4 for UTF-8) of the character of the system
 // code page that starts at text[pos]; never runs past the end of text.
 size_t AnsiCharLength(std::string_view text, size_t pos);
+
+// Names compared without regard to case, as Windows compares file, registry
+// and profile names. In the system code page only single-byte ASCII letters
+// fold (the second byte of a double-byte character is never a letter of its
+// own); in Unicode the simple upper case of ASCII, Latin-1, Latin
+// Extended-A, Greek, Cyrillic and the full-width Latin letters.
+char32_t FoldCase(char32_t c);
+bool EqualNoCaseAnsi(std::string_view a, std::string_view b);
+bool EqualNoCaseUtf8(std::string_view a, std::string_view b);
+// The upper-case form of an ANSI name (for use as a lookup key).
+std::string FoldAnsiCase(std::string_view text);
 
 }  // namespace plat
