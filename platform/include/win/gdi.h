@@ -1,0 +1,382 @@
+// The graphics engine side of a printer graphics driver: the device-mode
+// record, the types a driver exchanges with the engine (enable data,
+// capability blocks, surfaces, palettes) and the engine services that driver
+// entry and surface creation call.
+#pragma once
+
+#include "win/types.h"
+
+// ---------------------------------------------------------------------------
+// Device-mode record (version 0x401, 220 bytes, followed by dmDriverExtra
+// private bytes). The layout is fixed: it is stored by the spooler and passed
+// between processes.
+
+#define CCHDEVICENAME 32
+#define CCHFORMNAME 32
+
+struct DEVMODEW {
+    WCHAR dmDeviceName[CCHDEVICENAME];  // 0
+    WORD dmSpecVersion;                 // 64
+    WORD dmDriverVersion;               // 66
+    WORD dmSize;                        // 68
+    WORD dmDriverExtra;                 // 70
+    DWORD dmFields;                     // 72
+    SHORT dmOrientation;                // 76
+    SHORT dmPaperSize;                  // 78
+    SHORT dmPaperLength;                // 80
+    SHORT dmPaperWidth;                 // 82
+    SHORT dmScale;                      // 84
+    SHORT dmCopies;                     // 86
+    SHORT dmDefaultSource;              // 88
+    SHORT dmPrintQuality;               // 90
+    SHORT dmColor;                      // 92
+    SHORT dmDuplex;                     // 94
+    SHORT dmYResolution;                // 96
+    SHORT dmTTOption;                   // 98
+    SHORT dmCollate;                    // 100
+    WCHAR dmFormName[CCHFORMNAME];      // 102
+    WORD dmLogPixels;                   // 166
+    DWORD dmBitsPerPel;                 // 168
+    DWORD dmPelsWidth;                  // 172
+    DWORD dmPelsHeight;                 // 176
+    DWORD dmNup;                        // 180 (dmDisplayFlags for displays)
+    DWORD dmDisplayFrequency;           // 184
+    DWORD dmICMMethod;                  // 188
+    DWORD dmICMIntent;                  // 192
+    DWORD dmMediaType;                  // 196
+    DWORD dmDitherType;                 // 200
+    DWORD dmReserved1;                  // 204
+    DWORD dmReserved2;                  // 208
+    DWORD dmPanningWidth;               // 212
+    DWORD dmPanningHeight;              // 216
+};
+static_assert(sizeof(DEVMODEW) == 220);
+using PDEVMODEW = DEVMODEW*;
+using LPDEVMODEW = DEVMODEW*;
+
+// dmFields bits
+#define DM_ORIENTATION 0x00000001u
+#define DM_PAPERSIZE 0x00000002u
+#define DM_PAPERLENGTH 0x00000004u
+#define DM_PAPERWIDTH 0x00000008u
+#define DM_SCALE 0x00000010u
+#define DM_COPIES 0x00000100u
+#define DM_DEFAULTSOURCE 0x00000200u
+#define DM_PRINTQUALITY 0x00000400u
+#define DM_COLOR 0x00000800u
+#define DM_DUPLEX 0x00001000u
+#define DM_YRESOLUTION 0x00002000u
+#define DM_TTOPTION 0x00004000u
+#define DM_COLLATE 0x00008000u
+#define DM_FORMNAME 0x00010000u
+#define DM_NUP 0x00000040u
+#define DM_MEDIATYPE 0x02000000u
+#define DM_DITHERTYPE 0x04000000u
+
+#define DMORIENT_PORTRAIT 1
+#define DMORIENT_LANDSCAPE 2
+#define DMPAPER_LETTER 1
+#define DMPAPER_A4 9
+#define DMPAPER_USER 256
+#define DMBIN_MANUAL 4
+#define DMCOLOR_MONOCHROME 1
+#define DMMEDIA_STANDARD 1
+#define DMMEDIA_TRANSPARENCY 2
+#define DMMEDIA_USER 256
+
+// ---------------------------------------------------------------------------
+// Engine types.
+
+struct POINTL {
+    LONG x;
+    LONG y;
+};
+struct SIZEL {
+    LONG cx;
+    LONG cy;
+};
+struct RECTL {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+
+using FLONG = ULONG;
+struct HSURF__;
+using HSURF = HSURF__*;
+struct HBITMAP__;
+using HBITMAP = HBITMAP__*;
+struct HPALETTE__;
+using HPALETTE = HPALETTE__*;
+struct DHPDEV__;
+using DHPDEV = DHPDEV__*;
+struct DHSURF__;
+using DHSURF = DHSURF__*;
+struct HDEV__;
+using HDEV = HDEV__*;
+using PFN = LONG_PTR (*)();
+
+struct DRVFN {
+    ULONG iFunc;
+    PFN pfn;
+};
+struct DRVENABLEDATA {
+    ULONG iDriverVersion;
+    ULONG c;
+    DRVFN* pdrvfn;
+};
+
+#define DDI_DRIVER_VERSION_NT5 0x00030000u
+#define DDI_DRIVER_VERSION_SP3 0x00020000u
+#define DRVQUERY_USERMODE 1u
+
+// Driver function indexes.
+#define INDEX_DrvEnablePDEV 0u
+#define INDEX_DrvCompletePDEV 1u
+#define INDEX_DrvDisablePDEV 2u
+#define INDEX_DrvEnableSurface 3u
+#define INDEX_DrvDisableSurface 4u
+#define INDEX_DrvResetPDEV 7u
+#define INDEX_DrvDisableDriver 8u
+#define INDEX_DrvRealizeBrush 12u
+#define INDEX_DrvDitherColor 13u
+#define INDEX_DrvStrokePath 14u
+#define INDEX_DrvFillPath 15u
+#define INDEX_DrvStrokeAndFillPath 16u
+#define INDEX_DrvPaint 17u
+#define INDEX_DrvBitBlt 18u
+#define INDEX_DrvCopyBits 19u
+#define INDEX_DrvStretchBlt 20u
+#define INDEX_DrvTextOut 23u
+#define INDEX_DrvEscape 24u
+#define INDEX_DrvLineTo 31u
+#define INDEX_DrvSendPage 32u
+#define INDEX_DrvStartPage 33u
+#define INDEX_DrvEndDoc 34u
+#define INDEX_DrvStartDoc 35u
+#define INDEX_DrvGetGlyphMode 37u
+#define INDEX_DrvStartBanding 57u
+#define INDEX_DrvNextBand 58u
+#define INDEX_DrvGradientFill 68u
+#define INDEX_DrvPlgBlt 70u
+#define INDEX_DrvAlphaBlend 71u
+#define INDEX_DrvTransparentBlt 74u
+#define INDEX_DrvQueryPerBandInfo 75u
+
+struct CIECHROMA {
+    LONG x;
+    LONG y;
+    LONG Y;
+};
+struct COLORINFO {
+    CIECHROMA Red;
+    CIECHROMA Green;
+    CIECHROMA Blue;
+    CIECHROMA Cyan;
+    CIECHROMA Magenta;
+    CIECHROMA Yellow;
+    CIECHROMA AlignmentWhite;
+    LONG RedGamma;
+    LONG GreenGamma;
+    LONG BlueGamma;
+    LONG MagentaInCyanDye;
+    LONG YellowInCyanDye;
+    LONG CyanInMagentaDye;
+    LONG YellowInMagentaDye;
+    LONG CyanInYellowDye;
+    LONG MagentaInYellowDye;
+};
+
+// Capabilities of a device, filled by the driver's DrvEnablePDEV.
+struct GDIINFO {
+    ULONG ulVersion;
+    ULONG ulTechnology;
+    ULONG ulHorzSize;
+    ULONG ulVertSize;
+    ULONG ulHorzRes;
+    ULONG ulVertRes;
+    ULONG cBitsPixel;
+    ULONG cPlanes;
+    ULONG ulNumColors;
+    ULONG flRaster;
+    ULONG ulLogPixelsX;
+    ULONG ulLogPixelsY;
+    ULONG flTextCaps;
+    ULONG ulDACRed;
+    ULONG ulDACGreen;
+    ULONG ulDACBlue;
+    ULONG ulAspectX;
+    ULONG ulAspectY;
+    ULONG ulAspectXY;
+    LONG xStyleStep;
+    LONG yStyleStep;
+    LONG denStyleStep;
+    POINTL ptlPhysOffset;
+    SIZEL szlPhysSize;
+    ULONG ulNumPalReg;
+    COLORINFO ciDevice;
+    ULONG ulDevicePelsDPI;
+    ULONG ulPrimaryOrder;
+    ULONG ulHTPatternSize;
+    ULONG ulHTOutputFormat;
+    ULONG flHTFlags;
+    ULONG ulVRefresh;
+    ULONG ulBltAlignment;
+    ULONG ulPanningHorzRes;
+    ULONG ulPanningVertRes;
+    ULONG xPanningAlignment;
+    ULONG yPanningAlignment;
+    ULONG cxHTPat;
+    ULONG cyHTPat;
+    BYTE* pHTPatA;
+    BYTE* pHTPatB;
+    BYTE* pHTPatC;
+    ULONG flShadeBlend;
+    ULONG ulPhysicalPixelCharacteristics;
+    ULONG ulPhysicalPixelGamma;
+};
+
+#define DT_RASPRINTER 2u
+#define PRIMARY_ORDER_ABC 0u
+#define HT_FORMAT_1BPP 0u
+#define HT_FLAG_HAS_BLACK_DYE 0x00000002u
+#define HT_PATSIZE_5x5 5u
+#define HT_PATSIZE_6x6_M 7u
+#define HT_PATSIZE_USER 18u
+
+struct LOGFONTW {
+    LONG lfHeight;
+    LONG lfWidth;
+    LONG lfEscapement;
+    LONG lfOrientation;
+    LONG lfWeight;
+    BYTE lfItalic;
+    BYTE lfUnderline;
+    BYTE lfStrikeOut;
+    BYTE lfCharSet;
+    BYTE lfOutPrecision;
+    BYTE lfClipPrecision;
+    BYTE lfQuality;
+    BYTE lfPitchAndFamily;
+    WCHAR lfFaceName[32];
+};
+static_assert(sizeof(LOGFONTW) == 92);
+
+// Drawing capabilities of a device, filled by the driver's DrvEnablePDEV.
+struct DEVINFO {
+    FLONG flGraphicsCaps;
+    LOGFONTW lfDefaultFont;
+    LOGFONTW lfAnsiVarFont;
+    LOGFONTW lfAnsiFixFont;
+    ULONG cFonts;
+    ULONG iDitherFormat;
+    USHORT cxDither;
+    USHORT cyDither;
+    HPALETTE hpalDefault;
+};
+
+#define GCAPS_HALFTONE 0x00000400u
+#define GCAPS_COLOR_DITHER 0x00000020u
+#define GCAPS_MONO_DITHER 0x00001000u
+#define GCAPS_DONTJOURNAL 0x00002000u
+#define GCAPS_OPAQUERECT 0x00000008u
+
+// Bitmap formats and flags.
+#define BMF_1BPP 1u
+#define BMF_4BPP 2u
+#define BMF_8BPP 3u
+#define BMF_TOPDOWN 0x0001u
+#define BMF_NOZEROINIT 0x0002u
+
+#define STYPE_BITMAP 0u
+#define STYPE_DEVICE 1u
+#define STYPE_DEVBITMAP 3u
+
+// Palette modes.
+#define PAL_INDEXED 0x00000001u
+
+// Hooks a driver asks for when it associates a surface.
+#define HOOK_BITBLT 0x00000001u
+#define HOOK_STRETCHBLT 0x00000002u
+#define HOOK_PLGBLT 0x00000004u
+#define HOOK_TEXTOUT 0x00000008u
+#define HOOK_PAINT 0x00000010u
+#define HOOK_STROKEPATH 0x00000020u
+#define HOOK_FILLPATH 0x00000040u
+#define HOOK_STROKEANDFILLPATH 0x00000080u
+#define HOOK_LINETO 0x00000100u
+#define HOOK_COPYBITS 0x00000400u
+#define HOOK_TRANSPARENTBLT 0x00008000u
+#define HOOK_ALPHABLEND 0x00010000u
+#define HOOK_GRADIENTFILL 0x00020000u
+
+struct SURFOBJ {
+    DHSURF dhsurf;
+    HSURF hsurf;
+    DHPDEV dhpdev;
+    HDEV hdev;
+    SIZEL sizlBitmap;
+    ULONG cjBits;
+    PVOID pvBits;
+    PVOID pvScan0;
+    LONG lDelta;
+    ULONG iUniq;
+    ULONG iBitmapFormat;
+    USHORT iType;
+    USHORT fjBitmap;
+};
+
+extern "C" {
+// A bitmap surface of the given size; bits may be the caller's memory
+// (kept by the caller, lDelta = width bytes, negative for bottom-up) or null
+// for engine memory (zeroed unless BMF_NOZEROINIT).
+HBITMAP WINAPI EngCreateBitmap(SIZEL size, LONG widthBytes, ULONG format, FLONG flags, PVOID bits);
+HSURF WINAPI EngCreateDeviceSurface(DHSURF dhsurf, SIZEL size, ULONG format);
+BOOL WINAPI EngAssociateSurface(HSURF surface, HDEV device, FLONG hooks);
+BOOL WINAPI EngMarkBandingSurface(HSURF surface);
+SURFOBJ* WINAPI EngLockSurface(HSURF surface);
+void WINAPI EngUnlockSurface(SURFOBJ* surface);
+BOOL WINAPI EngDeleteSurface(HSURF surface);
+HPALETTE WINAPI EngCreatePalette(ULONG mode, ULONG colors, ULONG* entries, FLONG red, FLONG green, FLONG blue);
+BOOL WINAPI EngDeletePalette(HPALETTE palette);
+// TRUE when the job that owns the surface's device has been cancelled.
+BOOL WINAPI EngCheckAbort(SURFOBJ* surface);
+}
+
+namespace plat {
+
+// What the engine knows about a surface, for tests and for the engine's own
+// callers (the printer device context of a later stage).
+struct SurfaceInfo {
+    bool exists = false;
+    bool device = false;      // made by EngCreateDeviceSurface
+    bool banding = false;     // EngMarkBandingSurface was called
+    HDEV associatedDevice = nullptr;
+    FLONG hooks = 0;
+    int locks = 0;            // SURFOBJs handed out and not yet unlocked
+};
+SurfaceInfo QuerySurface(HSURF surface);
+// The entries of an engine palette, empty for an unknown handle.
+struct PaletteInfo {
+    bool exists = false;
+    ULONG mode = 0;
+    ULONG entries[256] = {};
+    ULONG count = 0;
+};
+PaletteInfo QueryPalette(HPALETTE palette);
+// Number of surfaces and palettes alive (leak checks).
+size_t LiveEngineObjects();
+
+}  // namespace plat
+
+namespace plat::test {
+
+// Makes EngCheckAbort report an abort for every surface of the device
+// (null: every device), as the engine does for a cancelled job.
+void SetEngineAbort(HDEV device, bool aborted);
+// Makes the next `count` EngCreateBitmap calls that would allocate more than
+// `minBytes` fail, as when memory runs out.
+void FailBitmapsAbove(size_t minBytes, int count);
+
+}  // namespace plat::test

@@ -1,0 +1,95 @@
+// Printers, forms and raw printer output.
+//
+// Printers and forms are kept in the root, so every process of the root sees
+// the same tables. A printer's port names where WritePrinter data goes:
+// "USB00<N+1>" is the device endpoint usbprint<N>, "LPT<N>" the endpoint
+// lpt<N>, and a port that is a file path ("c:\out.prn") is a file that the
+// first write of each open printer handle starts afresh.
+#pragma once
+
+#include "win/gdi.h"
+#include "win/types.h"
+
+struct PRINTER_DEFAULTSW {
+    LPWSTR pDatatype;
+    DEVMODEW* pDevMode;
+    DWORD DesiredAccess;
+};
+struct PRINTER_DEFAULTSA {
+    LPSTR pDatatype;
+    void* pDevMode;
+    DWORD DesiredAccess;
+};
+
+struct PRINTER_INFO_2W {
+    LPWSTR pServerName;
+    LPWSTR pPrinterName;
+    LPWSTR pShareName;
+    LPWSTR pPortName;
+    LPWSTR pDriverName;
+    LPWSTR pComment;
+    LPWSTR pLocation;
+    DEVMODEW* pDevMode;
+    LPWSTR pSepFile;
+    LPWSTR pPrintProcessor;
+    LPWSTR pDatatype;
+    LPWSTR pParameters;
+    PVOID pSecurityDescriptor;
+    DWORD Attributes;
+    DWORD Priority;
+    DWORD DefaultPriority;
+    DWORD StartTime;
+    DWORD UntilTime;
+    DWORD Status;
+    DWORD cJobs;
+    DWORD AveragePPM;
+};
+
+struct FORM_INFO_1W {
+    DWORD Flags;
+    LPWSTR pName;
+    SIZEL Size;           // micrometres
+    RECTL ImageableArea;  // micrometres
+};
+
+#define FORM_USER 0x00000000u
+#define FORM_BUILTIN 0x00000001u
+#define FORM_PRINTER 0x00000002u
+
+#define PRINTER_ACCESS_USE 0x00000008u
+#define PRINTER_ACCESS_ADMINISTER 0x00000004u
+#define PRINTER_ALL_ACCESS 0x000F000Cu
+
+#define ERROR_INVALID_PRINTER_NAME 1801L
+#define ERROR_PRINTER_ALREADY_EXISTS 1802L
+#define ERROR_INVALID_LEVEL 124L
+#define ERROR_INVALID_FORM_NAME 1902L
+#define ERROR_FILE_EXISTS_FORM 80L
+
+extern "C" {
+// Adds a local printer (level 2: name, port and driver are used). Returns an
+// open handle, or null (ERROR_PRINTER_ALREADY_EXISTS, ERROR_INVALID_PARAMETER).
+HANDLE WINAPI AddPrinterW(LPWSTR serverName, DWORD level, LPBYTE printer);
+BOOL WINAPI DeletePrinter(HANDLE printer);
+BOOL WINAPI OpenPrinterW(LPWSTR printerName, HANDLE* printer, PRINTER_DEFAULTSW* defaults);
+BOOL WINAPI OpenPrinterA(LPSTR printerName, HANDLE* printer, PRINTER_DEFAULTSA* defaults);
+BOOL WINAPI ClosePrinter(HANDLE printer);
+// Sends raw data to the printer's port; written = bytes taken.
+BOOL WINAPI WritePrinter(HANDLE printer, LPVOID buffer, DWORD count, LPDWORD written);
+// Forms of the printer (level 1). With a buffer too small for all of them:
+// FALSE, ERROR_INSUFFICIENT_BUFFER and *needed set.
+BOOL WINAPI EnumFormsW(HANDLE printer, DWORD level, LPBYTE forms, DWORD size, LPDWORD needed, LPDWORD returned);
+// Adds a form (level 1); FALSE with ERROR_FILE_EXISTS when the name is taken.
+BOOL WINAPI AddFormW(HANDLE printer, DWORD level, LPBYTE form);
+BOOL WINAPI DeleteFormW(HANDLE printer, LPWSTR formName);
+}
+
+namespace plat::test {
+
+// Makes the next `count` WritePrinter calls take only `accept` bytes (0: fail
+// with ERROR_WRITE_FAULT), for the writers' short-write paths.
+void ShortPrinterWrites(DWORD accept, int count);
+// Makes the next EnumFormsW calls fail with ERROR_INVALID_HANDLE.
+void FailEnumForms(int count);
+
+}  // namespace plat::test

@@ -1,0 +1,291 @@
+// Printers, forms and raw output to a printer's port.
+#include "win/spooler.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <optional>
+
+#include "kernel_object.h"
+#include "path_resolve.h"
+#include "spooler_store.h"
+#include "win/codepage.h"
+#include "win/error.h"
+
+namespace plat {
+
+namespace {
+
+std::atomic<int> g_shortWrites{0};
+std::atomic<DWORD> g_shortAccept{0};
+std::atomic<int> g_failEnumForms{0};
+
+bool Take(std::atomic<int>& counter) {
+    int n = counter.load();
+    while (n > 0)
+        if (counter.compare_exchange_weak(n, n - 1)) return true;
+    return false;
+}
+
+std::string Utf8(LPCWSTR s) { return s == nullptr ? std::string() : WideToUtf8(std::u16string_view(s)); }
+
+// Where a port's data goes: a device endpoint name, or a file.
+struct PortTarget {
+    std::string endpoint;               // "usbprint0", "lpt1"
+    std::optional<std::filesystem::path> file;
+};
+
+std::optional<PortTarget> TargetOf(const std::string& port) {
+    std::string upper;
+    for (char c : port) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (!upper.empty() && upper.back() == ':') upper.pop_back();
+    auto digits = [](std::string_view s) {
+        return !s.empty() && s.size() <= 3 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (upper.rfind("USB", 0) == 0 && digits(std::string_view(upper).substr(3))) {
+        int n = std::stoi(upper.substr(3));
+        if (n >= 1) return PortTarget{"usbprint" + std::to_string(n - 1), std::nullopt};
+    }
+    if (upper.rfind("LPT", 0) == 0 && digits(std::string_view(upper).substr(3)))
+        return PortTarget{"lpt" + std::to_string(std::stoi(upper.substr(3))), std::nullopt};
+    if (port.find('\\') != std::string::npos) {
+        auto path = ResolveWindowsPath(Utf8ToAnsi(port));
+        if (path) return PortTarget{{}, *path};
+    }
+    return std::nullopt;
+}
+
+class PrinterObject : public KernelObject {
+public:
+    explicit PrinterObject(spool::PrinterEntry entry) : entry_(std::move(entry)) {}
+    const spool::PrinterEntry& entry() const { return entry_; }
+
+    bool Write(const void* data, DWORD count, DWORD* written) {
+        std::lock_guard lock(mutex_);
+        *written = 0;
+        auto target = TargetOf(entry_.port);
+        if (!target) {
+            SetLastError(ERROR_INVALID_NAME);
+            return false;
+        }
+        if (target->file) {
+            std::ofstream out(*target->file, std::ios::binary | (started_ ? std::ios::app : std::ios::trunc));
+            out.write(static_cast<const char*>(data), count);
+            out.flush();
+            if (!out) {
+                SetLastError(ERROR_WRITE_FAULT);
+                return false;
+            }
+            started_ = true;
+            *written = count;
+            return true;
+        }
+        if (!endpoint_) {
+            endpoint_ = OpenDeviceEndpoint(target->endpoint);
+            if (!endpoint_) return false;
+        }
+        return endpoint_->Write(data, count, written);
+    }
+
+private:
+    std::mutex mutex_;
+    spool::PrinterEntry entry_;
+    std::shared_ptr<StreamObject> endpoint_;
+    bool started_ = false;
+};
+
+std::shared_ptr<PrinterObject> PrinterOf(HANDLE h) {
+    auto p = LookupHandleAs<PrinterObject>(h);
+    if (!p) SetLastError(ERROR_INVALID_HANDLE);
+    return p;
+}
+
+HANDLE OpenByName(const std::string& name) {
+    auto entry = spool::FindPrinter(spool::Load(), name);
+    if (!entry) {
+        SetLastError(ERROR_INVALID_PRINTER_NAME);
+        return nullptr;
+    }
+    return InsertHandle(std::make_shared<PrinterObject>(*entry));
+}
+
+std::vector<spool::FormEntry> AllForms() {
+    auto forms = spool::BuiltinForms();
+    auto added = spool::Load().forms;
+    forms.insert(forms.end(), added.begin(), added.end());
+    return forms;
+}
+
+}  // namespace
+
+}  // namespace plat
+
+using namespace plat;
+
+extern "C" {
+
+HANDLE WINAPI AddPrinterW(LPWSTR serverName, DWORD level, LPBYTE printer) {
+    if (level != 2) {
+        SetLastError(ERROR_INVALID_LEVEL);
+        return nullptr;
+    }
+    auto* info = reinterpret_cast<PRINTER_INFO_2W*>(printer);
+    if (serverName != nullptr || info == nullptr || info->pPrinterName == nullptr || info->pPrinterName[0] == 0 ||
+        info->pPortName == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    spool::PrinterEntry entry{Utf8(info->pPrinterName), Utf8(info->pPortName), Utf8(info->pDriverName)};
+    bool exists = false;
+    if (!spool::Update([&](spool::Tables& t) {
+            if (spool::FindPrinter(t, entry.name)) return !(exists = true);
+            t.printers.push_back(entry);
+            return true;
+        })) {
+        SetLastError(exists ? ERROR_PRINTER_ALREADY_EXISTS : ERROR_CANTWRITE);
+        return nullptr;
+    }
+    return InsertHandle(std::make_shared<PrinterObject>(entry));
+}
+
+BOOL WINAPI DeletePrinter(HANDLE printer) {
+    auto p = PrinterOf(printer);
+    if (!p) return FALSE;
+    const std::string name = p->entry().name;
+    return spool::Update([&](spool::Tables& t) {
+               std::erase_if(t.printers, [&](const spool::PrinterEntry& e) { return EqualNoCaseUtf8(e.name, name); });
+               return true;
+           })
+               ? TRUE
+               : FALSE;
+}
+
+BOOL WINAPI OpenPrinterW(LPWSTR printerName, HANDLE* printer, PRINTER_DEFAULTSW*) {
+    if (printer == nullptr || printerName == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *printer = OpenByName(Utf8(printerName));
+    return *printer != nullptr;
+}
+
+BOOL WINAPI OpenPrinterA(LPSTR printerName, HANDLE* printer, PRINTER_DEFAULTSA*) {
+    if (printer == nullptr || printerName == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *printer = OpenByName(AnsiToUtf8(printerName));
+    return *printer != nullptr;
+}
+
+BOOL WINAPI ClosePrinter(HANDLE printer) {
+    if (!PrinterOf(printer)) return FALSE;
+    RemoveHandle(printer);
+    return TRUE;
+}
+
+BOOL WINAPI WritePrinter(HANDLE printer, LPVOID buffer, DWORD count, LPDWORD written) {
+    DWORD dummy = 0;
+    if (written == nullptr) written = &dummy;
+    *written = 0;
+    auto p = PrinterOf(printer);
+    if (!p) return FALSE;
+    if (buffer == nullptr && count != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (Take(g_shortWrites)) {
+        const DWORD accept = std::min(g_shortAccept.load(), count);
+        if (accept == 0) {
+            SetLastError(ERROR_WRITE_FAULT);
+            return FALSE;
+        }
+        return p->Write(buffer, accept, written) ? TRUE : FALSE;
+    }
+    return p->Write(buffer, count, written) ? TRUE : FALSE;
+}
+
+BOOL WINAPI EnumFormsW(HANDLE printer, DWORD level, LPBYTE forms, DWORD size, LPDWORD needed, LPDWORD returned) {
+    if (!PrinterOf(printer) || Take(g_failEnumForms)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (level != 1 || needed == nullptr || returned == nullptr) {
+        SetLastError(level != 1 ? ERROR_INVALID_LEVEL : ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const auto all = AllForms();
+    std::vector<std::u16string> names;
+    size_t bytes = all.size() * sizeof(FORM_INFO_1W);
+    for (const auto& f : all) {
+        names.push_back(Utf8ToWide(f.name));
+        bytes += (names.back().size() + 1) * sizeof(WCHAR);
+    }
+    *needed = static_cast<DWORD>(bytes);
+    *returned = 0;
+    if (forms == nullptr || size < bytes) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    auto* info = reinterpret_cast<FORM_INFO_1W*>(forms);
+    auto* text = reinterpret_cast<WCHAR*>(forms + all.size() * sizeof(FORM_INFO_1W));
+    for (size_t i = 0; i < all.size(); ++i) {
+        const auto& f = all[i];
+        std::memcpy(text, names[i].c_str(), (names[i].size() + 1) * sizeof(WCHAR));
+        info[i] = FORM_INFO_1W{f.flags, text, {f.cx, f.cy}, {f.left, f.top, f.right, f.bottom}};
+        text += names[i].size() + 1;
+    }
+    *returned = static_cast<DWORD>(all.size());
+    return TRUE;
+}
+
+BOOL WINAPI AddFormW(HANDLE printer, DWORD level, LPBYTE form) {
+    if (!PrinterOf(printer)) return FALSE;
+    auto* f = reinterpret_cast<FORM_INFO_1W*>(form);
+    if (level != 1 || f == nullptr || f->pName == nullptr || f->pName[0] == 0) {
+        SetLastError(level != 1 ? ERROR_INVALID_LEVEL : ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    spool::FormEntry entry{Utf8(f->pName), FORM_USER, f->Size.cx, f->Size.cy, f->ImageableArea.left,
+                           f->ImageableArea.top, f->ImageableArea.right, f->ImageableArea.bottom};
+    bool exists = false;
+    for (const auto& b : spool::BuiltinForms()) exists = exists || EqualNoCaseUtf8(b.name, entry.name);
+    if (!exists &&
+        spool::Update([&](spool::Tables& t) {
+            for (const auto& e : t.forms)
+                if (EqualNoCaseUtf8(e.name, entry.name)) return !(exists = true);
+            t.forms.push_back(entry);
+            return true;
+        }))
+        return TRUE;
+    SetLastError(exists ? ERROR_FILE_EXISTS : ERROR_CANTWRITE);
+    return FALSE;
+}
+
+BOOL WINAPI DeleteFormW(HANDLE printer, LPWSTR formName) {
+    if (!PrinterOf(printer)) return FALSE;
+    const std::string name = Utf8(formName);
+    bool found = false;
+    spool::Update([&](spool::Tables& t) {
+        found = std::erase_if(t.forms, [&](const spool::FormEntry& e) { return EqualNoCaseUtf8(e.name, name); }) > 0;
+        return found;
+    });
+    if (!found) SetLastError(ERROR_INVALID_FORM_NAME);
+    return found ? TRUE : FALSE;
+}
+
+}  // extern "C"
+
+namespace plat::test {
+
+void ShortPrinterWrites(DWORD accept, int count) {
+    g_shortAccept = accept;
+    g_shortWrites = count;
+}
+
+void FailEnumForms(int count) { g_failEnumForms = count; }
+
+}  // namespace plat::test
