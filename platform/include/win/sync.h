@@ -10,8 +10,10 @@
 // Names:
 // - Mutex and section names are case-sensitive. A leading "Global\" or
 //   "Local\" is dropped (all processes of a root share one namespace).
-//   Any other byte is allowed; names longer than MAX_PATH bytes fail with
-//   ERROR_FILENAME_EXCED_RANGE.
+//   Any other byte is allowed. A null or empty name makes an unnamed object.
+//   A name fails with ERROR_FILENAME_EXCED_RANGE when its file form is over
+//   255 bytes (letters, digits, '_' and '-' count one, other bytes three),
+//   and with ERROR_INVALID_NAME when only the prefix is given.
 // - Named events are shared by the threads of one process: a second
 //   CreateEventA with the same name in the same process opens the same
 //   event. They are not visible to other processes.
