@@ -1,0 +1,66 @@
+// The device's log: every command block, data phase, status byte, control
+// request and endpoint transfer, in the order the device saw them.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mfpsim {
+
+enum class LogKind {
+    Open,     // a host connected to an endpoint
+    Close,    // the connection ended
+    Command,  // a 10-byte command block (data: the block)
+    DataOut,  // data-phase bytes from the host (data: the bytes taken)
+    DataIn,   // data-phase bytes to the host
+    Status,   // the status byte read (value: the byte)
+    Control,  // a control request (value: the code; data: input, then output)
+    Write,    // a write on a HID or printer endpoint
+    Read,     // a read on a HID or printer endpoint
+    Fault,    // an injected fault took effect (text: which)
+    Note,     // free text from a handler or the frame
+};
+
+std::string_view LogKindName(LogKind kind);
+
+// Each entry keeps at most this many bytes; length keeps the true count.
+inline constexpr std::size_t kLogDataCap = 64 * 1024;
+
+struct LogEntry {
+    std::uint64_t seq = 0;
+    std::string endpoint;         // "usbscan0", "hid0", "ctl"...
+    std::uint64_t connection = 0; // distinguishes opens of one endpoint
+    LogKind kind = LogKind::Note;
+    bool ok = true;               // false: the transfer was answered as failed
+    std::uint32_t value = 0;      // status byte, control code or bytes asked
+    std::uint64_t length = 0;     // bytes moved
+    std::vector<std::uint8_t> data;   // bytes of the transfer; control: the input
+    std::vector<std::uint8_t> reply;  // control: the output
+    std::string text;
+};
+
+// One line: "<seq> <endpoint>#<connection> <kind> [FAILED] [value] [length: hex] [-> output hex] [text]".
+std::string FormatLogEntry(const LogEntry& entry);
+
+// Thread-safe; the device owns one.
+class CommandLog {
+public:
+    // Fills seq, truncates data to kLogDataCap (length keeps the real size
+    // when it is 0 on entry) and stores the entry.
+    void Add(LogEntry entry);
+    std::vector<LogEntry> Entries() const;
+    // Entries with seq > after.
+    std::vector<LogEntry> EntriesAfter(std::uint64_t after) const;
+    void Clear();
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<LogEntry> entries_;
+    std::uint64_t next_ = 1;
+};
+
+}  // namespace mfpsim

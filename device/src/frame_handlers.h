@@ -1,0 +1,20 @@
+// Internal: what every device answers, installed before the handler files.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "mfpsim/handlers.h"
+#include "mfpsim/state.h"
+
+namespace mfpsim {
+
+// The device descriptor (vendor, product, release, language; u16 each, little-endian).
+std::vector<std::uint8_t> DeviceDescriptorBytes(const Identity& identity);
+// The HID collection information (u32 descriptor size, u8 polled, u8 0, vendor, product, version).
+std::vector<std::uint8_t> HidCollectionBytes(const Identity& identity);
+
+// The descriptor and HID attribute queries and the built-in control commands.
+void InstallFrameHandlers(Handlers& handlers);
+
+}  // namespace mfpsim

@@ -1,0 +1,32 @@
+// The HID interface of a device (device files "\\.\hid<N>"): its control
+// request for the collection information, and the attributes record the HID
+// library's attributes query fills from it.
+#pragma once
+
+#include "win/usbscan.h"
+
+#define FILE_DEVICE_KEYBOARD 0x000Bu
+
+// 12 bytes back (HID_COLLECTION_INFORMATION).
+#define IOCTL_HID_GET_COLLECTION_INFORMATION CTL_CODE(FILE_DEVICE_KEYBOARD, 106, METHOD_BUFFERED, FILE_ANY_ACCESS)
+
+struct HID_COLLECTION_INFORMATION {
+    ULONG DescriptorSize;
+    BOOLEAN Polled;
+    UCHAR Reserved1[1];
+    USHORT VendorID;
+    USHORT ProductID;
+    USHORT VersionNumber;
+};
+
+struct HIDD_ATTRIBUTES {
+    ULONG Size;  // sizeof(HIDD_ATTRIBUTES), set by the caller
+    USHORT VendorID;
+    USHORT ProductID;
+    USHORT VersionNumber;
+};
+using PHIDD_ATTRIBUTES = HIDD_ATTRIBUTES*;
+
+static_assert(sizeof(HID_COLLECTION_INFORMATION) == 12);
+static_assert(sizeof(HIDD_ATTRIBUTES) == 12);
+static_assert(IOCTL_HID_GET_COLLECTION_INFORMATION == 0x000B01A8u);
