@@ -5,12 +5,14 @@
 // Object lifetime follows Windows: a named mutex or shared section exists
 // while at least one process holds it open (a handle or a mapping) and is
 // gone once the last one closes it or ends, crashed or not. Nothing of it
-// survives for the next process that creates the name afresh.
+// survives for the next process that creates the name afresh. They are kept
+// as files under Root()/run/sync (mutexes) and Root()/run/shm (sections).
 //
 // Names:
 // - Mutex and section names are case-sensitive. A leading "Global\" or
 //   "Local\" is dropped (all processes of a root share one namespace).
-//   Any other byte is allowed. A null or empty name makes an unnamed object.
+//   Any other byte is allowed. A null or empty name makes an unnamed mutex
+//   or event (sections need a name).
 //   A name fails with ERROR_FILENAME_EXCED_RANGE when its file form is over
 //   255 bytes (letters, digits, '_' and '-' count one, other bytes three),
 //   and with ERROR_INVALID_NAME when only the prefix is given.
