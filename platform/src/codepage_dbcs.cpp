@@ -47,7 +47,10 @@ size_t AnsiCharLength(std::string_view text, size_t pos) {
 }
 
 size_t FindAnsiChar(std::string_view text, char c, size_t from) {
-    const UINT cp = SystemCodePage();
+    return FindAnsiChar(text, c, from, SystemCodePage());
+}
+
+size_t FindAnsiChar(std::string_view text, char c, size_t from, UINT cp) {
     for (size_t i = from; i < text.size(); ++i) {
         if (text[i] == c) return i;
         if (cp != CP_UTF8 && IsLeadByteOf(cp, static_cast<unsigned char>(text[i]))) ++i;
@@ -69,8 +72,9 @@ size_t FitAnsiBytes(std::string_view text, size_t maxBytes) {
     return pos;
 }
 
-std::string FoldAnsiCase(std::string_view text) {
-    const UINT cp = SystemCodePage();
+std::string FoldAnsiCase(std::string_view text) { return FoldAnsiCase(text, SystemCodePage()); }
+
+std::string FoldAnsiCase(std::string_view text, UINT cp) {
     std::string out(text);
     for (size_t i = 0; i < out.size(); ++i) {
         const auto b = static_cast<unsigned char>(out[i]);
@@ -84,7 +88,9 @@ std::string FoldAnsiCase(std::string_view text) {
 }
 
 bool EqualNoCaseAnsi(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && FoldAnsiCase(a) == FoldAnsiCase(b);
+    if (a.size() != b.size()) return false;
+    const UINT cp = SystemCodePage();
+    return FoldAnsiCase(a, cp) == FoldAnsiCase(b, cp);
 }
 
 }  // namespace plat

@@ -63,6 +63,7 @@ bool IsLeadByteOf(UINT codePage, unsigned char byte);
 // Position of the first single-byte character c at or after `from`, skipping
 // double-byte characters whose second byte happens to equal c; npos if none.
 size_t FindAnsiChar(std::string_view text, char c, size_t from = 0);
+size_t FindAnsiChar(std::string_view text, char c, size_t from, UINT codePage);
 // Length in bytes (1 or 2; up to 4 for UTF-8) of the character of the system
 // code page that starts at text[pos]; never runs past the end of text.
 size_t AnsiCharLength(std::string_view text, size_t pos);
@@ -77,5 +78,6 @@ bool EqualNoCaseAnsi(std::string_view a, std::string_view b);
 bool EqualNoCaseUtf8(std::string_view a, std::string_view b);
 // The upper-case form of an ANSI name (for use as a lookup key).
 std::string FoldAnsiCase(std::string_view text);
+std::string FoldAnsiCase(std::string_view text, UINT codePage);
 
 }  // namespace plat
