@@ -1,0 +1,91 @@
+// The profile calls with texts in the system code page.
+#include "win/profile.h"
+
+#include "profile_store.h"
+#include "win/codepage.h"
+#include "win/error.h"
+
+namespace {
+
+using plat::profile::Encoding;
+
+std::optional<std::string> Opt(LPCSTR s) { return s ? std::optional<std::string>(s) : std::nullopt; }
+
+size_t FitAnsi(const std::string& text, size_t max) { return plat::FitAnsiBytes(text, max); }
+
+std::string TrimTrailingBlanks(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
+    return s;
+}
+
+}  // namespace
+
+extern "C" {
+
+DWORD WINAPI GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size,
+                                      LPCSTR fileName) {
+    using namespace plat::profile;
+    auto file = ProfilePath(Opt(fileName), Encoding::Ansi);
+    if (section == nullptr) {
+        auto names = file ? ReadSectionNames(*file, Encoding::Ansi) : std::vector<std::string>{};
+        return DeliverList(names, buffer, size, FitAnsi);
+    }
+    if (key == nullptr) {
+        auto names = file ? ReadKeyNames(*file, Encoding::Ansi, section) : std::nullopt;
+        return DeliverList(names.value_or(std::vector<std::string>{}), buffer, size, FitAnsi);
+    }
+    auto value = file ? ReadValue(*file, Encoding::Ansi, section, key) : std::nullopt;
+    std::string text = value ? *value : TrimTrailingBlanks(defaultValue ? defaultValue : "");
+    return DeliverText(text, buffer, size, FitAnsi);
+}
+
+UINT WINAPI GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName) {
+    using namespace plat::profile;
+    auto file = ProfilePath(Opt(fileName), Encoding::Ansi);
+    if (!file || section == nullptr || key == nullptr) return static_cast<UINT>(defaultValue);
+    auto value = ReadValue(*file, Encoding::Ansi, section, key);
+    if (!value || value->empty()) return static_cast<UINT>(defaultValue);
+    return ProfileInt(*value);
+}
+
+BOOL WINAPI WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
+    using namespace plat::profile;
+    if (section == nullptr) {
+        // All three null asks to flush a cache; there is none.
+        if (key == nullptr && value == nullptr) return TRUE;
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    auto file = ProfilePath(Opt(fileName), Encoding::Ansi);
+    DWORD rc = file ? WriteEntry(*file, Encoding::Ansi, section, Opt(key), Opt(value)) : ERROR_PATH_NOT_FOUND;
+    if (rc != ERROR_SUCCESS) {
+        SetLastError(rc);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+DWORD WINAPI GetPrivateProfileSectionNamesA(LPSTR buffer, DWORD size, LPCSTR fileName) {
+    return GetPrivateProfileStringA(nullptr, nullptr, nullptr, buffer, size, fileName);
+}
+
+DWORD WINAPI GetPrivateProfileSectionA(LPCSTR section, LPSTR buffer, DWORD size, LPCSTR fileName) {
+    using namespace plat::profile;
+    auto file = ProfilePath(Opt(fileName), Encoding::Ansi);
+    auto lines = file && section ? ReadSectionLines(*file, Encoding::Ansi, section) : std::nullopt;
+    return DeliverList(lines.value_or(std::vector<std::string>{}), buffer, size, FitAnsi);
+}
+
+UINT WINAPI GetProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue) {
+    return GetPrivateProfileIntA(section, key, defaultValue, "win.ini");
+}
+
+DWORD WINAPI GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size) {
+    return GetPrivateProfileStringA(section, key, defaultValue, buffer, size, "win.ini");
+}
+
+BOOL WINAPI WriteProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value) {
+    return WritePrivateProfileStringA(section, key, value, "win.ini");
+}
+
+}  // extern "C"
