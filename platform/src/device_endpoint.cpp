@@ -1,11 +1,289 @@
-// Placeholder until the device endpoint module lands: no device answers.
+// Device endpoints: the host's end of the SOCK_SEQPACKET Unix sockets under
+// $PLATFORM_ROOT/dev that stand for the device files "\\.\usbscan<N>",
+// "\\.\hid<N>", "\\.\usbprint<N>" and "\\.\lpt<N>". One connection is one
+// open handle; every call is one request packet and one answer packet
+// (little-endian):
+//   write    'W' data                   -> status, u32 bytes accepted
+//   read     'R' u32 most               -> status, data (0..most bytes)
+//   control  'C' u32 code u32 most, in  -> status, output
+// A non-zero status fails the call. Reads and writes go in pieces of at most
+// kPiece bytes; a piece the device answers short ends the transfer, as a
+// short packet ends a USB bulk transfer.
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "kernel_object.h"
+#include "win/root.h"
 
 namespace plat {
 
-std::shared_ptr<StreamObject> OpenDeviceEndpoint(std::string_view) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return nullptr;
+namespace {
+
+constexpr DWORD kPiece = 64 * 1024;
+constexpr DWORD kMaxControlInput = 1024 * 1024;
+constexpr long kDefaultTimeoutMs = 30000;
+
+struct Kind {
+    std::string_view prefix;
+    unsigned highest;
+};
+constexpr Kind kKinds[] = {{"usbscan", 126}, {"usbprint", 999}, {"hid", 999}, {"lpt", 999}};
+
+// The endpoint's file name ("usbscan3") for a device name in any case, or
+// nothing when it names no device endpoint. Only these exact shapes pass, so
+// no name can reach outside the dev folder.
+std::optional<std::string> EndpointName(std::string_view name, bool* hid) {
+    std::string lower;
+    for (char c : name) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    for (const auto& k : kKinds) {
+        if (!lower.starts_with(k.prefix)) continue;
+        std::string_view digits = std::string_view(lower).substr(k.prefix.size());
+        if (digits.empty() || digits.size() > 3 || (digits.size() > 1 && digits[0] == '0')) return std::nullopt;
+        unsigned n = 0;
+        for (char c : digits) {
+            if (c < '0' || c > '9') return std::nullopt;
+            n = n * 10 + static_cast<unsigned>(c - '0');
+        }
+        if (n > k.highest) return std::nullopt;
+        *hid = k.prefix == "hid";
+        return lower;
+    }
+    return std::nullopt;
+}
+
+void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+std::uint32_t GetU32(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
+}
+
+class DeviceEndpoint final : public StreamObject {
+public:
+    DeviceEndpoint(int fd, long timeoutMs, long readTimeoutMs)
+        : fd_(fd), timeoutMs_(timeoutMs), readTimeoutMs_(readTimeoutMs) {}
+    ~DeviceEndpoint() override { ::close(fd_); }
+
+    bool Read(void* buffer, DWORD count, DWORD* got) override;
+    bool Write(const void* buffer, DWORD count, DWORD* put) override;
+    bool IoControl(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize, DWORD* returned) override;
+
+private:
+    // Sends one request and returns the answer (at least the status byte),
+    // or nothing with the last error set. A device that vanished, answered
+    // late or answered nonsense leaves the handle unusable: a late answer
+    // would otherwise be taken for the next request's.
+    std::optional<std::vector<std::uint8_t>> Exchange(const std::vector<std::uint8_t>& request,
+                                                      std::size_t mostAnswer, long timeoutMs);
+    bool Broken(DWORD error) {
+        broken_ = true;
+        SetLastError(error);
+        return false;
+    }
+
+    std::mutex mutex_;  // one request at a time, so answers pair with requests
+    int fd_;
+    long timeoutMs_;      // <= 0: no limit
+    long readTimeoutMs_;  // reads; <= 0: no limit
+    bool broken_ = false;
+};
+
+std::optional<std::vector<std::uint8_t>> DeviceEndpoint::Exchange(const std::vector<std::uint8_t>& request,
+                                                                 std::size_t mostAnswer, long timeoutMs) {
+    if (broken_) {
+        SetLastError(ERROR_DEVICE_NOT_CONNECTED);
+        return std::nullopt;
+    }
+    for (;;) {
+        ssize_t n = ::send(fd_, request.data(), request.size(), MSG_NOSIGNAL);
+        if (n == static_cast<ssize_t>(request.size())) break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EMSGSIZE) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return std::nullopt;
+        }
+        Broken(ERROR_DEVICE_NOT_CONNECTED);
+        return std::nullopt;
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        int wait = -1;
+        if (timeoutMs > 0) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            wait = static_cast<int>(std::max<long long>(0, left.count()));
+        }
+        pollfd p{fd_, POLLIN, 0};
+        int r = ::poll(&p, 1, wait);
+        if (r < 0 && errno == EINTR) continue;
+        if (r == 0) {
+            Broken(ERROR_SEM_TIMEOUT);
+            return std::nullopt;
+        }
+        if (r < 0) {
+            Broken(ERROR_GEN_FAILURE);
+            return std::nullopt;
+        }
+        break;
+    }
+    std::vector<std::uint8_t> answer(mostAnswer + 1);
+    ssize_t n;
+    do {
+        n = ::recv(fd_, answer.data(), answer.size(), MSG_TRUNC);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+        // End of the connection (or an empty packet, which no device sends).
+        Broken(ERROR_DEVICE_NOT_CONNECTED);
+        return std::nullopt;
+    }
+    if (static_cast<std::size_t>(n) > mostAnswer) {
+        Broken(ERROR_IO_DEVICE);
+        return std::nullopt;
+    }
+    answer.resize(static_cast<std::size_t>(n));
+    return answer;
+}
+
+bool DeviceEndpoint::Read(void* buffer, DWORD count, DWORD* got) {
+    std::lock_guard lock(mutex_);
+    DWORD total = 0;
+    if (got) *got = 0;
+    if (buffer == nullptr && count > 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    do {
+        DWORD ask = std::min(count - total, kPiece);
+        std::vector<std::uint8_t> request{'R'};
+        PutU32(request, ask);
+        auto answer = Exchange(request, 1 + std::size_t{ask}, readTimeoutMs_);
+        if (!answer) return false;
+        if ((*answer)[0] != 0) {
+            SetLastError(ERROR_GEN_FAILURE);
+            return false;
+        }
+        DWORD n = static_cast<DWORD>(answer->size() - 1);
+        if (n > 0) std::memcpy(static_cast<std::uint8_t*>(buffer) + total, answer->data() + 1, n);
+        total += n;
+        if (got) *got = total;
+        if (n < ask) break;
+    } while (total < count);
+    return true;
+}
+
+bool DeviceEndpoint::Write(const void* buffer, DWORD count, DWORD* put) {
+    std::lock_guard lock(mutex_);
+    DWORD total = 0;
+    if (put) *put = 0;
+    if (buffer == nullptr && count > 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    do {
+        DWORD piece = std::min(count - total, kPiece);
+        std::vector<std::uint8_t> request{'W'};
+        request.insert(request.end(), bytes + total, bytes + total + piece);
+        auto answer = Exchange(request, 5, timeoutMs_);
+        if (!answer) return false;
+        if ((*answer)[0] != 0) {
+            SetLastError(ERROR_GEN_FAILURE);
+            return false;
+        }
+        if (answer->size() != 5 || GetU32(answer->data() + 1) > piece) return Broken(ERROR_IO_DEVICE);
+        DWORD accepted = GetU32(answer->data() + 1);
+        total += accepted;
+        if (put) *put = total;
+        if (accepted < piece) break;
+    } while (total < count);
+    return true;
+}
+
+bool DeviceEndpoint::IoControl(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize,
+                               DWORD* returned) {
+    std::lock_guard lock(mutex_);
+    if (returned) *returned = 0;
+    if ((in == nullptr && inSize > 0) || (out == nullptr && outSize > 0) || inSize > kMaxControlInput) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    std::vector<std::uint8_t> request{'C'};
+    PutU32(request, code);
+    PutU32(request, outSize);
+    const auto* input = static_cast<const std::uint8_t*>(in);
+    if (inSize > 0) request.insert(request.end(), input, input + inSize);
+    auto answer = Exchange(request, 1 + std::size_t{outSize}, timeoutMs_);
+    if (!answer) return false;
+    if ((*answer)[0] != 0) {
+        SetLastError(ERROR_GEN_FAILURE);
+        return false;
+    }
+    DWORD n = static_cast<DWORD>(answer->size() - 1);
+    if (n > 0) std::memcpy(out, answer->data() + 1, n);
+    if (returned) *returned = n;
+    return true;
+}
+
+DWORD ConnectError(int err) {
+    switch (err) {
+        case ENOENT:
+        case ECONNREFUSED:
+        case ENOTDIR:
+        case EPROTOTYPE:
+            return ERROR_FILE_NOT_FOUND;
+        case EACCES:
+        case EPERM:
+            return ERROR_ACCESS_DENIED;
+        default:
+            return ERROR_GEN_FAILURE;
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<StreamObject> OpenDeviceEndpoint(std::string_view deviceName) {
+    bool hid = false;
+    std::optional<std::string> name = EndpointName(deviceName, &hid);
+    if (!name) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
+    std::string path = (Root() / "dev" / *name).string();
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return nullptr;
+    }
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+        return nullptr;
+    }
+    int r;
+    do {
+        r = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    } while (r != 0 && errno == EINTR);
+    if (r != 0) {
+        DWORD error = ConnectError(errno);
+        ::close(fd);
+        SetLastError(error);
+        return nullptr;
+    }
+    long timeout = RootSettingInt("device.timeout_ms", kDefaultTimeoutMs);
+    long readTimeout = hid ? RootSettingInt("device.hid_timeout_ms", 0) : timeout;
+    return std::make_shared<DeviceEndpoint>(fd, timeout, readTimeout);
 }
 
 }  // namespace plat

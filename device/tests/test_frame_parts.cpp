@@ -1,0 +1,102 @@
+// The frame's pieces on their own: command block fields, fault texts and
+// the handler table's rules.
+#include <gtest/gtest.h>
+
+#include "mfpsim/command.h"
+#include "mfpsim/faults.h"
+#include "mfpsim/handlers.h"
+
+namespace {
+
+using mfpsim::CommandBlock;
+using mfpsim::Fault;
+using mfpsim::FaultKind;
+using mfpsim::FaultStage;
+
+CommandBlock Block(std::array<std::uint8_t, 10> b) {
+    CommandBlock c;
+    c.bytes = b;
+    return c;
+}
+
+TEST(CommandBlock, LengthAndQualifierComeFromTheFieldsOfEachKind) {
+    struct Case {
+        std::array<std::uint8_t, 10> bytes;
+        std::uint32_t length;
+        std::uint16_t qualifier;
+    };
+    const Case cases[] = {
+        {{0x03, 0, 0, 0, 0x16, 0, 0, 0, 0, 0}, 22, 0},                  // 6-byte command: byte 4
+        {{0x28, 0, 0x00, 0, 0x0A, 0x0D, 0x00, 0x01, 0x86, 0xA0}, 100000, 0},  // image READ: bytes 6-9
+        {{0x28, 0, 0x6A, 1, 0x0A, 0x0D, 0x00, 0x00, 0x28, 0xFF}, 40, 1},  // other READ: bytes 6-8
+        {{0x2A, 0, 0x86, 0, 0x00, 0x01, 0x01, 0x00, 0x00, 0xFF}, 65536, 1},  // WRITE: qualifier bytes 4-5
+        {{0x24, 0, 0, 0, 0, 0, 0, 0, 0x46, 0}, 70, 0},                  // SET WINDOW
+    };
+    for (const auto& c : cases) {
+        CommandBlock b = Block(c.bytes);
+        EXPECT_EQ(b.TransferLength(), c.length) << int(b.Opcode());
+        EXPECT_EQ(b.Qualifier(), c.qualifier) << int(b.Opcode());
+    }
+}
+
+TEST(FaultText, ParsesEveryFieldAndDescribesItBack) {
+    auto f = Fault::Parse("check op=0x28 type=0x6a nth=3 times=0 stage=data sense=2,0x3A,1");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->kind, FaultKind::Check);
+    EXPECT_EQ(f->opcode, std::optional<std::uint8_t>(0x28));
+    EXPECT_EQ(f->dataType, std::optional<std::uint8_t>(0x6A));
+    EXPECT_EQ(f->nth, 3u);
+    EXPECT_EQ(f->times, 0u);
+    EXPECT_EQ(f->stage, FaultStage::Data);
+    EXPECT_EQ(f->sense, (mfpsim::Sense{2, 0x3A, 1}));
+    auto again = Fault::Parse(f->Describe());
+    ASSERT_TRUE(again) << f->Describe();
+    EXPECT_EQ(again->Describe(), f->Describe());
+
+    auto d = Fault::Parse("delay control=0x80002018 ms=250");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->controlCode, std::optional<std::uint32_t>(0x80002018u));
+    EXPECT_EQ(d->delayMs, 250u);
+    EXPECT_EQ(Fault::Parse("short op=0 bytes=3")->bytes, std::optional<std::uint32_t>(3));
+    EXPECT_EQ(Fault::Parse("status op=0 value=0x08")->status, 8);
+}
+
+TEST(FaultText, RefusesWhatItCannotMeanExactly) {
+    for (const char* text : {"", "explode op=0", "fail", "fail op=0 control=1", "fail op=0x100", "fail op=zero",
+                             "fail op=0 nth=0", "fail op=0 stage=later", "check op=0 sense=2,3",
+                             "fail op=0 colour=red", "fail op", "fail op=-1", "fail op=010x"}) {
+        std::string error;
+        EXPECT_FALSE(Fault::Parse(text, &error)) << text;
+        EXPECT_FALSE(error.empty()) << text;
+    }
+}
+
+TEST(HandlerTable, HandlerFilesMayNotClaimTheSameKeyButTestsMayReplace) {
+    mfpsim::Handlers h;
+    int which = 0;
+    h.SetStrict(true);
+    h.OnRead(0x6A, [&](mfpsim::Exchange&) { which = 1; });
+    h.OnWrite(0x6A, [](mfpsim::Exchange&) {});  // the other direction is another key
+    EXPECT_THROW(h.OnRead(0x6A, [](mfpsim::Exchange&) {}), std::logic_error);
+    h.OnCtl("lamp", "lamp on|off", {});
+    EXPECT_THROW(h.OnCtl("lamp", "lamp on|off", {}), std::logic_error);
+    // READ and WRITE go by data type, never by opcode.
+    EXPECT_THROW(h.OnCommand(0x28, mfpsim::DataPhase::In, {}), std::logic_error);
+
+    h.SetStrict(false);
+    h.OnRead(0x6A, [&](mfpsim::Exchange&) { which = 2; });
+    CommandBlock read6A = Block({0x28, 0, 0x6A, 0, 0x0A, 0x0D, 0, 0, 40, 0});
+    const mfpsim::CommandHandler* found = h.FindCommand(read6A);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->phase, mfpsim::DataPhase::In);
+    mfpsim::DeviceState state;
+    mfpsim::CommandLog log;
+    mfpsim::Endpoint where;
+    mfpsim::Exchange x(read6A, {}, state, log, where, 0);
+    found->run(x);
+    EXPECT_EQ(which, 2);
+    EXPECT_EQ(h.FindCommand(Block({0x28, 0, 0x6B, 0, 0x0A, 0x0D, 0, 0, 40, 0})), nullptr);
+    EXPECT_EQ(h.FindCommand(Block({0x6A, 0, 0, 0, 0, 0, 0, 0, 0, 0})), nullptr);
+}
+
+}  // namespace

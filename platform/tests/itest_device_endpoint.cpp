@@ -1,0 +1,305 @@
+// The host's end of a device endpoint against a scripted peer: the packets
+// it sends, how it reads the answers, and how it fails when the peer
+// answers badly, late or not at all.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "kernel_object.h"
+#include "temp_root.h"
+#include "win/root.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Listens on <root>/dev/<name>; answers each request packet with what the
+// script returns (nothing: close the connection).
+class ScriptedPeer {
+public:
+    using Script = std::function<std::optional<Bytes>(const Bytes& request)>;
+
+    ScriptedPeer(const std::string& name, Script script) : script_(std::move(script)) {
+        path_ = (plat::Root() / "dev" / name).string();
+        listener_ = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strcpy(addr.sun_path, path_.c_str());
+        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        EXPECT_EQ(::listen(listener_, 8), 0);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~ScriptedPeer() {
+        ::shutdown(listener_, SHUT_RDWR);
+        {
+            std::lock_guard lock(mutex_);
+            if (conn_ >= 0) ::shutdown(conn_, SHUT_RDWR);
+        }
+        thread_.join();
+        ::close(listener_);
+        ::unlink(path_.c_str());
+    }
+    std::vector<Bytes> Requests() {
+        std::lock_guard lock(mutex_);
+        return requests_;
+    }
+
+private:
+    void Run() {
+        for (;;) {
+            int fd = ::accept(listener_, nullptr, nullptr);
+            if (fd < 0) return;
+            {
+                std::lock_guard lock(mutex_);
+                conn_ = fd;
+            }
+            for (;;) {
+                Bytes buf(1 << 20);
+                ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
+                if (n <= 0) break;
+                buf.resize(static_cast<std::size_t>(n));
+                {
+                    std::lock_guard lock(mutex_);
+                    requests_.push_back(buf);
+                }
+                auto answer = script_(buf);
+                if (!answer) break;
+                ::send(fd, answer->data(), answer->size(), MSG_NOSIGNAL);
+            }
+            std::lock_guard lock(mutex_);
+            ::close(fd);
+            conn_ = -1;
+        }
+    }
+
+    Script script_;
+    std::string path_;
+    int listener_ = -1;
+    int conn_ = -1;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::vector<Bytes> requests_;
+};
+
+Bytes U32(std::uint32_t v) {
+    return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
+            static_cast<std::uint8_t>(v >> 24)};
+}
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+std::uint32_t AskedOf(const Bytes& request) {
+    return request[1] | (request[2] << 8) | (request[3] << 16) | (static_cast<std::uint32_t>(request[4]) << 24);
+}
+
+// A well-behaved device: takes every write whole and fills every read with
+// a counting pattern.
+std::optional<Bytes> Cooperative(const Bytes& r) {
+    if (r[0] == 'W') return Cat({{0}, U32(static_cast<std::uint32_t>(r.size() - 1))});
+    if (r[0] == 'R') {
+        Bytes out{0};
+        for (std::uint32_t i = 0; i < AskedOf(r); ++i) out.push_back(static_cast<std::uint8_t>(i));
+        return out;
+    }
+    return Bytes{0, 0xAB, 0xCD};
+}
+
+TEST(DeviceEndpoint, OpensOnlyEndpointNamesThatAnswer) {
+    mfptest::TempRoot root;
+    ScriptedPeer usbscan3("usbscan3", Cooperative);
+    ScriptedPeer lpt1("lpt1", Cooperative);
+    EXPECT_NE(plat::OpenDeviceEndpoint("usbscan3"), nullptr);
+    EXPECT_NE(plat::OpenDeviceEndpoint("USBScan3"), nullptr);
+    EXPECT_NE(plat::OpenDeviceEndpoint("LPT1"), nullptr);
+
+    // A socket file nobody listens on is a device that is not there.
+    {
+        int stale = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strcpy(addr.sun_path, (root.path() / "dev" / "hid0").c_str());
+        ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ::close(stale);
+    }
+    // Names of no endpoint, or that try to leave the dev folder.
+    for (const char* name : {"usbscan0", "hid0", "usbscan", "usbscan127", "usbscan03", "usbscan3x", "usbscan-1",
+                             "../dev/usbscan3", "usbscan3/..", "com1", "", "hid1234"}) {
+        SetLastError(0);
+        EXPECT_EQ(plat::OpenDeviceEndpoint(name), nullptr) << name;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND)) << name;
+    }
+}
+
+TEST(DeviceEndpoint, RequestsAndAnswersFollowThePacketFormat) {
+    mfptest::TempRoot root;
+    ScriptedPeer peer("usbscan0", [](const Bytes& r) -> std::optional<Bytes> {
+        if (r[0] == 'W') return Cat({{0}, U32(7)});
+        if (r[0] == 'R') return Bytes{0, 0x11, 0x22};
+        return Bytes{0, 0x3E, 0x7A, 0x15, 0x6B};
+    });
+    auto dev = plat::OpenDeviceEndpoint("usbscan0");
+    ASSERT_NE(dev, nullptr);
+
+    const std::uint8_t block[10] = {0x28, 0, 0x6A, 0, 0x0A, 0x0D, 0, 0, 40, 0};
+    DWORD put = 0;
+    ASSERT_TRUE(dev->Write(block, 10, &put));
+    EXPECT_EQ(put, 7u);
+
+    std::uint8_t buf[40] = {};
+    DWORD got = 0;
+    ASSERT_TRUE(dev->Read(buf, 40, &got));
+    EXPECT_EQ(got, 2u);
+    EXPECT_EQ(buf[0], 0x11);
+    EXPECT_EQ(buf[1], 0x22);
+
+    const std::uint8_t in[3] = {1, 0, 0};
+    std::uint8_t out[8] = {};
+    DWORD returned = 0;
+    ASSERT_TRUE(dev->IoControl(0x80002018u, in, 3, out, 8, &returned));
+    EXPECT_EQ(returned, 4u);
+    EXPECT_EQ(out[0], 0x3E);
+
+    auto requests = peer.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0], Cat({{'W'}, Bytes(block, block + 10)}));
+    EXPECT_EQ(requests[1], Cat({{'R'}, U32(40)}));
+    EXPECT_EQ(requests[2], Cat({{'C'}, U32(0x80002018u), U32(8), {1, 0, 0}}));
+}
+
+TEST(DeviceEndpoint, NonZeroStatusFailsEachCall) {
+    mfptest::TempRoot root;
+    ScriptedPeer peer("usbprint0", [](const Bytes& r) -> std::optional<Bytes> {
+        if (r[0] == 'W') return Cat({{1}, U32(0)});
+        return Bytes{4};
+    });
+    auto dev = plat::OpenDeviceEndpoint("usbprint0");
+    ASSERT_NE(dev, nullptr);
+    std::uint8_t buf[16] = {};
+    DWORD n = 99;
+    EXPECT_FALSE(dev->Write(buf, 16, &n));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_GEN_FAILURE));
+    EXPECT_EQ(n, 0u);
+    EXPECT_FALSE(dev->Read(buf, 16, &n));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_GEN_FAILURE));
+    EXPECT_FALSE(dev->IoControl(0x0022003Cu, buf, 3, buf, 16, &n));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_GEN_FAILURE));
+    // A failed call is an answer, not a broken link: the handle still works.
+    EXPECT_FALSE(dev->Read(buf, 1, &n));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_GEN_FAILURE));
+}
+
+TEST(DeviceEndpoint, LargeTransfersGoInPiecesAndAShortPieceEndsThem) {
+    mfptest::TempRoot root;
+    std::atomic<int> reads{0};
+    ScriptedPeer peer("usbscan0", [&](const Bytes& r) -> std::optional<Bytes> {
+        if (r[0] == 'W') {
+            // Takes at most 50000 bytes of each piece.
+            auto n = std::min<std::uint32_t>(static_cast<std::uint32_t>(r.size() - 1), 50000);
+            return Cat({{0}, U32(n)});
+        }
+        // Full pieces twice, then 100 bytes.
+        std::uint32_t n = ++reads <= 2 ? AskedOf(r) : 100;
+        return Cat({{0}, Bytes(n, 0x5A)});
+    });
+    auto dev = plat::OpenDeviceEndpoint("usbscan0");
+    ASSERT_NE(dev, nullptr);
+
+    std::vector<std::uint8_t> buf(300000);
+    DWORD got = 0;
+    ASSERT_TRUE(dev->Read(buf.data(), 300000, &got));
+    EXPECT_EQ(got, 65536u * 2 + 100);
+    EXPECT_EQ(buf[got - 1], 0x5A);
+    EXPECT_EQ(buf[got], 0);
+
+    DWORD put = 0;
+    ASSERT_TRUE(dev->Write(buf.data(), 100000, &put));
+    EXPECT_EQ(put, 50000u);
+
+    auto requests = peer.Requests();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(AskedOf(requests[0]), 65536u);
+    EXPECT_EQ(AskedOf(requests[1]), 65536u);
+    EXPECT_EQ(AskedOf(requests[2]), 65536u);
+    EXPECT_EQ(requests[3].size(), 1u + 65536u);
+}
+
+TEST(DeviceEndpoint, LateSilentOrBrokenPeersFailTheCallAndTheHandle) {
+    mfptest::TempRoot root;
+    ASSERT_TRUE(plat::SetRootSetting("device.timeout_ms", "200"));
+    struct Case {
+        const char* what;
+        ScriptedPeer::Script script;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {"never answers", [](const Bytes&) -> std::optional<Bytes> {
+             std::this_thread::sleep_for(std::chrono::milliseconds(600));
+             return Bytes{0};
+         }, ERROR_SEM_TIMEOUT},
+        {"goes away mid-transfer", [](const Bytes&) -> std::optional<Bytes> { return std::nullopt; },
+         ERROR_DEVICE_NOT_CONNECTED},
+        {"answers more than asked", [](const Bytes&) -> std::optional<Bytes> { return Bytes(20, 0); },
+         ERROR_IO_DEVICE},
+    };
+    for (const auto& c : cases) {
+        ScriptedPeer peer("usbscan0", c.script);
+        auto dev = plat::OpenDeviceEndpoint("usbscan0");
+        ASSERT_NE(dev, nullptr) << c.what;
+        std::uint8_t buf[4];
+        DWORD got = 0;
+        EXPECT_FALSE(dev->Read(buf, 4, &got)) << c.what;
+        EXPECT_EQ(GetLastError(), c.error) << c.what;
+        // Whatever comes later belongs to no request: the handle is done.
+        EXPECT_FALSE(dev->Write(buf, 4, &got)) << c.what;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DEVICE_NOT_CONNECTED)) << c.what;
+    }
+    // A write answer of the wrong size, or accepting more than was offered.
+    for (const Bytes& bad : {Bytes{0, 4, 0}, Cat({{0}, U32(5)})}) {
+        ScriptedPeer peer("usbscan0", [&](const Bytes&) -> std::optional<Bytes> { return bad; });
+        auto dev = plat::OpenDeviceEndpoint("usbscan0");
+        ASSERT_NE(dev, nullptr);
+        std::uint8_t buf[4] = {};
+        DWORD put = 0;
+        EXPECT_FALSE(dev->Write(buf, 4, &put));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_DEVICE));
+    }
+}
+
+TEST(DeviceEndpoint, HidReadsWaitForAKeyBeyondTheAnswerTimeOut) {
+    mfptest::TempRoot root;
+    ASSERT_TRUE(plat::SetRootSetting("device.timeout_ms", "100"));
+    ScriptedPeer hid("hid0", [](const Bytes&) -> std::optional<Bytes> {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        return Bytes{0, 0x00, 0x02, 0x17};
+    });
+    auto dev = plat::OpenDeviceEndpoint("hid0");
+    ASSERT_NE(dev, nullptr);
+    std::uint8_t report[3] = {};
+    DWORD got = 0;
+    ASSERT_TRUE(dev->Read(report, 3, &got));
+    EXPECT_EQ(got, 3u);
+    EXPECT_EQ(report[2], 0x17);
+
+    // Its own knob bounds it when set.
+    dev.reset();
+    ASSERT_TRUE(plat::SetRootSetting("device.hid_timeout_ms", "100"));
+    auto bounded = plat::OpenDeviceEndpoint("hid0");
+    ASSERT_NE(bounded, nullptr);
+    EXPECT_FALSE(bounded->Read(report, 3, &got));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SEM_TIMEOUT));
+}
+
+}  // namespace
