@@ -130,6 +130,9 @@ struct DRVENABLEDATA {
 #define DDI_DRIVER_VERSION_NT5 0x00030000u
 #define DDI_DRIVER_VERSION_SP3 0x00020000u
 #define DRVQUERY_USERMODE 1u
+#ifndef ERROR_BAD_DRIVER_LEVEL
+#define ERROR_BAD_DRIVER_LEVEL 119L
+#endif
 
 // Driver function indexes.
 #define INDEX_DrvEnablePDEV 0u

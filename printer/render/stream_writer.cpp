@@ -1,0 +1,438 @@
+#include "stream_writer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+
+#include "device_tables.h"
+#include "firmware_block.h"
+#include "jbig_block.h"
+#include "packets.h"
+#include "raster_ops.h"
+#include "win/error.h"
+#include "win/spooler.h"
+
+namespace render {
+
+namespace {
+
+// The writer is one per process: one job at a time holds it.
+struct Writer {
+    std::mutex mutex;
+    std::condition_variable freed;
+    bool busy = false;
+};
+
+Writer& TheWriter() {
+    static Writer writer;
+    return writer;
+}
+
+// Belong to the job that holds the writer.
+std::atomic<DWORD> g_slotPosition{0};
+std::atomic<DWORD> g_dotCount{0};
+
+std::atomic<int> g_failOutputBuffer{0};
+
+bool TakeFailure(std::atomic<int>& counter) {
+    int n = counter.load();
+    while (n > 0)
+        if (counter.compare_exchange_weak(n, n - 1)) return true;
+    return false;
+}
+
+constexpr DWORD RoundUp32(DWORD v) { return (v + 31) / 32 * 32; }
+constexpr LONG MakeEven(LONG v) { return v & ~1; }
+
+bool Send(DeviceRecord* r, const void* data, size_t count) {
+    DWORD written = 0;
+    if (!WritePrinter(r->printer, const_cast<void*>(data), static_cast<DWORD>(count), &written)) return false;
+    if (written != count) {
+        SetLastError(ERROR_WRITE_FAULT);
+        return false;
+    }
+    return true;
+}
+
+bool Send(DeviceRecord* r, const std::vector<BYTE>& bytes) { return Send(r, bytes.data(), bytes.size()); }
+
+const ResolutionRow& Dpi(const DeviceRecord& r) { return ResolutionRowOfCode(static_cast<int>(r.resolutionCode)); }
+
+bool Landscape(const DeviceRecord& r) { return r.settings.dm.dmOrientation == DMORIENT_LANDSCAPE; }
+bool Turned(const DeviceRecord& r) { return (r.bandLayout & kLayoutTurned) != 0; }
+
+// Paper size in dots, from 0.01 mm, with the x resolution.
+LONG Dots(LONG hundredthsMm, int dpi) {
+    return static_cast<LONG>(static_cast<long long>(hundredthsMm / 10) * dpi * 100 / 25400);
+}
+
+struct RasterSize {
+    DWORD width;
+    DWORD height;
+};
+
+// Width and height of the page's raster as the band header declares them.
+RasterSize RasterSizeOf(const DeviceRecord& r) {
+    const bool several = r.pagesPerSheet > 1;
+    const bool sheet = several || r.posterTiles > 1 || (r.flags & kFlagScaleUp) != 0;
+    DWORD w = static_cast<DWORD>(std::max<LONG>(0, sheet ? r.unscaledWidth : r.printableWidth));
+    DWORD h = static_cast<DWORD>(std::max<LONG>(0, sheet ? r.unscaledHeight : r.printableHeight));
+    if (Turned(r)) std::swap(w, h);
+    if (several) w = RoundUp32(w);
+    return {w, h};
+}
+
+Packet BandHeader(DWORD width, DWORD height, DWORD padded, DWORD linesPerBlock, DWORD firstLength) {
+    Packet p(kCmdBandHeader, 18);
+    p.U8(3, 0).U8(4, 0x20);
+    p.U16(5, static_cast<WORD>(width)).U16(7, static_cast<WORD>(height));
+    p.U16(9, static_cast<WORD>(padded)).U16(11, static_cast<WORD>(linesPerBlock));
+    p.U32(13, firstLength);
+    return p;
+}
+
+BYTE JobFlags(const DeviceRecord& r) {
+    BYTE f = 0x10;
+    const SHORT duplex = r.settings.dm.dmDuplex;
+    if (duplex == 2 || duplex == 3) f |= 0x40;
+    if (duplex == 5) f |= 0x20;
+    if (r.posterTiles > 1) f |= 0x04;
+    if (r.flags & kFlagWatermark) f |= 0x80;
+    if (r.overlayPath[0] != 0) f |= 0x01;
+    if (r.pagesPerSheet > 1 || r.booklet) f |= 0x02;
+    return f;
+}
+
+// Starts a page's raster: zero sum, slot position after the band header.
+bool SendBandHeader(DeviceRecord* r, Packet header) {
+    r->pageSum = 0;
+    g_slotPosition = 18;
+    return Send(r, header.Bytes());
+}
+
+void AddToSum(DeviceRecord* r, const BYTE* bytes, size_t count) {
+    unsigned sum = r->pageSum;
+    for (size_t i = 0; i < count; ++i) sum += bytes[i];
+    r->pageSum = static_cast<WORD>(sum);
+}
+
+// Sends one compressed block of the page's raster and keeps the counters.
+bool SendBlock(DeviceRecord* r, const BYTE* block, DWORD length, DWORD lines) {
+    AddToSum(r, block, length);
+    g_slotPosition += length;
+    if (!Send(r, block, length)) return false;
+    r->linesWritten += lines;
+    ++r->blocksWritten;
+    return true;
+}
+
+// Compresses one block into the output buffer, growing it while the encoder
+// asks for more room. The compressed length, or 0 on failure.
+DWORD CompressBlock(DeviceRecord* r, const BYTE* rows, DWORD bytes, DWORD bytesPerLine) {
+    for (;;) {
+        OutputBuffer& out = *r->output;
+        const LONG result = JbigBlock(rows, out.data(), bytes, static_cast<DWORD>(out.size()), bytesPerLine,
+                                      r->blocksWritten);
+        if (result > 0) return static_cast<DWORD>(result);
+        if (!NeedsLargerBuffer(result)) {
+            // The encoder refused its arguments: retrying cannot help.
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        const size_t wanted = (out.size() + static_cast<size_t>(-static_cast<long long>(result)) +
+                               kOutputBufferStep - 1) / kOutputBufferStep * kOutputBufferStep;
+        if (!out.Grow(wanted)) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return 0;
+        }
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+std::unique_ptr<OutputBuffer> OutputBuffer::Allocate(size_t size) {
+    if (TakeFailure(g_failOutputBuffer)) return nullptr;
+    auto buffer = std::make_unique<OutputBuffer>();
+    try {
+        buffer->bytes_.assign(size, 0);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return buffer;
+}
+
+bool OutputBuffer::Grow(size_t size) {
+    if (size <= bytes_.size()) return true;
+    if (TakeFailure(g_failOutputBuffer)) return false;
+    try {
+        bytes_.resize(size, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+JobSlot::JobSlot() {
+    Writer& w = TheWriter();
+    std::unique_lock lock(w.mutex);
+    w.freed.wait(lock, [&] { return !w.busy; });
+    w.busy = true;
+}
+
+JobSlot::~JobSlot() {
+    Writer& w = TheWriter();
+    {
+        std::lock_guard lock(w.mutex);
+        w.busy = false;
+    }
+    w.freed.notify_one();
+}
+
+DWORD PageDotCount() { return g_dotCount; }
+
+BOOL BeginJob(DeviceRecord* r) {
+    if (!r->job) r->job = std::make_unique<JobSlot>();
+    r->flags &= ~(kFlagPrologue | kFlagPageHeader);
+    r->output = OutputBuffer::Allocate(kOutputBufferStart);
+    if (!r->output) {
+        r->job.reset();
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+PageOffsets ComputePageOffsets(const DeviceRecord& r) {
+    const int dpi = Dpi(r).xDpi;
+    const LONG m = MakeEven(dpi * 55 / 254 + 1);
+    LONG x = m, y = m;
+    const LONG paperW = Dots(r.paperWidth, dpi);
+    const LONG paperL = Dots(r.paperLength, dpi);
+    const bool landscape = Landscape(r);
+    const bool turned = Turned(r);
+    if (r.pagesPerSheet > 1) {
+        LONG sheetW = r.unscaledWidth, sheetH = r.unscaledHeight;
+        if (turned) std::swap(sheetW, sheetH);
+        LONG pw = paperW, pl = paperL;
+        const bool disagree = r.pagesPerSheet == 2 ? (!landscape && !turned) || (landscape && turned)
+                                                   : (!landscape && turned) || (landscape && !turned);
+        if (disagree) std::swap(pw, pl);
+        x = MakeEven((pw - static_cast<LONG>(RoundUp32(static_cast<DWORD>(std::max<LONG>(0, sheetW)))) + 1) / 2);
+        y = (pl - sheetH + 1) / 2;
+    } else if (r.flags & kFlagScaleDown) {
+        const SHORT duplex = r.settings.dm.dmDuplex;
+        const bool front = r.sidesOutput % 2 == 1 || (duplex != 2 && duplex != 3);
+        int g;
+        if (front)
+            g = turned ? 1 : 0;
+        else if (duplex == 2)
+            g = turned ? 3 : 0;
+        else
+            g = turned ? 1 : 2;
+        const LONG P = landscape ? paperW : paperL;
+        const LONG A = landscape ? paperL : paperW;
+        const LONG W = r.unscaledWidth, H = r.unscaledHeight;
+        const LONG w = r.printableWidth, h = r.printableHeight;
+        auto up32 = [](LONG v) { return static_cast<LONG>(RoundUp32(static_cast<DWORD>(std::max<LONG>(0, v)))); };
+        if (g == 1) x = MakeEven((A - H) / 2 + H - up32(h) + 1);
+        if (g == 2) {
+            x = MakeEven((P - W) / 2 + W - up32(w) + 1);
+            y = (A - H) / 2 + H - h;
+        }
+        if (g == 3) y = (P - W) / 2 + W - w;
+    }
+    if (x < 0) x = m;
+    if (y < 0) y = m;
+    return {x, y};
+}
+
+BOOL WritePageHeader(DeviceRecord* r) {
+    r->blocksWritten = 0;
+    if (!r->output) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    Section s;
+    if (!(r->flags & kFlagPrologue)) {
+        if (auto firmware = ReadFirmwareBlock(); !firmware.empty() && !Send(r, firmware)) return FALSE;
+        s.Append(kPjlPrologue, kPjlPrologueLength);
+        s.Zeros(kPjlPrologueSlots - kPjlPrologueLength);
+        s.Slot(std::move(Packet(kCmdJobStart, 6).U8(3, 0).U8(4, JobFlags(*r))));
+        s.Slot(std::move(Packet(kCmdTonerSave, 5).U8(3, r->tonerSave ? 1 : 0)));
+        s.Slot(std::move(Packet(kCmdDensity, 5).U8(3, static_cast<BYTE>(r->density))));
+        r->flags |= kFlagPrologue;
+    }
+    const ResolutionRow& dpi = Dpi(*r);
+    const PageOffsets offsets = ComputePageOffsets(*r);
+    Packet header(kCmdPageHeader, 18);
+    header.U8(3, static_cast<BYTE>(r->devicePaperCode)).U8(4, static_cast<BYTE>(r->deviceMedia));
+    header.U8(5, static_cast<BYTE>(dpi.xDpi / 10)).U8(6, static_cast<BYTE>(dpi.yDpi / 10));
+    header.U8(7, static_cast<BYTE>(r->deviceTray)).U8(8, r->rotatedFeed ? 0x40 : 0);
+    header.U16(9, static_cast<WORD>(r->copies));
+    header.U16(11, static_cast<WORD>(offsets.x)).U16(13, static_cast<WORD>(offsets.y));
+    header.U16(15, static_cast<WORD>(r->sidesOutput));
+    s.Slot(std::move(header));
+
+    Packet custom(kCmdCustomSize, 12);
+    if (r->devicePaperCode == kCustomDeviceCode) {
+        LONG w = r->unscaledWidth, h = r->unscaledHeight;
+        if (Landscape(*r)) std::swap(w, h);
+        if (r->resolutionCode == 4) h += 4;
+        custom.U16(3, static_cast<WORD>(Dots(r->paperWidth, dpi.xDpi)));
+        custom.U16(5, static_cast<WORD>(Dots(r->paperLength, dpi.xDpi)));
+        custom.U16(7, static_cast<WORD>(w)).U16(9, static_cast<WORD>(h));
+    }
+    s.Slot(std::move(custom));
+    s.Slot(Packet(kCmdPageStart, 4));
+    if (!Send(r, s.bytes())) return FALSE;
+    r->flags |= kFlagPageHeader;
+    return TRUE;
+}
+
+LONG WriteBandData(DeviceRecord* r, const Band& band) {
+    if (!r->output) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return kLockFailed;
+    }
+    const RasterSize raster = RasterSizeOf(*r);
+    const DWORD padded = RoundUp32(band.width);
+    const DWORD width = std::max(raster.width, padded);
+    const DWORD bpl = padded / 8;
+    if (bpl == 0 || band.lines == 0) return TRUE;
+    const DWORD perBlock = r->linesPerBlock != 0 ? r->linesPerBlock : std::max<DWORD>(1, kMaxBlockBytes / bpl);
+    DWORD height = raster.height;
+    const bool hiRes = r->resolutionCode == 4;
+    if (hiRes) {
+        if (r->blocksWritten == 0) r->lineLimit = raster.height;
+        height += 4;
+    }
+    // At 1200 dpi the header declares four lines more than the page; they are
+    // sent as zero lines after the page's last band.
+    const bool extend = hiRes && r->linesWritten < r->lineLimit && r->linesWritten + band.lines >= r->lineLimit;
+    const DWORD lines = band.lines + (extend ? 4 : 0);
+
+    const BYTE* rows = band.rows;
+    if (band.bytesPerLine != bpl || extend || r->tonerSave) {
+        r->workLines.assign(static_cast<size_t>(lines) * bpl, 0);
+        const DWORD copy = std::min(band.bytesPerLine, bpl);
+        for (DWORD y = 0; y < band.lines; ++y)
+            std::memcpy(&r->workLines[static_cast<size_t>(y) * bpl], band.rows + static_cast<size_t>(y) * band.bytesPerLine,
+                        copy);
+        rows = r->workLines.data();
+    }
+
+    for (DWORD done = 0; done < lines;) {
+        const DWORD blockLines = std::min(perBlock, lines - done);
+        const DWORD bytes = blockLines * bpl;
+        BYTE* block = const_cast<BYTE*>(rows) + static_cast<size_t>(done) * bpl;
+        if (r->blocksWritten == 0) g_dotCount = 0;
+        g_dotCount += CountDots(block, bytes);
+        if (r->tonerSave) TonerSaveThin(block, bytes, static_cast<int>(r->resolutionCode));
+        const DWORD length = CompressBlock(r, block, bytes, bpl);
+        if (length == 0) return FALSE;
+        if (r->blocksWritten == 0 && !SendBandHeader(r, BandHeader(width, height, padded, perBlock, length)))
+            return FALSE;
+        if (!SendBlock(r, r->output->data(), length, blockLines)) return FALSE;
+        done += blockLines;
+    }
+    return TRUE;
+}
+
+BOOL WriteSpooledBlock(DeviceRecord* r, const BYTE* block, DWORD length, DWORD blockWidth, DWORD blockLines) {
+    if (r->blocksWritten == 0 &&
+        !SendBandHeader(r, BandHeader(RoundUp32(r->spoolWidthBits), r->spoolLines, RoundUp32(blockWidth), blockLines,
+                                      length)))
+        return FALSE;
+    return SendBlock(r, block, length, blockLines) ? TRUE : FALSE;
+}
+
+BOOL WritePageTrailer(DeviceRecord* r) {
+    if (!(r->flags & kFlagPageHeader)) return TRUE;
+    Section s;
+    s.Append(kRasterEndMarker, sizeof kRasterEndMarker);
+    s.Zeros(32);
+    g_slotPosition += static_cast<DWORD>(s.size());
+    s.Zeros(PadToSlot(g_slotPosition));
+    AddToSum(r, kRasterEndMarker, sizeof kRasterEndMarker);
+    // The section began inside a slot: the packet's slot is padded by itself.
+    s.Append(Packet(kCmdPageSum, 6).U16(3, r->pageSum).Bytes());
+    s.Zeros(kSlot - 6);
+    r->pageSum = 0;
+    if (!Send(r, s.bytes())) return FALSE;
+
+    Packet dots(kCmdDotCount, 8);
+    dots.U32(3, g_dotCount);
+    if (!Send(r, dots.Bytes())) return FALSE;
+    const std::vector<BYTE> zeros(24, 0);
+    if (!Send(r, zeros)) return FALSE;
+
+    Section end;
+    end.Slot(Packet(kCmdPageEnd, 4));
+    if (!Send(r, end.bytes())) return FALSE;
+    r->flags &= ~kFlagPageHeader;
+    return TRUE;
+}
+
+BOOL WriteBlankPage(DeviceRecord* r) {
+    if (!WritePageHeader(r)) return FALSE;
+    const RasterSize raster = RasterSizeOf(*r);
+    const DWORD width = RoundUp32(raster.width);
+    const DWORD height = raster.height;
+    DWORD perBlock = width >= 8 ? kMaxBlockBytes / (width / 8) : 1;
+    perBlock = std::max<DWORD>(1, std::min(perBlock, height));
+    g_dotCount = 0;
+    if (!SendBandHeader(r, BandHeader(width, height, width, perBlock, sizeof kBlankFirstBlock))) return FALSE;
+    for (DWORD done = 0; done < height; done += perBlock) {
+        const DWORD lines = std::min(perBlock, height - done);
+        const bool first = done == 0;
+        if (!SendBlock(r, first ? kBlankFirstBlock : kEndOfStripe,
+                       first ? sizeof kBlankFirstBlock : sizeof kEndOfStripe, lines))
+            return FALSE;
+    }
+    return WritePageTrailer(r);
+}
+
+BOOL WriteDuplexPause(DeviceRecord* r) {
+    Section endOfData;
+    endOfData.Slot(std::move(Packet(kCmdEndOfData, 5).U8(3, 0x80)));
+    Section pause;
+    pause.Slot(Packet(kCmdDuplexPause, 4));
+    const auto& a = endOfData.bytes();
+    const auto& b = pause.bytes();
+    const bool ok = Send(r, a.data(), 5) && Send(r, a.data() + 5, a.size() - 5) && Send(r, b.data(), 4) &&
+                    Send(r, b.data() + 4, b.size() - 4);
+    if (!ok) {
+        r->flags |= kFlagAborted;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL EndJob(DeviceRecord* r) {
+    BOOL result = TRUE;
+    if (r->flags & kFlagPrologue) {
+        Section s;
+        s.Slot(std::move(Packet(kCmdEndOfData, 5).U8(3, 0x80)));
+        s.Slot(Packet(kCmdJobEnd, 4));
+        s.Append(kPjlEpilogue, kPjlEpilogueLength);
+        if (Send(r, s.bytes()))
+            r->flags &= ~kFlagPrologue;
+        else
+            result = FALSE;
+    }
+    r->output.reset();
+    r->job.reset();
+    return result;
+}
+
+}  // namespace render
+
+namespace render::test {
+
+void FailOutputBuffer(int count) { g_failOutputBuffer = count; }
+
+}  // namespace render::test

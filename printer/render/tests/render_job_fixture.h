@@ -1,0 +1,108 @@
+// A device record built by DrvEnablePDEV for a printer whose port is a file,
+// and the stream it wrote read back by the simulated printer's checker.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "pdev.h"
+#include "print_stream_check.h"
+#include "settings_record.h"
+#include "stream_writer.h"
+#include "temp_root.h"
+#include "win/spooler.h"
+
+namespace rendertest {
+
+class JobFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        render::SetMetricFlag(true);
+        PRINTER_INFO_2W info{};
+        std::u16string name = u"Test Printer", port = u"c:\\job.prn";
+        info.pPrinterName = name.data();
+        info.pPortName = port.data();
+        printer_ = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+        ASSERT_NE(printer_, nullptr);
+    }
+    void TearDown() override {
+        if (record_ != nullptr) {
+            render::DisableSurface(record_);
+            render::DisablePDEV(record_);
+        }
+        ClosePrinter(printer_);
+    }
+
+    // Settings: the driver's defaults changed by `change`.
+    render::SettingsRecord Settings(const std::function<void(render::SettingsRecord&)>& change = {}) {
+        render::SettingsRecord s;
+        render::SetDefaultDevmode(&s, u"Test Printer");
+        if (change) change(s);
+        return s;
+    }
+
+    // Builds the device record (and, with surface, its band surfaces).
+    render::DeviceRecord& Build(render::SettingsRecord settings, bool surface = true) {
+        settings_ = settings;
+        GDIINFO gdi{};
+        DEVINFO dev{};
+        record_ = render::EnablePDEV(&settings_.dm, 0, nullptr, sizeof gdi, &gdi, sizeof dev, &dev,
+                                     settings_.dm.dmDeviceName, printer_);
+        EXPECT_NE(record_, nullptr);
+        gdi_ = gdi;
+        render::CompletePDEV(record_, reinterpret_cast<HDEV>(0x5000));
+        if (surface) EXPECT_NE(render::EnableSurface(record_), nullptr);
+        return *render::RecordOf(record_);
+    }
+
+    // Writes one page through WriteBandData, in bands of the record's band
+    // size, each byte of the raster given by fill (default white).
+    void WritePage(render::DeviceRecord& r, const std::function<BYTE(DWORD line, DWORD byte)>& fill = {}) {
+        ++r.sidesOutput;
+        ASSERT_TRUE(render::WritePageHeader(&r));
+        const bool turned = (r.bandLayout & render::kLayoutTurned) != 0;
+        DWORD width = static_cast<DWORD>(r.printableWidth), height = static_cast<DWORD>(r.printableHeight);
+        if (turned) std::swap(width, height);
+        const DWORD stride = (width + 31) / 32 * 4;
+        const DWORD bandLines = turned ? r.bandWidth : r.bandHeight;
+        std::vector<BYTE> rows;
+        for (DWORD done = 0; done < height;) {
+            const DWORD lines = std::min(bandLines, height - done);
+            rows.assign(static_cast<size_t>(lines) * stride, 0);
+            if (fill)
+                for (DWORD y = 0; y < lines; ++y)
+                    for (DWORD x = 0; x < stride; ++x) rows[static_cast<size_t>(y) * stride + x] = fill(done + y, x);
+            render::Band band{width, lines, stride, rows.data(), static_cast<DWORD>(rows.size())};
+            ASSERT_EQ(render::WriteBandData(&r, band), TRUE);
+            done += lines;
+        }
+        ASSERT_TRUE(render::WritePageTrailer(&r));
+    }
+
+    std::vector<BYTE> Stream() const {
+        std::ifstream in(root_.c() / "job.prn", std::ios::binary);
+        return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
+    }
+
+    mfpsim::print::JobReport Check() const {
+        auto bytes = Stream();
+        auto report = mfpsim::print::CheckJob(bytes);
+        EXPECT_FALSE(report.error) << report.error->rule << " at " << report.error->offset;
+        EXPECT_TRUE(report.complete);
+        return report;
+    }
+
+    mfptest::TempRoot root_;
+    HANDLE printer_ = nullptr;
+    DHPDEV record_ = nullptr;
+    render::SettingsRecord settings_{};
+    GDIINFO gdi_{};
+};
+
+}  // namespace rendertest
