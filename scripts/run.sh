@@ -1,9 +1,44 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, makes a fresh root, starts the simulated
-# device in it and runs the main job against it.
+# device in it and runs the main job against it. The device is stopped
+# however the job ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset dev >/dev/null
 cmake --build --preset dev
-echo "run: nothing to run yet"
+
+BIN=build/dev/bin
+export PLATFORM_ROOT="$PWD/build/run-root"
+rm -rf "$PLATFORM_ROOT"
+mkdir -p "$PLATFORM_ROOT"
+
+SERVE_OUT="$PLATFORM_ROOT/mfpsim.out"
+"$BIN/mfpsim" serve >"$SERVE_OUT" 2>&1 &
+SIM_PID=$!
+
+stop_device() {
+  if kill -0 "$SIM_PID" 2>/dev/null; then
+    "$BIN/mfpsim" ctl quit >/dev/null 2>&1 || kill "$SIM_PID" 2>/dev/null || true
+    for _ in $(seq 50); do kill -0 "$SIM_PID" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$SIM_PID" 2>/dev/null || true
+  fi
+  wait "$SIM_PID" 2>/dev/null || true
+}
+trap stop_device EXIT
+
+for _ in $(seq 100); do
+  grep -qx ready "$SERVE_OUT" 2>/dev/null && break
+  if ! kill -0 "$SIM_PID" 2>/dev/null; then
+    echo "run: mfpsim did not start:" >&2
+    cat "$SERVE_OUT" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+if ! grep -qx ready "$SERVE_OUT"; then
+  echo "run: mfpsim did not get ready" >&2
+  exit 1
+fi
+
+"$BIN/mfpdemo"

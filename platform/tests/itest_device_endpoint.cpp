@@ -16,7 +16,10 @@
 
 #include "kernel_object.h"
 #include "temp_root.h"
+#include "win/files.h"
+#include "win/handles.h"
 #include "win/root.h"
+#include "win/usbscan.h"
 
 namespace {
 
@@ -300,6 +303,39 @@ TEST(DeviceEndpoint, HidReadsWaitForAKeyBeyondTheAnswerTimeOut) {
     ASSERT_NE(bounded, nullptr);
     EXPECT_FALSE(bounded->Read(report, 3, &got));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SEM_TIMEOUT));
+}
+
+TEST(DeviceEndpoint, CreateFileOpensTheEndpointAndTheFileCallsReachIt) {
+    mfptest::TempRoot root;
+    ScriptedPeer peer("usbscan0", [&](const Bytes& r) -> std::optional<Bytes> {
+        if (r[0] == 'W') return Cat({{0}, U32(static_cast<std::uint32_t>(r.size() - 1))});
+        if (r[0] == 'R') return Bytes{0, 0x00};
+        return Bytes{0, 0x3E, 0x7A, 0x15, 0x6B, 0x00, 0x01, 0x00, 0x00};
+    });
+    HANDLE h = CreateFileA("\\\\.\\USBSCAN0", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_SYSTEM, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
+    DEVICE_DESCRIPTOR d{};
+    DWORD n = 0;
+    ASSERT_TRUE(DeviceIoControl(h, IOCTL_GET_DEVICE_DESCRIPTOR, nullptr, 0, &d, sizeof d, &n, nullptr));
+    EXPECT_EQ(n, 8u);
+    EXPECT_EQ(d.usVendorId, 0x7A3E);
+    EXPECT_EQ(d.usProductId, 0x6B15);
+    EXPECT_EQ(d.usBcdDevice, 0x0100);
+    const BYTE block[10] = {};
+    ASSERT_TRUE(WriteFile(h, block, 10, &n, nullptr));
+    EXPECT_EQ(n, 10u);
+    BYTE status = 0xFF;
+    ASSERT_TRUE(ReadFile(h, &status, 1, &n, nullptr));
+    EXPECT_EQ(n, 1u);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_EQ(peer.Requests().size(), 3u);
+
+    SetLastError(0);
+    EXPECT_EQ(CreateFileA("\\\\.\\usbscan5", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
 }  // namespace
