@@ -106,6 +106,10 @@ std::optional<Fault> Fault::Parse(std::string_view text, std::string* error) {
         Fail(error, "say which requests: op=N or control=N");
         return std::nullopt;
     }
+    if (f.controlCode && (f.kind == FaultKind::Check || f.kind == FaultKind::Status)) {
+        Fail(error, "check and status faults end scanner commands: use op=N");
+        return std::nullopt;
+    }
     if (f.opcode && f.controlCode) {
         Fail(error, "op and control exclude each other");
         return std::nullopt;

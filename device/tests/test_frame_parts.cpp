@@ -64,7 +64,8 @@ TEST(FaultText, ParsesEveryFieldAndDescribesItBack) {
 TEST(FaultText, RefusesWhatItCannotMeanExactly) {
     for (const char* text : {"", "explode op=0", "fail", "fail op=0 control=1", "fail op=0x100", "fail op=zero",
                              "fail op=0 nth=0", "fail op=0 stage=later", "check op=0 sense=2,3",
-                             "fail op=0 colour=red", "fail op", "fail op=-1", "fail op=010x"}) {
+                             "fail op=0 colour=red", "fail op", "fail op=-1", "fail op=010x",
+                             "check control=0x80002018"}) {
         std::string error;
         EXPECT_FALSE(Fault::Parse(text, &error)) << text;
         EXPECT_FALSE(error.empty()) << text;
