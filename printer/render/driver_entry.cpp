@@ -41,7 +41,8 @@ void WINAPI DrvDisableSurfaceEntry(DHPDEV r) { DisableSurface(r); }
 
 template <class F>
 PFN Fn(F f) {
-    return reinterpret_cast<PFN>(f);
+    // The engine calls each entry through its own type; the table holds them untyped.
+    return reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(f));
 }
 
 const std::array<DRVFN, kDriverFunctionCount>& Table() {

@@ -57,7 +57,9 @@ protected:
         EXPECT_NE(record_, nullptr);
         gdi_ = gdi;
         render::CompletePDEV(record_, reinterpret_cast<HDEV>(0x5000));
-        if (surface) EXPECT_NE(render::EnableSurface(record_), nullptr);
+        if (surface) {
+            EXPECT_NE(render::EnableSurface(record_), nullptr);
+        }
         return *render::RecordOf(record_);
     }
 

@@ -75,7 +75,9 @@ TEST_F(SettingsRecordTest, DefaultsByteForByte) {
     mark(1032, 64);
     for (const Field& f : fields) mark(f.offset, static_cast<size_t>(f.width));
     for (size_t i = 0; i < render::kRecordSize; ++i)
-        if (!named[i]) ASSERT_EQ(b[i], 0) << "offset " << i;
+        if (!named[i]) {
+            ASSERT_EQ(b[i], 0) << "offset " << i;
+        }
 }
 
 TEST_F(SettingsRecordTest, DefaultsFollowTheCountryAndTheSettingsNameComesFromTheLibrary) {

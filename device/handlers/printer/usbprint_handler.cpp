@@ -1,0 +1,64 @@
+// The printer ports of the simulated device: usbprint<N> and lpt<N> take the
+// printer stream; each whole job is checked, its pages decoded to PBM files
+// and a report kept ("mfpsim ctl printed" lists them).
+#include <cstdlib>
+#include <sstream>
+
+#include "mfpsim/device.h"
+#include "mfpsim/handlers.h"
+#include "printer_state.h"
+
+namespace mfpsim::print {
+
+namespace {
+
+std::filesystem::path DefaultFolder(const std::filesystem::path& root) { return root / "printed"; }
+
+std::filesystem::path RootOfProcess() {
+    const char* r = std::getenv("PLATFORM_ROOT");
+    return r != nullptr && *r != '\0' ? std::filesystem::path(r) : std::filesystem::temp_directory_path();
+}
+
+Reply Write(EndpointRequest& request, std::span<const std::uint8_t> data) {
+    auto& part = request.State().Part<PrinterPart>();
+    const size_t before = part.jobs.size();
+    ReceivePrinterData(part, request.Where().Name(), data.data(), data.size(), DefaultFolder(RootOfProcess()));
+    for (size_t i = before; i < part.jobs.size(); ++i) request.Note("printer job: " + Describe(part.jobs[i]));
+    return Reply::Accepted(static_cast<std::uint32_t>(data.size()));
+}
+
+}  // namespace
+
+void ReceivePrinterData(PrinterPart& part, const std::string& port, const std::uint8_t* data, std::size_t size,
+                        const std::filesystem::path& defaultFolder) {
+    auto& bytes = part.pending[port];
+    bytes.insert(bytes.end(), data, data + size);
+    while (auto length = WholeJobLength(bytes)) {
+        CheckOptions options;
+        options.pbmFolder = part.pbmFolder.empty() ? defaultFolder : part.pbmFolder;
+        std::error_code ec;
+        std::filesystem::create_directories(options.pbmFolder, ec);
+        options.pbmPrefix = "job" + std::to_string(++part.jobsStarted) + "-";
+        part.jobs.push_back(CheckJob(std::span(bytes.data(), *length), options));
+        bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(*length));
+    }
+}
+
+}  // namespace mfpsim::print
+
+MFPSIM_HANDLERS(PrinterPortHandlers) {
+    handlers.OnEndpointWrite(mfpsim::EndpointKind::UsbPrint, &mfpsim::print::Write);
+    handlers.OnEndpointWrite(mfpsim::EndpointKind::Lpt, &mfpsim::print::Write);
+    handlers.OnCtl("printed", "printed [clear]: the print jobs received and what the printer decoded",
+                   [](mfpsim::Device& device, const std::vector<std::string>& args, std::string& out) {
+                       std::ostringstream o;
+                       device.WithState([&](mfpsim::DeviceState& s) {
+                           auto& part = s.Part<mfpsim::print::PrinterPart>();
+                           for (const auto& job : part.jobs) o << mfpsim::print::Describe(job);
+                           if (!args.empty() && args[0] == "clear") part.jobs.clear();
+                       });
+                       out = o.str();
+                       if (out.empty()) out = "no print jobs\n";
+                       return true;
+                   });
+}
