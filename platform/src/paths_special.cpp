@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include "path_resolve.h"
-#include "win/codepage.h"
 #include "win/error.h"
 #include "win/paths.h"
 #include "win/root.h"

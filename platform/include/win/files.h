@@ -9,7 +9,8 @@
 // tested (every process of the root sees them):
 //   disk.full   1: WriteFile on a disk file fails with ERROR_DISK_FULL and
 //               writes nothing; GetDiskFreeSpaceA reports no free space.
-//   disk.free   free bytes reported by GetDiskFreeSpaceA (default: the real value)
+//   disk.free   free bytes reported by GetDiskFreeSpaceA (default: the real
+//               value; also wins over disk.full)
 #pragma once
 
 #include "win/handles.h"

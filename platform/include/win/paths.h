@@ -20,8 +20,11 @@
 using HRESULT = LONG;
 #ifndef S_OK
 #define S_OK static_cast<HRESULT>(0)
-#define S_FALSE static_cast<HRESULT>(1)
+#endif
+#ifndef E_FAIL
 #define E_FAIL static_cast<HRESULT>(0x80004005u)
+#endif
+#ifndef E_INVALIDARG
 #define E_INVALIDARG static_cast<HRESULT>(0x80070057u)
 #endif
 
