@@ -18,15 +18,16 @@ std::filesystem::path RootFromEnvironment() {
 }
 
 void EnsureLayout(const std::filesystem::path& root) {
-    static std::mutex mutex;
-    static std::set<std::filesystem::path> done;
-    std::lock_guard lock(mutex);
-    if (done.count(root) != 0) return;
+    // Never destroyed: libraries' detach entries may reach the root at process exit.
+    static auto* mutex = new std::mutex;
+    static auto* done = new std::set<std::filesystem::path>;
+    std::lock_guard lock(*mutex);
+    if (done->count(root) != 0) return;
     std::error_code ec;
     for (const char* sub : {"c/windows/system32", "c/windows/temp", "c/temp", "dev", "run"}) {
         std::filesystem::create_directories(root / sub, ec);
     }
-    done.insert(root);
+    done->insert(root);
 }
 
 std::filesystem::path SettingsFile() { return Root() / "platform.conf"; }
