@@ -1,0 +1,44 @@
+#include "dv47k932.h"
+
+#include <ctime>
+
+#include "common/band_rotation.h"
+#include "common/jbig_encoder.h"
+#include "settings_record.h"
+#include "win/module.h"
+#include "win/system.h"
+
+THUNK_DATA32 thk_ThunkData32 = {};
+
+LONG WINAPI MonoCompress(const BYTE* a1, BYTE* a2, DWORD a3, DWORD a4, DWORD a5, DWORD a6, DWORD /*a7*/) {
+    return printer::MonoCompress(a1, a2, a3, a4, a5, a6, 0, printer::kJbigAtFixed, 8);
+}
+
+LONG WINAPI Rotation90_32(const BYTE* source, BYTE* target, LONG sourceStride, LONG targetStride, LONG lines,
+                          LONG byteColumns, LONG direction) {
+    const std::clock_t start = std::clock();
+    printer::RotateBand(source, target, sourceStride, targetStride, lines, byteColumns, direction);
+    const std::clock_t end = std::clock();
+    // In the millisecond ticks the 16-bit driver knows from its own clock().
+    const long long milliseconds = static_cast<long long>(end - start) * 1000 / CLOCKS_PER_SEC;
+    return static_cast<LONG>(milliseconds * 100);
+}
+
+DWORD WINAPI GlobalMemSize_32() {
+    MEMORYSTATUS status = {};
+    status.dwLength = sizeof status;
+    GlobalMemoryStatus(&status);
+    return status.dwTotalPhys;
+}
+
+LONG WINAPI IsMetricCountry_32() { return render::IsMetricCountry(); }
+
+namespace {
+
+BOOL WINAPI SupportLibraryEntry(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
+    return ThunkConnect32(&thk_ThunkData32, "thk_ThunkData16", "DV47K916.DLL", "DV47K932.DLL", instance, reason);
+}
+
+}  // namespace
+
+PLATFORM_DLL_ENTRY(SupportLibraryEntry)
