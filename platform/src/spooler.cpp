@@ -112,6 +112,9 @@ HANDLE OpenByName(const std::string& name) {
     return InsertHandle(std::make_shared<PrinterObject>(*entry));
 }
 
+// The tables keep one record per line with tab-separated fields.
+bool Storable(const std::string& text) { return text.find_first_of("\t\r\n") == std::string::npos; }
+
 std::vector<spool::FormEntry> AllForms() {
     auto forms = spool::BuiltinForms();
     auto added = spool::Load().forms;
@@ -139,6 +142,10 @@ HANDLE WINAPI AddPrinterW(LPWSTR serverName, DWORD level, LPBYTE printer) {
         return nullptr;
     }
     spool::PrinterEntry entry{Utf8(info->pPrinterName), Utf8(info->pPortName), Utf8(info->pDriverName)};
+    if (!Storable(entry.name) || !Storable(entry.port) || !Storable(entry.driver)) {
+        SetLastError(ERROR_INVALID_PRINTER_NAME);
+        return nullptr;
+    }
     bool exists = false;
     if (!spool::Update([&](spool::Tables& t) {
             if (spool::FindPrinter(t, entry.name)) return !(exists = true);
@@ -251,6 +258,10 @@ BOOL WINAPI AddFormW(HANDLE printer, DWORD level, LPBYTE form) {
     }
     spool::FormEntry entry{Utf8(f->pName), FORM_USER, f->Size.cx, f->Size.cy, f->ImageableArea.left,
                            f->ImageableArea.top, f->ImageableArea.right, f->ImageableArea.bottom};
+    if (!Storable(entry.name)) {
+        SetLastError(ERROR_INVALID_FORM_NAME);
+        return FALSE;
+    }
     bool exists = false;
     for (const auto& b : spool::BuiltinForms()) exists = exists || EqualNoCaseUtf8(b.name, entry.name);
     if (!exists &&

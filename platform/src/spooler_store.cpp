@@ -13,12 +13,16 @@ namespace {
 // One record per line, fields separated by tabs (names hold no tab or newline).
 std::filesystem::path StoreFile() { return Root() / "spool" / "tables"; }
 
+// Every field, empty ones (also a last one) included.
 std::vector<std::string> Split(const std::string& line) {
     std::vector<std::string> out;
-    std::string field;
-    std::istringstream in(line);
-    while (std::getline(in, field, '\t')) out.push_back(field);
-    return out;
+    size_t start = 0;
+    for (;;) {
+        const size_t tab = line.find('\t', start);
+        out.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos) return out;
+        start = tab + 1;
+    }
 }
 
 Tables Parse(const std::string& text) {
