@@ -7,6 +7,7 @@
 #include "printer_state.h"
 #include "settings_record.h"
 #include "stream_writer.h"
+#include "child_process.h"
 #include "temp_root.h"
 #include "win/spooler.h"
 
@@ -55,6 +56,34 @@ TEST(PrinterPort, BlankPageJobThroughTheUsbPortIsDecodedByTheDevice) {
     ASSERT_TRUE(device.Control("printed", out));
     EXPECT_NE(out.find("1 page(s)"), std::string::npos) << out;
     device.Stop();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PrintCheckCommand, ExitStatusTellsAGoodStreamFromABrokenOne) {
+    mfptest::TempRoot root;
+    const auto bin = mfptest::BinDir();
+    // A blank job from printblank through a queue on a file port.
+    const auto good = root.path() / "good.prn";
+    {
+        PRINTER_INFO_2W info{};
+        std::u16string name = u"File Queue", port = u"c:\\good.prn";
+        info.pPrinterName = name.data();
+        info.pPortName = port.data();
+        HANDLE printer = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+        ASSERT_NE(printer, nullptr);
+        ClosePrinter(printer);
+        ASSERT_EQ(mfptest::WaitPid(mfptest::Spawn((bin / "printblank").string(), {"File Queue"})), 0);
+        std::filesystem::rename(root.c() / "good.prn", good);
+    }
+    const auto pages = root.path() / "pages";
+    EXPECT_EQ(mfptest::WaitPid(mfptest::Spawn((bin / "mfpprintcheck").string(), {good.string(), pages.string()})), 0);
+    EXPECT_TRUE(std::filesystem::exists(pages / "page1.pbm"));
+    std::filesystem::resize_file(good, std::filesystem::file_size(good) - 10);
+    EXPECT_EQ(mfptest::WaitPid(mfptest::Spawn((bin / "mfpprintcheck").string(), {good.string()})), 1);
+    EXPECT_EQ(mfptest::WaitPid(mfptest::Spawn((bin / "mfpprintcheck").string(), {(root.path() / "none").string()})), 2);
 }
 
 }  // namespace
