@@ -55,6 +55,7 @@ public:
         std::uint64_t id = 0;
         std::thread thread;
         std::atomic<bool> done{false};
+        std::atomic<bool> closeLogged{false};
     };
 
     bool Start(const std::filesystem::path& r, std::string* error);
@@ -62,6 +63,9 @@ public:
     void Vanish();
     bool Appear(std::string* error);
     bool Control(std::string_view line, std::string& out);
+    // Logs the close of every connection whose host has already gone, so
+    // that the log shows a closed handle before the next open.
+    void LogEndedPeers(const Connection* except);
 
     Device& self_;
     Options options;
@@ -103,6 +107,7 @@ private:
                      std::unique_lock<std::mutex>& lock, char& request);
     void SleepUnlessStopping(std::uint32_t ms);
     void LogConnection(const Connection& c, LogKind kind);
+    void LogCloseOnce(Connection& c);
 
     std::mutex netMutex_;
     std::vector<Listener> listeners_;
@@ -352,14 +357,28 @@ void Device::Impl::LogConnection(const Connection& c, LogKind kind) {
     log.Add(std::move(e));
 }
 
+void Device::Impl::LogCloseOnce(Connection& c) {
+    if (!c.closeLogged.exchange(true)) LogConnection(c, LogKind::Close);
+}
+
+void Device::Impl::LogEndedPeers(const Connection* except) {
+    std::lock_guard lock(netMutex_);  // descriptors are closed only under it
+    for (auto& other : connections_)
+        if (other.get() != except && other->role != Role::Control && !other->closeLogged && net::PeerGone(other->fd))
+            LogCloseOnce(*other);
+}
+
 void Device::Impl::Serve(Connection& c) {
-    if (c.role != Role::Control) LogConnection(c, LogKind::Open);
+    if (c.role != Role::Control) {
+        LogEndedPeers(&c);
+        LogConnection(c, LogKind::Open);
+    }
     switch (c.role) {
         case Role::Device: ServeDevice(c); break;
         case Role::Foreign: ServeForeign(c); break;
         case Role::Control: ServeControl(c); break;
     }
-    if (c.role != Role::Control) LogConnection(c, LogKind::Close);
+    if (c.role != Role::Control) LogCloseOnce(c);
     // The descriptor is closed by whoever joins this thread, so that nobody
     // shuts down a reused descriptor.
     ::shutdown(c.fd, SHUT_RDWR);
@@ -518,9 +537,16 @@ void Device::WithState(const std::function<void(DeviceState&)>& fn) {
     impl_->changed.notify_all();
 }
 
-std::vector<LogEntry> Device::Log() const { return impl_->log.Entries(); }
+// Closes the hosts have made are in the log before it is read.
+std::vector<LogEntry> Device::Log() const {
+    impl_->LogEndedPeers(nullptr);
+    return impl_->log.Entries();
+}
 
-std::vector<LogEntry> Device::LogAfter(std::uint64_t seq) const { return impl_->log.EntriesAfter(seq); }
+std::vector<LogEntry> Device::LogAfter(std::uint64_t seq) const {
+    impl_->LogEndedPeers(nullptr);
+    return impl_->log.EntriesAfter(seq);
+}
 
 void Device::ClearLog() { impl_->log.Clear(); }
 

@@ -51,6 +51,7 @@ void ScannerSession::Reset() {
     offset_ = 0;
     endOwed_ = false;
     status_ = kStatusGood;
+    statusOverride_.reset();
     stageFault_.reset();
 }
 
@@ -114,8 +115,7 @@ Outcome ScannerSession::NewCommand(const SessionContext& ctx, std::span<const st
             status_ = kStatusCheckCondition;
         } else if (fault->kind == FaultKind::Status) {
             ctx.FaultFired(*fault, "status");
-            replaced_ = true;
-            status_ = fault->status;
+            statusOverride_ = fault->status;
         } else {
             stageFault_ = *fault;
             stageFaultAt_ = stage;
@@ -275,6 +275,7 @@ Outcome ScannerSession::StatusRead(const SessionContext& ctx, std::uint32_t most
         }
     }
     if (most == 0) return outcome;
+    if (statusOverride_) status_ = *statusOverride_;
     outcome.reply.data = {status_};
     LogEntry e = Entry(ctx, LogKind::Status, outcome.reply.data);
     e.value = status_;

@@ -37,6 +37,7 @@ private:
     std::size_t offset_ = 0;   // data in: bytes delivered
     bool endOwed_ = false;     // data in: a zero-byte read still ends the phase
     std::uint8_t status_ = kStatusGood;
+    std::optional<std::uint8_t> statusOverride_;  // a Status fault: the handler runs, this byte goes back
     std::optional<Fault> stageFault_;
     FaultStage stageFaultAt_ = FaultStage::Default;
 };

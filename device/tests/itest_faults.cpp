@@ -163,6 +163,13 @@ TEST_F(Faults, EachFaultHitsItsTransferOnceAndIsLogged) {
          [&](Host& h, Faults&) {
              EXPECT_EQ(h.Command(mfpsimtest::kTestUnitReady), std::optional<std::uint8_t>(8));
          }},
+        {"status op=0x28 type=0xF1 value=0x08",
+         [&](Host& h, Faults&) {
+             // The data still comes; only the status byte differs.
+             auto r = h.CommandIn(readIn, 16);
+             EXPECT_EQ(r.data.size(), 16u);
+             EXPECT_EQ(r.status, std::optional<std::uint8_t>(8));
+         }},
         {"delay op=0x00 ms=50",
          [&](Host& h, Faults&) { EXPECT_EQ(h.Command(mfpsimtest::kTestUnitReady), kGood); }},
         {"fail control=0x80002018",

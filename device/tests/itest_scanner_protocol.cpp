@@ -84,9 +84,7 @@ TEST_F(ScannerProtocol, TestUnitReadyRoundTripIsLogged) {
         ASSERT_TRUE(host.Open());
         EXPECT_EQ(host.Command(mfpsimtest::kTestUnitReady), std::optional<std::uint8_t>(0));
     }
-    // The close is logged once the device notices it.
-    for (int i = 0; i < 200 && Entries(LogKind::Close).empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // A handle the host has closed is closed in the log too.
     std::vector<LogKind> kinds;
     for (const auto& e : device_->Log()) {
         EXPECT_EQ(e.endpoint, "usbscan0");

@@ -29,7 +29,8 @@ namespace plat {
 
 namespace {
 
-constexpr DWORD kPiece = 64 * 1024;
+// Well below the socket's default buffer, which bounds one packet.
+constexpr DWORD kPiece = 128 * 1024;
 constexpr DWORD kMaxControlInput = 1024 * 1024;
 constexpr long kDefaultTimeoutMs = 30000;
 

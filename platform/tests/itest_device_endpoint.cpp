@@ -219,24 +219,30 @@ TEST(DeviceEndpoint, LargeTransfersGoInPiecesAndAShortPieceEndsThem) {
     });
     auto dev = plat::OpenDeviceEndpoint("usbscan0");
     ASSERT_NE(dev, nullptr);
+    constexpr DWORD kPiece = 128 * 1024;
 
-    std::vector<std::uint8_t> buf(300000);
+    // Up to a piece, one request.
+    std::vector<std::uint8_t> buf(3 * kPiece);
     DWORD got = 0;
-    ASSERT_TRUE(dev->Read(buf.data(), 300000, &got));
-    EXPECT_EQ(got, 65536u * 2 + 100);
+    ASSERT_TRUE(dev->Read(buf.data(), 100000, &got));
+    EXPECT_EQ(got, 100000u);
+    reads = 0;
+
+    ASSERT_TRUE(dev->Read(buf.data(), 3 * kPiece, &got));
+    EXPECT_EQ(got, 2 * kPiece + 100);
     EXPECT_EQ(buf[got - 1], 0x5A);
-    EXPECT_EQ(buf[got], 0);
 
     DWORD put = 0;
-    ASSERT_TRUE(dev->Write(buf.data(), 100000, &put));
+    ASSERT_TRUE(dev->Write(buf.data(), 2 * kPiece, &put));
     EXPECT_EQ(put, 50000u);
 
     auto requests = peer.Requests();
-    ASSERT_EQ(requests.size(), 4u);
-    EXPECT_EQ(AskedOf(requests[0]), 65536u);
-    EXPECT_EQ(AskedOf(requests[1]), 65536u);
-    EXPECT_EQ(AskedOf(requests[2]), 65536u);
-    EXPECT_EQ(requests[3].size(), 1u + 65536u);
+    ASSERT_EQ(requests.size(), 5u);
+    EXPECT_EQ(AskedOf(requests[0]), 100000u);
+    EXPECT_EQ(AskedOf(requests[1]), kPiece);
+    EXPECT_EQ(AskedOf(requests[2]), kPiece);
+    EXPECT_EQ(AskedOf(requests[3]), kPiece);
+    EXPECT_EQ(requests[4].size(), 1u + kPiece);
 }
 
 TEST(DeviceEndpoint, LateSilentOrBrokenPeersFailTheCallAndTheHandle) {

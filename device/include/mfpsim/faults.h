@@ -14,7 +14,7 @@ enum class FaultKind {
     Fail,    // the transfer is answered as failed (non-zero endpoint status)
     Short,   // fewer bytes taken or delivered than the host offered or asked
     Check,   // the command ends with check condition and the given sense
-    Status,  // the command ends with the given status byte
+    Status,  // the command runs as usual but its status byte is the given one
     Vanish,  // the device disappears: connection dropped, endpoints gone
     Delay,   // the answer comes late
 };
