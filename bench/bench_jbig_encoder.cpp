@@ -17,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/jbig_encoder.h"
@@ -44,7 +45,13 @@ void MakePages(bool small) {
     const std::uint32_t lines = small ? 300 : kA4Lines;
     const std::uint32_t l0 = 0x80000 / bpl;
     Pages().push_back({"blank", BlankPage(bpl, lines), l0});
-    Pages().push_back({"text", TextPage(bpl, lines, 7), l0});
+    Raster text = TextPage(bpl, kA4Lines, 7);
+    if (small) {  // a strip from the middle of the page, where the text is
+        text.bits.erase(text.bits.begin(), text.bits.begin() + std::size_t{3000} * bpl);
+        text.bits.resize(std::size_t{lines} * bpl);
+        text.lines = lines;
+    }
+    Pages().push_back({"text", std::move(text), l0});
     Pages().push_back({"halftone", HalftonePage(bpl, lines, 11), l0});
     Pages().push_back({"noise", NoisePage(bpl, lines, 13), l0});
 }
@@ -77,7 +84,7 @@ void BM_Ours(benchmark::State& state, std::size_t index, std::uint32_t tx) {
         if (bytes == 0) state.SkipWithError("encoder failed");
     }
     const double pixels = page.raster.bits.size() * 8.0;
-    state.counters["Mpixel/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["pixels/s"] = benchmark::Counter(pixels, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 
@@ -90,7 +97,7 @@ void BM_Libjbig(benchmark::State& state, std::size_t index) {
         benchmark::DoNotOptimize(out.data());
     }
     const double pixels = page.raster.bits.size() * 8.0;
-    state.counters["Mpixel/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["pixels/s"] = benchmark::Counter(pixels, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 
@@ -101,20 +108,24 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.error_occurred || run.iterations == 0) continue;
-            perIteration_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            perIteration_[run.benchmark_name()] =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nours / libjbig (throughput ratio):\n");
+        std::printf("\nMpixel/s, ours (AT offset 0 = libjbig's parameters, 8 = the printer's) against libjbig:\n");
+        std::printf("  %-9s %10s %10s %10s %8s %8s\n", "page", "ours tx0", "ours tx8", "libjbig", "tx0/lib", "tx8/lib");
         for (const Page& page : Pages()) {
-            const auto ref = perIteration_.find("libjbig/" + page.name);
-            if (ref == perIteration_.end()) continue;
-            for (const char* variant : {"tx0", "tx8"}) {
-                const auto ours = perIteration_.find(std::string("ours_") + variant + "/" + page.name);
-                if (ours == perIteration_.end()) continue;
-                std::printf("  %-9s %s  %6.2fx\n", page.name.c_str(), variant, ref->second / ours->second);
-            }
+            const double pixels = page.raster.bits.size() * 8.0 / 1e6;
+            const auto rate = [&](const std::string& name) {
+                const auto it = perIteration_.find(name + "/" + page.name);
+                return it == perIteration_.end() ? 0.0 : pixels / it->second;
+            };
+            const double tx0 = rate("ours_tx0"), tx8 = rate("ours_tx8"), lib = rate("libjbig");
+            if (lib == 0.0) continue;
+            std::printf("  %-9s %10.0f %10.0f %10.0f %7.2fx %7.2fx\n", page.name.c_str(), tx0, tx8, lib, tx0 / lib,
+                        tx8 / lib);
         }
     }
 
