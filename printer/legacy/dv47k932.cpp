@@ -1,7 +1,5 @@
 #include "dv47k932.h"
 
-#include <ctime>
-
 #include "common/band_rotation.h"
 #include "common/jbig_encoder.h"
 #include "settings_record.h"
@@ -16,12 +14,11 @@ LONG WINAPI MonoCompress(const BYTE* a1, BYTE* a2, DWORD a3, DWORD a4, DWORD a5,
 
 LONG WINAPI Rotation90_32(const BYTE* source, BYTE* target, LONG sourceStride, LONG targetStride, LONG lines,
                           LONG byteColumns, LONG direction) {
-    const std::clock_t start = std::clock();
+    // Elapsed milliseconds, as the clock() of the driver's own system counts
+    // them (wall time since the process started).
+    const DWORD start = GetTickCount();
     printer::RotateBand(source, target, sourceStride, targetStride, lines, byteColumns, direction);
-    const std::clock_t end = std::clock();
-    // In the millisecond ticks the 16-bit driver knows from its own clock().
-    const long long milliseconds = static_cast<long long>(end - start) * 1000 / CLOCKS_PER_SEC;
-    return static_cast<LONG>(milliseconds * 100);
+    return static_cast<LONG>((GetTickCount() - start) * 100);
 }
 
 DWORD WINAPI GlobalMemSize_32() {

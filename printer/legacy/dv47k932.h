@@ -28,8 +28,8 @@ DV47K932_API LONG WINAPI MonoCompress(const BYTE* a1, BYTE* a2, DWORD a3, DWORD 
 
 // Turns a 1-bit band by 90 degrees, as the rendering library's RotateBand
 // does with the same arguments (common/band_rotation.h). The result is the
-// time the turn took as two clock() readings apart, in the milliseconds the
-// 16-bit driver's clock() counts, times 100.
+// time the turn took in milliseconds (the unit of the driver's clock()), times
+// 100.
 DV47K932_API LONG WINAPI Rotation90_32(const BYTE* source, BYTE* target, LONG sourceStride, LONG targetStride,
                                        LONG lines, LONG byteColumns, LONG direction);
 
