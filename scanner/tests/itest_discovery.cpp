@@ -81,6 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PairCase{"Requested", 0x7A3E, 0x6B15, {}, 0, true},
                       PairCase{"SecondPairBehindOthers", 0x7A3E, 0x6B16, kOthersBelow, 2, true},
                       PairCase{"ThirdPairBehindOthers", 0x1F3C, 0x2A57, kOthersBelow, 5, true},
+                      PairCase{"HighestDeviceNumber", 0x7A3E, 0x6B15, {}, 126, true},
                       PairCase{"OtherProduct", 0x7A3E, 0x6B17, {}, 0, false},
                       PairCase{"RequestedProductOtherVendor", 0x1F3C, 0x6B15, kOthersBelow, 3, false}),
     [](const auto& info) { return std::string(info.param.name); });
