@@ -10,7 +10,7 @@ int CommandLink::ExecuteRead(const BYTE* command, DWORD commandLength, BYTE* buf
         DWORD done = 0;
         while (done < count) {
             DWORD due = count - done;
-            DWORD ask = imageRead ? std::min(kImagePieceSize, due) : due;
+            DWORD ask = imageRead ? std::min(kImageChunkSize, due) : due;
             DWORD got = 0;
             if (!ReadSome(buffer + done, ask, &got)) return DataPhase{kErrIo, false};
             if (got == 0) return DataPhase{kErrShortRead, true};

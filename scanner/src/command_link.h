@@ -1,5 +1,5 @@
 // The link the driver uses: the USB link with an image-capable read that
-// moves image data in pieces, 32-bit image lengths, and READ/WRITE with a
+// moves image data in chunks, 32-bit image lengths, and READ/WRITE with a
 // 16-bit word in the command block.
 #pragma once
 
@@ -7,16 +7,16 @@
 
 namespace rt552c {
 
-// Image data is read in pieces of at most this many bytes.
-inline constexpr DWORD kImagePieceSize = 0xF000;
+// Image data is read in chunks of at most this many bytes.
+inline constexpr DWORD kImageChunkSize = 0xF000;
 
 class CommandLink : public UsbScanLink {
 public:
     CommandLink() = default;
     CommandLink(WORD vendorId, WORD productId) : UsbScanLink(vendorId, productId) {}
 
-    // Reads until the whole count has arrived; image READs go in pieces of
-    // at most kImagePieceSize bytes. A data phase the device ends early (a
+    // Reads until the whole count has arrived; image READs go in chunks of
+    // at most kImageChunkSize bytes. A data phase the device ends early (a
     // read that brings nothing) fails with 157 once the status is read.
     int ExecuteRead(const BYTE* command, DWORD commandLength, BYTE* buffer, DWORD count, void* unused) override;
     int ReadData(BYTE dataType, DWORD* length, BYTE qualifier, BYTE* buffer, void* passOn) override;

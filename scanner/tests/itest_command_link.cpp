@@ -1,5 +1,5 @@
 // The command link driven directly against the simulated device: the READ
-// and WRITE command blocks, image reads in pieces, and transfers that end
+// and WRITE command blocks, image reads in chunks, and transfers that end
 // short.
 #include <gtest/gtest.h>
 
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                   0, "00 00 00 00 00 00 00 00 00 00"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ScannerLink, ImageDataIsReadInPiecesOfAtMost0xF000Bytes) {
+TEST_F(ScannerLink, ImageDataIsReadInChunksOfAtMost0xF000Bytes) {
     Bytes image(100000, 0);
     DWORD length = 100000;
     ASSERT_EQ(link->ReadData(0x00, &length, 0, image.data(), nullptr), 1);
