@@ -41,4 +41,11 @@ if ! grep -qx ready "$SERVE_OUT"; then
   exit 1
 fi
 
+# The device's USB descriptor and a TEST UNIT READY through \\.\usbscan0.
 "$BIN/mfpdemo"
+# The scanner driver library: initialise, then identity and abilities.
+"$BIN/rt552c-identify"
+# A blank one-page job through the printer driver to the simulated printer,
+# and what the printer decoded from it.
+"$BIN/printblank"
+"$BIN/mfpsim" ctl printed
