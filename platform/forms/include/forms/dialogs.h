@@ -1,0 +1,165 @@
+// Message boxes, modal forms and file dialogs go through replaceable
+// services, so that a test never blocks on a modal window: it installs a
+// scripted service that records each call and answers it.
+//
+// Root setting "forms.autoanswer" = 1 (for runs without a person at the
+// screen): message boxes are written to stderr and answered with their first
+// button, file dialogs are cancelled; modal forms still run.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "win/types.h"
+
+// Message box buttons, icons and modality.
+#define MB_OK 0x00000000u
+#define MB_OKCANCEL 0x00000001u
+#define MB_ABORTRETRYIGNORE 0x00000002u
+#define MB_YESNOCANCEL 0x00000003u
+#define MB_YESNO 0x00000004u
+#define MB_RETRYCANCEL 0x00000005u
+#define MB_TYPEMASK 0x0000000Fu
+#define MB_ICONHAND 0x00000010u
+#define MB_ICONERROR MB_ICONHAND
+#define MB_ICONSTOP MB_ICONHAND
+#define MB_ICONQUESTION 0x00000020u
+#define MB_ICONEXCLAMATION 0x00000030u
+#define MB_ICONWARNING MB_ICONEXCLAMATION
+#define MB_ICONASTERISK 0x00000040u
+#define MB_ICONINFORMATION MB_ICONASTERISK
+#define MB_ICONMASK 0x000000F0u
+#define MB_DEFBUTTON1 0x00000000u
+#define MB_DEFBUTTON2 0x00000100u
+#define MB_APPLMODAL 0x00000000u
+#define MB_SYSTEMMODAL 0x00001000u
+#define MB_TASKMODAL 0x00002000u
+#define MB_TOPMOST 0x00040000u
+
+// Message box answers.
+#define IDOK 1
+#define IDCANCEL 2
+#define IDABORT 3
+#define IDRETRY 4
+#define IDIGNORE 5
+#define IDYES 6
+#define IDNO 7
+
+extern "C" {
+// Shows a message box through the installed service and returns the button
+// chosen (0 when nothing could be shown). Texts in the system code page.
+// Callable from any thread: the box itself runs on the UI thread and the
+// calling thread waits for the answer.
+int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT flags);
+int WINAPI MessageBoxExA(HWND owner, LPCSTR text, LPCSTR caption, UINT flags, WORD languageId);
+}
+
+namespace plat::forms {
+
+class Form;
+
+struct MessageBoxCall {
+    HWND owner = nullptr;
+    std::string text;     // system code page
+    std::string caption;  // system code page
+    UINT flags = 0;
+};
+
+class MessageBoxService {
+public:
+    virtual ~MessageBoxService() = default;
+    // Returns the button chosen (IDOK...).
+    virtual int Show(const MessageBoxCall& call) = 0;
+};
+
+class ModalService {
+public:
+    virtual ~ModalService() = default;
+    // Shows form modally and returns its modal result.
+    virtual int Run(Form& form) = 0;
+};
+
+struct FileDialogCall {
+    enum class Kind { Open, Save, Folder };
+    Kind kind = Kind::Open;
+    HWND owner = nullptr;
+    std::string title;       // system code page
+    std::string folder;      // Windows path of the folder to start in
+    std::string fileName;    // proposed file name
+    std::string filter;      // "Text|*.txt|All|*.*" pairs of description and patterns
+    std::string defaultExt;  // without the dot
+};
+
+class FileDialogService {
+public:
+    virtual ~FileDialogService() = default;
+    // The Windows path chosen, or nothing when the user cancelled.
+    virtual std::optional<std::string> Run(const FileDialogCall& call) = 0;
+};
+
+// Install a service for the whole process; null puts the built-in Qt one
+// back. Each returns the service installed before.
+std::shared_ptr<MessageBoxService> SetMessageBoxService(std::shared_ptr<MessageBoxService> service);
+std::shared_ptr<ModalService> SetModalService(std::shared_ptr<ModalService> service);
+std::shared_ptr<FileDialogService> SetFileDialogService(std::shared_ptr<FileDialogService> service);
+
+// Runs a file dialog through the installed service.
+std::optional<std::string> ShowFileDialog(const FileDialogCall& call);
+
+namespace test {
+
+// Scripted services for tests. Each installs itself for its life and puts the
+// previous service back when destroyed. Calls may come from any thread.
+
+class ScriptedMessageBoxes {
+public:
+    ScriptedMessageBoxes();
+    ~ScriptedMessageBoxes();
+    // Answers for the next boxes, in order; when none is queued a box is
+    // answered with IDOK.
+    void Answer(int button);
+    std::vector<MessageBoxCall> Calls() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+    std::shared_ptr<MessageBoxService> previous_;
+};
+
+class ScriptedModals {
+public:
+    ScriptedModals();
+    ~ScriptedModals();
+    // A modal form of this class is shown (modelessly, so its OnShow runs),
+    // handed to script, then closed; ShowModal returns script's result. A
+    // class without a script answers mrCancel.
+    void Script(const std::string& className, std::function<int(Form&)> script);
+    // Class names of the forms shown modally, in order.
+    std::vector<std::string> Calls() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+    std::shared_ptr<ModalService> previous_;
+};
+
+class ScriptedFileDialogs {
+public:
+    ScriptedFileDialogs();
+    ~ScriptedFileDialogs();
+    // Answers for the next dialogs, in order (nothing = cancelled); when none
+    // is queued a dialog is cancelled.
+    void Answer(std::optional<std::string> path);
+    std::vector<FileDialogCall> Calls() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+    std::shared_ptr<FileDialogService> previous_;
+};
+
+}  // namespace test
+}  // namespace plat::forms
