@@ -16,28 +16,6 @@
 #include "win/handles.h"
 #include "win/types.h"
 
-#ifndef PLATFORM_SECURITY_ATTRIBUTES_DEFINED
-#define PLATFORM_SECURITY_ATTRIBUTES_DEFINED
-struct SECURITY_ATTRIBUTES {
-    DWORD nLength;
-    LPVOID lpSecurityDescriptor;
-    BOOL bInheritHandle;
-};
-using PSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
-using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
-#endif
-
-#ifndef PLATFORM_FILETIME_DEFINED
-#define PLATFORM_FILETIME_DEFINED
-// 100-nanosecond intervals since 1 January 1601 (UTC).
-struct FILETIME {
-    DWORD dwLowDateTime;
-    DWORD dwHighDateTime;
-};
-using PFILETIME = FILETIME*;
-using LPFILETIME = FILETIME*;
-#endif
-
 #ifndef PLATFORM_OVERLAPPED_DEFINED
 #define PLATFORM_OVERLAPPED_DEFINED
 struct OVERLAPPED {
