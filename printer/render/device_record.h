@@ -65,6 +65,26 @@ struct NupSlot {
     DWORD fileOffset = 0;
 };
 
+// Page geometry of a settings record at a resolution and scale.
+struct Geometry {
+    SHORT paperCode = 0;
+    LONG nameId = 0;
+    LONG secondNameId = 0;
+    LONG unscaledWidth = 0;
+    LONG unscaledHeight = 0;
+    LONG printableWidth = 0;
+    LONG printableHeight = 0;
+    LONG offsetX = 0;
+    LONG offsetY = 0;
+    LONG physicalWidth = 0;
+    LONG physicalHeight = 0;
+    LONG paperWidth = 0;   // 0.01 mm
+    LONG paperLength = 0;  // 0.01 mm
+    SHORT devicePaperCode = 0;
+    SHORT rotatedFeed = 0;
+    SHORT enabled = 0;
+};
+
 struct DeviceRecord {
     DeviceRecord();
     ~DeviceRecord();
@@ -85,23 +105,7 @@ struct DeviceRecord {
     SURFOBJ* lastSurface = nullptr;
     HANDLE printer = nullptr;
 
-    // page geometry (pixels unless noted)
-    SHORT paperCode = 0;
-    LONG nameId = 0;
-    LONG secondNameId = 0;
-    LONG unscaledWidth = 0;
-    LONG unscaledHeight = 0;
-    LONG printableWidth = 0;
-    LONG printableHeight = 0;
-    LONG offsetX = 0;
-    LONG offsetY = 0;
-    LONG physicalWidth = 0;
-    LONG physicalHeight = 0;
-    LONG paperWidth = 0;   // 0.01 mm
-    LONG paperLength = 0;  // 0.01 mm
-    SHORT devicePaperCode = 0;
-    SHORT rotatedFeed = 0;
-    SHORT paperEnabled = 0;
+    Geometry geometry;  // page geometry (pixels unless noted)
 
     // device codes
     SHORT deviceTray = 0;

@@ -90,25 +90,6 @@ void ScaleForPagesPerSheet(Geometry& g, int n) {
         scale(*v);
 }
 
-void CopyGeometry(DeviceRecord& r, const Geometry& g) {
-    r.paperCode = g.paperCode;
-    r.nameId = g.nameId;
-    r.secondNameId = g.secondNameId;
-    r.unscaledWidth = g.unscaledWidth;
-    r.unscaledHeight = g.unscaledHeight;
-    r.printableWidth = g.printableWidth;
-    r.printableHeight = g.printableHeight;
-    r.offsetX = g.offsetX;
-    r.offsetY = g.offsetY;
-    r.physicalWidth = g.physicalWidth;
-    r.physicalHeight = g.physicalHeight;
-    r.paperWidth = g.paperWidth;
-    r.paperLength = g.paperLength;
-    r.devicePaperCode = g.devicePaperCode;
-    r.rotatedFeed = g.rotatedFeed;
-    r.paperEnabled = g.enabled;
-}
-
 bool WholePageFits(const SettingsRecord& s) {
     constexpr long long m = 550;
     const DEVMODEW& dm = s.dm;
@@ -157,11 +138,11 @@ bool WholePageFits(const SettingsRecord& s) {
 
 void SizeBands(DeviceRecord& r, DWORD limit) {
     const bool big = (r.flags & kFlagScaleUp) != 0 || r.posterTiles > 1;
-    LONG w = big ? r.unscaledWidth : r.printableWidth;
-    LONG h = big ? r.unscaledHeight : r.printableHeight;
+    LONG w = big ? r.geometry.unscaledWidth : r.geometry.printableWidth;
+    LONG h = big ? r.geometry.unscaledHeight : r.geometry.printableHeight;
     const bool landscape = r.settings.dm.dmOrientation == DMORIENT_LANDSCAPE;
     const DWORD n = r.pagesPerSheet;
-    const bool rotated = r.rotatedFeed != 0;
+    const bool rotated = r.geometry.rotatedFeed != 0;
     bool straight = (!landscape && (n == 1 || n == 4 || n == 9)) || (landscape && n == 2);
     bool exchange = n == 2;
     if (rotated) {
@@ -203,10 +184,10 @@ void SizeBands(DeviceRecord& r, DWORD limit) {
     }
     r.bandLayout &= ~0xFu;
     if (landscape) {
-        std::swap(r.printableWidth, r.printableHeight);
-        std::swap(r.offsetX, r.offsetY);
-        std::swap(r.physicalWidth, r.physicalHeight);
-        std::swap(r.unscaledWidth, r.unscaledHeight);
+        std::swap(r.geometry.printableWidth, r.geometry.printableHeight);
+        std::swap(r.geometry.offsetX, r.geometry.offsetY);
+        std::swap(r.geometry.physicalWidth, r.geometry.physicalHeight);
+        std::swap(r.geometry.unscaledWidth, r.geometry.unscaledHeight);
         r.bandLayout |= kLayoutLandscape;
     } else {
         r.bandLayout |= kLayoutPortrait;
@@ -217,13 +198,13 @@ void SizeBands(DeviceRecord& r, DWORD limit) {
     r.flags |= kFlagBandsSized;
     if (n == 2) {
         if (!landscape)
-            r.unscaledWidth = r.printableWidth * 2, r.unscaledHeight = r.printableHeight;
+            r.geometry.unscaledWidth = r.geometry.printableWidth * 2, r.geometry.unscaledHeight = r.geometry.printableHeight;
         else
-            r.unscaledWidth = r.printableWidth, r.unscaledHeight = r.printableHeight * 2;
+            r.geometry.unscaledWidth = r.geometry.printableWidth, r.geometry.unscaledHeight = r.geometry.printableHeight * 2;
     } else if (n == 4 || n == 9) {
         const LONG k = n == 4 ? 2 : 3;
-        r.unscaledWidth = r.printableWidth * k;
-        r.unscaledHeight = r.printableHeight * k;
+        r.geometry.unscaledWidth = r.geometry.printableWidth * k;
+        r.geometry.unscaledHeight = r.geometry.printableHeight * k;
     }
 }
 

@@ -6,32 +6,12 @@
 
 namespace render {
 
-struct Geometry {
-    SHORT paperCode = 0;
-    LONG nameId = 0;
-    LONG secondNameId = 0;
-    LONG unscaledWidth = 0;
-    LONG unscaledHeight = 0;
-    LONG printableWidth = 0;
-    LONG printableHeight = 0;
-    LONG offsetX = 0;
-    LONG offsetY = 0;
-    LONG physicalWidth = 0;
-    LONG physicalHeight = 0;
-    LONG paperWidth = 0;   // 0.01 mm
-    LONG paperLength = 0;  // 0.01 mm
-    SHORT devicePaperCode = 0;
-    SHORT rotatedFeed = 0;
-    SHORT enabled = 0;
-};
-
 // Geometry at a resolution code and a scale in percent (0 or less: 100).
 Geometry PageGeometry(const DEVMODEW& dm, int resolutionCode, int scale);
 // Scales printable size, offsets and physical size for the pages per sheet.
 void ScaleForPagesPerSheet(Geometry& g, int pagesPerSheet);
 // The size of one page of a two-up sheet for a page of w x h.
 void TwoUpSize(LONG w, LONG h, LONG* w2, LONG* h2);
-void CopyGeometry(DeviceRecord& r, const Geometry& g);
 
 // True when the whole page fits in one band of at most 0xFF0000 bytes.
 bool WholePageFits(const SettingsRecord& s);

@@ -48,7 +48,7 @@ void FillFromSettings(DeviceRecord& r, const DEVMODEW* devmode, const WCHAR* dev
         r.pagesPerSheet = 2;
     }
     ScaleForPagesPerSheet(g, static_cast<int>(r.pagesPerSheet));
-    CopyGeometry(r, g);
+    r.geometry = g;
 
     r.deviceTray = DeviceTrayCode(dm.dmDefaultSource);
     r.deviceMedia = MediaRowOf(static_cast<int>(dm.dmMediaType)).deviceCode;
@@ -107,10 +107,10 @@ DHPDEV EnablePDEV(DEVMODEW* devmode, ULONG patternCount, HSURF* patterns, ULONG 
     {
         LastSizes& last = TheLastSizes();
         std::lock_guard lock(last.mutex);
-        last.printableWidth = r.printableWidth;
-        last.printableHeight = r.printableHeight;
-        last.unscaledWidth = r.unscaledWidth;
-        last.unscaledHeight = r.unscaledHeight;
+        last.printableWidth = r.geometry.printableWidth;
+        last.printableHeight = r.geometry.printableHeight;
+        last.unscaledWidth = r.geometry.unscaledWidth;
+        last.unscaledHeight = r.geometry.unscaledHeight;
     }
     return reinterpret_cast<DHPDEV>(record.release());
 }
@@ -131,7 +131,7 @@ BOOL ResetPDEV(DHPDEV oldHandle, DHPDEV newHandle) {
     std::memcpy(n->spoolPath, o->spoolPath, sizeof n->spoolPath);
     n->spoolIndex = std::exchange(o->spoolIndex, nullptr);
 
-    const bool changed = o->paperCode != n->paperCode || o->resolutionCode != n->resolutionCode ||
+    const bool changed = o->geometry.paperCode != n->geometry.paperCode || o->resolutionCode != n->resolutionCode ||
                          o->deviceTray != n->deviceTray ||
                          o->settings.dm.dmOrientation != n->settings.dm.dmOrientation ||
                          o->pagesPerSheet != n->pagesPerSheet;
@@ -140,7 +140,7 @@ BOOL ResetPDEV(DHPDEV oldHandle, DHPDEV newHandle) {
         // raises the page counter to the next whole sheet.
         const bool duplex = o->duplexMode == 2 || o->duplexMode == 3;
         if (!o->spooling && duplex && o->sidesOutput % 2 == 1 &&
-            (o->paperCode != n->paperCode || o->deviceTray != n->deviceTray)) {
+            (o->geometry.paperCode != n->geometry.paperCode || o->deviceTray != n->deviceTray)) {
             // The old record writes on through the new record's buffer and job.
             std::swap(o->output, n->output);
             std::swap(o->job, n->job);
@@ -194,21 +194,18 @@ HSURF EnableSurface(DHPDEV handle) {
     if (LastHostFlags() == 4) {
         LastSizes& last = TheLastSizes();
         std::lock_guard lock(last.mutex);
-        r->printableWidth = last.printableWidth;
-        r->printableHeight = last.printableHeight;
-        r->unscaledWidth = last.unscaledWidth;
-        r->unscaledHeight = last.unscaledHeight;
+        r->geometry.printableWidth = last.printableWidth;
+        r->geometry.printableHeight = last.printableHeight;
+        r->geometry.unscaledWidth = last.unscaledWidth;
+        r->geometry.unscaledHeight = last.unscaledHeight;
     }
     // Band sizing works on the record's geometry; keep it to size again.
-    const DeviceRecord& g = *r;
-    const LONG geometry[8] = {g.printableWidth, g.printableHeight, g.offsetX,       g.offsetY,
-                              g.physicalWidth,  g.physicalHeight,  g.unscaledWidth, g.unscaledHeight};
+    const Geometry geometry = r->geometry;
     const DWORD layout = r->bandLayout;
     for (DWORD limit = BandBufferLimit(*r);; limit /= 2) {
         if (limit < kBandLimitFloor) return nullptr;
-        r->printableWidth = geometry[0], r->printableHeight = geometry[1], r->offsetX = geometry[2],
-        r->offsetY = geometry[3], r->physicalWidth = geometry[4], r->physicalHeight = geometry[5],
-        r->unscaledWidth = geometry[6], r->unscaledHeight = geometry[7], r->bandLayout = layout;
+        r->geometry = geometry;
+        r->bandLayout = layout;
         SizeBands(*r, limit);
         try {
             r->bandBuffer.assign(r->bufferSize, 0);

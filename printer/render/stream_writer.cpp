@@ -77,8 +77,8 @@ struct RasterSize {
 RasterSize RasterSizeOf(const DeviceRecord& r) {
     const bool several = r.pagesPerSheet > 1;
     const bool sheet = several || r.posterTiles > 1 || (r.flags & kFlagScaleUp) != 0;
-    DWORD w = static_cast<DWORD>(std::max<LONG>(0, sheet ? r.unscaledWidth : r.printableWidth));
-    DWORD h = static_cast<DWORD>(std::max<LONG>(0, sheet ? r.unscaledHeight : r.printableHeight));
+    DWORD w = static_cast<DWORD>(std::max<LONG>(0, sheet ? r.geometry.unscaledWidth : r.geometry.printableWidth));
+    DWORD h = static_cast<DWORD>(std::max<LONG>(0, sheet ? r.geometry.unscaledHeight : r.geometry.printableHeight));
     if (Turned(r)) std::swap(w, h);
     if (several) w = RoundUp32(w);
     return {w, h};
@@ -210,12 +210,12 @@ PageOffsets ComputePageOffsets(const DeviceRecord& r) {
     const int dpi = Dpi(r).xDpi;
     const LONG m = MakeEven(dpi * 55 / 254 + 1);
     LONG x = m, y = m;
-    const LONG paperW = Dots(r.paperWidth, dpi);
-    const LONG paperL = Dots(r.paperLength, dpi);
+    const LONG paperW = Dots(r.geometry.paperWidth, dpi);
+    const LONG paperL = Dots(r.geometry.paperLength, dpi);
     const bool landscape = Landscape(r);
     const bool turned = Turned(r);
     if (r.pagesPerSheet > 1) {
-        LONG sheetW = r.unscaledWidth, sheetH = r.unscaledHeight;
+        LONG sheetW = r.geometry.unscaledWidth, sheetH = r.geometry.unscaledHeight;
         if (turned) std::swap(sheetW, sheetH);
         LONG pw = paperW, pl = paperL;
         const bool disagree = r.pagesPerSheet == 2 ? (!landscape && !turned) || (landscape && turned)
@@ -235,8 +235,8 @@ PageOffsets ComputePageOffsets(const DeviceRecord& r) {
             g = turned ? 1 : 2;
         const LONG P = landscape ? paperW : paperL;
         const LONG A = landscape ? paperL : paperW;
-        const LONG W = r.unscaledWidth, H = r.unscaledHeight;
-        const LONG w = r.printableWidth, h = r.printableHeight;
+        const LONG W = r.geometry.unscaledWidth, H = r.geometry.unscaledHeight;
+        const LONG w = r.geometry.printableWidth, h = r.geometry.printableHeight;
         auto up32 = [](LONG v) { return static_cast<LONG>(RoundUp32(static_cast<DWORD>(std::max<LONG>(0, v)))); };
         if (g == 1) x = MakeEven((A - H) / 2 + H - up32(h) + 1);
         if (g == 2) {
@@ -269,21 +269,21 @@ BOOL WritePageHeader(DeviceRecord* r) {
     const ResolutionRow& dpi = Dpi(*r);
     const PageOffsets offsets = ComputePageOffsets(*r);
     Packet header(kCmdPageHeader, 18);
-    header.U8(3, static_cast<BYTE>(r->devicePaperCode)).U8(4, static_cast<BYTE>(r->deviceMedia));
+    header.U8(3, static_cast<BYTE>(r->geometry.devicePaperCode)).U8(4, static_cast<BYTE>(r->deviceMedia));
     header.U8(5, static_cast<BYTE>(dpi.xDpi / 10)).U8(6, static_cast<BYTE>(dpi.yDpi / 10));
-    header.U8(7, static_cast<BYTE>(r->deviceTray)).U8(8, r->rotatedFeed ? 0x40 : 0);
+    header.U8(7, static_cast<BYTE>(r->deviceTray)).U8(8, r->geometry.rotatedFeed ? 0x40 : 0);
     header.U16(9, static_cast<WORD>(r->copies));
     header.U16(11, static_cast<WORD>(offsets.x)).U16(13, static_cast<WORD>(offsets.y));
     header.U16(15, static_cast<WORD>(r->sidesOutput));
     s.Slot(std::move(header));
 
     Packet custom(kCmdCustomSize, 12);
-    if (r->devicePaperCode == kCustomDeviceCode) {
-        LONG w = r->unscaledWidth, h = r->unscaledHeight;
+    if (r->geometry.devicePaperCode == kCustomDeviceCode) {
+        LONG w = r->geometry.unscaledWidth, h = r->geometry.unscaledHeight;
         if (Landscape(*r)) std::swap(w, h);
         if (r->resolutionCode == 4) h += 4;
-        custom.U16(3, static_cast<WORD>(Dots(r->paperWidth, dpi.xDpi)));
-        custom.U16(5, static_cast<WORD>(Dots(r->paperLength, dpi.xDpi)));
+        custom.U16(3, static_cast<WORD>(Dots(r->geometry.paperWidth, dpi.xDpi)));
+        custom.U16(5, static_cast<WORD>(Dots(r->geometry.paperLength, dpi.xDpi)));
         custom.U16(7, static_cast<WORD>(w)).U16(9, static_cast<WORD>(h));
     }
     s.Slot(std::move(custom));

@@ -69,7 +69,7 @@ protected:
         ++r.sidesOutput;
         ASSERT_TRUE(render::WritePageHeader(&r));
         const bool turned = (r.bandLayout & render::kLayoutTurned) != 0;
-        DWORD width = static_cast<DWORD>(r.printableWidth), height = static_cast<DWORD>(r.printableHeight);
+        DWORD width = static_cast<DWORD>(r.geometry.printableWidth), height = static_cast<DWORD>(r.geometry.printableHeight);
         if (turned) std::swap(width, height);
         const DWORD stride = (width + 31) / 32 * 4;
         const DWORD bandLines = turned ? r.bandWidth : r.bandHeight;

@@ -99,11 +99,11 @@ TEST_F(DeviceRecordTest, GeometryOfPapersByResolution) {
                 false);
             const auto& r = R();
             // The record keeps the portrait geometry until the bands are sized.
-            EXPECT_EQ(r.printableWidth, c.printW) << c.paper << "@" << c.dpi;
-            EXPECT_EQ(r.printableHeight, c.printH) << c.paper << "@" << c.dpi;
-            EXPECT_EQ(r.physicalWidth, c.physW) << c.paper << "@" << c.dpi;
-            EXPECT_EQ(r.physicalHeight, c.physH) << c.paper << "@" << c.dpi;
-            EXPECT_EQ(r.offsetX, (c.physW - c.printW) / 2);
+            EXPECT_EQ(r.geometry.printableWidth, c.printW) << c.paper << "@" << c.dpi;
+            EXPECT_EQ(r.geometry.printableHeight, c.printH) << c.paper << "@" << c.dpi;
+            EXPECT_EQ(r.geometry.physicalWidth, c.physW) << c.paper << "@" << c.dpi;
+            EXPECT_EQ(r.geometry.physicalHeight, c.physH) << c.paper << "@" << c.dpi;
+            EXPECT_EQ(r.geometry.offsetX, (c.physW - c.printW) / 2);
             const bool land = orientation == 2;
             EXPECT_EQ(gdi_.ulHorzRes, static_cast<ULONG>(land ? c.printH : c.printW));
             EXPECT_EQ(gdi_.ulVertRes, static_cast<ULONG>(land ? c.printW : c.printH));
@@ -209,7 +209,7 @@ TEST_F(DeviceRecordTest, LandscapeUsesTurnedBands) {
     Rebuild([](render::SettingsRecord& s) { s.dm.dmOrientation = 2; });
     auto& r = R();
     EXPECT_EQ(r.bandLayout, 0x1010022u);
-    EXPECT_EQ(r.printableWidth, 6752);  // exchanged to the landscape page
+    EXPECT_EQ(r.geometry.printableWidth, 6752);  // exchanged to the landscape page
     EXPECT_EQ(r.bandHeight, 4672u);
     EXPECT_EQ(r.bandWidth % 32, 0u);
     EXPECT_EQ(r.rotationBuffer.size(), render::kRotationBufferSize);

@@ -96,7 +96,7 @@ TEST_F(StreamWriterTest, At1200DpiTheFourExtraLinesAreAlwaysSent) {
     const auto& p = job.pages[0];
     EXPECT_EQ(p.xDpiTenths, 120);
     EXPECT_EQ(p.offsetX, 260);
-    EXPECT_EQ(p.rasterHeight, static_cast<WORD>(r.printableHeight + 4));
+    EXPECT_EQ(p.rasterHeight, static_cast<WORD>(r.geometry.printableHeight + 4));
     EXPECT_EQ(p.dotCount, p.decodedBlack);
     const size_t bpl = p.paddedWidth / 8;
     for (size_t line = p.rasterHeight - 4; line < p.rasterHeight; ++line)
@@ -119,9 +119,9 @@ TEST_F(StreamWriterTest, CustomPaperSizeInDots) {
     EXPECT_EQ(p.paperCode, 255);
     EXPECT_EQ(p.paperWidthDots, 2362);
     EXPECT_EQ(p.paperLengthDots, 3543);
-    EXPECT_EQ(p.printableWidth, r.unscaledWidth);
-    EXPECT_EQ(p.printableHeight, r.unscaledHeight);
-    EXPECT_EQ(p.rasterWidth, r.printableWidth);
+    EXPECT_EQ(p.printableWidth, r.geometry.unscaledWidth);
+    EXPECT_EQ(p.printableHeight, r.geometry.unscaledHeight);
+    EXPECT_EQ(p.rasterWidth, r.geometry.printableWidth);
 }
 
 TEST_F(StreamWriterTest, TonerSaveThinsBeforeCompressionAndCountsDotsBefore) {
