@@ -2,6 +2,7 @@
 // colour matrix, registers, lamp, feeder, shading data and firmware.
 #include "export_wrapper.h"
 #include "rt552c/exports.h"
+#include "rt552c/service_records.h"
 #include "shared_section.h"
 
 using namespace rt552c;
@@ -152,7 +153,9 @@ BOOL WINAPI SendEdgeData(WORD* values, BYTE kind) {
 }
 
 BOOL WINAPI SetMemberOfStructure(DWORD value1, DWORD value2, void* structure, DWORD value4, DWORD value5) {
-    return Unlocked([&](ModelScanner& s) { return s.SetMemberOfStructure(value1, value2, structure, value4, value5); });
+    // Under the lock: an NVM address and the data written at it must not be
+    // split by another process's exchange.
+    return Locked([&](ModelScanner& s) { return s.SetMemberOfStructure(value1, value2, structure, value4, value5); });
 }
 
 BOOL WINAPI ReadLcdInformation(LCD_INFO* info) {

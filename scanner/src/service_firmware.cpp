@@ -1,0 +1,133 @@
+// Firmware: status, download of the image file named after the product,
+// and the device's debug text saved to a file.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "buffers.h"
+#include "byte_order.h"
+#include "command_block.h"
+#include "family_scanner.h"
+#include "service_codes.h"
+#include "service_firmware_image.h"
+#include "win/files.h"
+#include "win/handles.h"
+#include "win/paths.h"
+#include "win/profile.h"
+
+namespace rt552c {
+namespace {
+
+inline constexpr DWORD kFirmwareBufferSize = 0x80000;
+inline constexpr BYTE kFeatureDebugText = 0x08;
+inline constexpr DWORD kMostTempPath = 128;
+
+// The whole file, or false (*missing when it does not open, *tooLarge when
+// it exceeds the work buffer).
+bool ReadImageFile(const std::string& name, std::vector<BYTE>& image, bool* missing, bool* tooLarge) {
+    *missing = *tooLarge = false;
+    HANDLE file = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        *missing = true;
+        return false;
+    }
+    DWORD high = 0;
+    DWORD size = GetFileSize(file, &high);
+    bool ok = size != INVALID_FILE_SIZE && high == 0;
+    if (ok && size > kFirmwareBufferSize) {
+        *tooLarge = true;
+        ok = false;
+    }
+    if (ok) {
+        image.resize(size);
+        DWORD got = 0;
+        ok = size == 0 || (ReadFile(file, image.data(), size, &got, nullptr) && got == size);
+    }
+    CloseHandle(file);
+    return ok;
+}
+
+bool WriteWholeFile(const std::string& name, const BYTE* data, DWORD size) {
+    HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD put = 0;
+    bool ok = size == 0 || (WriteFile(file, data, size, &put, nullptr) && put == size);
+    return CloseHandle(file) && ok;
+}
+
+}  // namespace
+
+bool FamilyScanner::DetectFirmwareStatus(BYTE* status) {
+    if (!ReadType(kDataFirmware, 0, status, 8)) return false;
+    std::swap(status[0], status[2]);
+    return true;
+}
+
+bool FamilyScanner::DownLoadFirmware(DWORD) {
+    BYTE status[8] = {};
+    if (!ReadType(kDataFirmware, 0, status, sizeof(status))) return false;
+    // The device takes no firmware now: nothing is downloaded, and the
+    // caller learns that from the result as well as from the code.
+    if (status[0] == 0) return Fail(kErrFirmwareNotAllowed);
+    BYTE inquiry[kInquirySize] = {};
+    if (!link_) return Fail(kErrNotOpen);
+    lastLinkResult_ = BuilderResult(link_->ExecuteRead(kInquiry.data(), kInquiry.size(), inquiry, kInquirySize, nullptr));
+    if (lastLinkResult_ != 1) return false;
+    std::string product = ProductName(inquiry);
+    // The name comes from the device and becomes a file name: one that could
+    // leave the system directory is refused like a missing file.
+    if (!SafeFileStem(product)) {
+        Fail(kErrFirmwareMissing);
+        RunCommand(kTestUnitReady.data(), kTestUnitReady.size());
+        return false;
+    }
+    char system[260] = {};
+    GetSystemDirectoryA(system, sizeof(system));
+    std::string name = std::string(system) + "\\" + product + ".bin";
+    std::vector<BYTE> image;
+    bool missing = false, tooLarge = false;
+    if (!ReadImageFile(name, image, &missing, &tooLarge)) {
+        if (missing) {
+            Fail(kErrFirmwareMissing);
+            RunCommand(kTestUnitReady.data(), kTestUnitReady.size());
+            return false;
+        }
+        if (tooLarge) return Fail(kErrFirmwareMissing, kExtNoMemory);
+        return Fail(kErrIo);
+    }
+    if (GetProfileIntA("CALI_INFO", "CheckFirmVersion", 1) != 0) {
+        int fileVersion = ImageVersion(image, product);
+        int deviceVersion = VersionNumber(reinterpret_cast<const char*>(inquiry + 32), 4);
+        if (fileVersion <= deviceVersion) return RunCommand(kTestUnitReady.data(), kTestUnitReady.size());
+    }
+    DWORD sum = 0;
+    for (BYTE b : image) sum += b;
+    image.resize(image.size() + 4);
+    PutBigDword(image.data() + image.size() - 4, sum);
+    bool written = WriteType(kDataFirmware, 0, image.data(), static_cast<DWORD>(image.size()));
+    bool ready = RunCommand(kTestUnitReady.data(), kTestUnitReady.size());
+    return written && ready;
+}
+
+bool FamilyScanner::SaveFirmDebug() {
+    BYTE block[kInfoBlockSize] = {};
+    if (!ReadInformationBlock(block)) return false;
+    if (!(block[1] & kFeatureDebugText)) return true;
+    DWORD size = GetBigDword(block + 14);
+    if (!TransferSizeOk(size)) return Fail(kErrDeviceError, kExtDeviceError);
+    char temp[kMostTempPath + 1] = {};
+    DWORD length = GetTempPathA(sizeof(temp), temp);
+    if (length == 0 || length > kMostTempPath) return Fail(kErrIo);
+    std::string folder = std::string(temp) + "\\tembra";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    BufferPtr text(AllocBuffer(std::max<DWORD>(size, 1)));
+    if (!text) return Fail(kErrNoBuffer, kExtNoMemory);
+    if (!ReadType(kDataFlashRead, kDebugQualifier, text.get(), size)) return false;
+    if (!WriteWholeFile(folder + "\\firmDebug.txt", text.get(), size)) return Fail(kErrIo);
+    return true;
+}
+
+}  // namespace rt552c
