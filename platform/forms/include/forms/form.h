@@ -100,7 +100,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    friend class DefaultModalRunner;
+    friend struct ModalAccess;
     void PublishState();
     void ApplyFlags(Qt::WindowFlags flags);
 
@@ -108,7 +108,7 @@ private:
     std::unique_ptr<plat::WindowHost> window_;
     int modalResult_ = mrNone;
     bool inModal_ = false;
-    bool closing_ = false;
+    bool reflagging_ = false;  // hide and show while window flags change are not reported
 };
 
 }  // namespace plat::forms
