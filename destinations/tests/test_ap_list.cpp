@@ -21,8 +21,7 @@ using namespace destinationstest;
 const destinations::ApListTexts kTexts{"\xB1\xBD\xBA\xCB\xA6\xDC\xC0\xC9\xAE\xD7", "Velto"};  // 掃瞄至檔案 in code page 950
 
 std::filesystem::path FixturePath(const std::string& name) {
-    const char* source = std::getenv("MFP_SOURCE_DIR");
-    return std::filesystem::path(source ? source : ".") / "destinations/tests/fixtures" / name;
+    return std::filesystem::path(FIXTURE_DIR) / name;
 }
 
 class ApListTest : public ::testing::Test {
@@ -94,7 +93,11 @@ INSTANTIATE_TEST_SUITE_P(
                          InstallProgram("AcroRd32.exe", "c:\\Reader\\AcroRd32.exe", false);
                          InstallProgram("Acrobat.exe", "c:\\Acrobat\\Acrobat.exe");
                          InstallPapyrant();
-                     }}));
+                     }}),
+    [](const ::testing::TestParamInfo<InstalledSet>& info) {
+        const std::string name = info.param.fixture;
+        return name.substr(0, name.find('.'));
+    });
 
 TEST_F(ApListTest, MakesTheScanFolders) {
     destinations::WriteDefaultApList(file_, kTexts, VER_PLATFORM_WIN32_NT);
