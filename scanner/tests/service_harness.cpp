@@ -1,0 +1,107 @@
+#include "service_harness.h"
+
+#include "rt552c/bind_export.h"
+
+namespace rt552ctest {
+
+#define RT552C_BIND(name)                                                          \
+    name = rt552c::BindExport<decltype(&::name)>(module, #name);                  \
+    EXPECT_NE(name, nullptr) << #name
+
+Services::Services(HMODULE module) {
+    RT552C_BIND(ReadLcdInformation);
+    RT552C_BIND(ReadAppList);
+    RT552C_BIND(SendAppList);
+    RT552C_BIND(SendApplistAndCheckSum);
+    RT552C_BIND(SendApplistKey);
+    RT552C_BIND(SetLCD_String);
+    RT552C_BIND(GetLCD_String);
+    RT552C_BIND(SetControlPanelParm);
+    RT552C_BIND(GetControlPanelParm);
+    RT552C_BIND(ReadFlashRAMInfo);
+    RT552C_BIND(ReadFlashRAMData);
+    RT552C_BIND(WriteFlashRAMData);
+    RT552C_BIND(ReadNVMData);
+    RT552C_BIND(SendEdgeData);
+    RT552C_BIND(InitializeNVM);
+    RT552C_BIND(TestNVM);
+    RT552C_BIND(SetMemberOfStructure);
+    RT552C_BIND(GetColorMatrix);
+    RT552C_BIND(SetColorMatrix);
+    RT552C_BIND(SendAsicRegister);
+    RT552C_BIND(WriteAsicRegister);
+    RT552C_BIND(ReadAsicRegister);
+    RT552C_BIND(LampOn);
+    RT552C_BIND(LampOff);
+    RT552C_BIND(FlatbedTransLightSwitch);
+    RT552C_BIND(DetectOtherAccessories);
+    RT552C_BIND(GetADFStatus);
+    RT552C_BIND(SetPowerSaveTime);
+    RT552C_BIND(DoPaperFeed);
+    RT552C_BIND(SendRawDataControl);
+    RT552C_BIND(ShadingCalibration);
+    RT552C_BIND(GetRawDataInfo);
+    RT552C_BIND(SetConvolution);
+    RT552C_BIND(DetectFirmwareStatus);
+    RT552C_BIND(DownLoadFirmware);
+    RT552C_BIND(SaveFirmDebug);
+    RT552C_BIND(CheckPushButton);
+}
+
+#undef RT552C_BIND
+
+std::vector<SeenExchange> Exchanges(SimulatedDevice& device) {
+    std::vector<SeenExchange> seen;
+    bool skipping = false;
+    for (const mfpsim::LogEntry& entry : device->Log()) {
+        if (entry.kind == mfpsim::LogKind::Command) {
+            skipping = !entry.data.empty() && entry.data[0] == 0x03;
+            if (!skipping) seen.push_back({entry.data, {}});
+        } else if (entry.kind == mfpsim::LogKind::DataOut && !skipping && !seen.empty()) {
+            seen.back().out.insert(seen.back().out.end(), entry.data.begin(), entry.data.end());
+        }
+    }
+    return seen;
+}
+
+Bytes WriteBlock(std::uint8_t dataType, std::uint16_t qualifier, std::uint32_t length) {
+    return {0x2A, 0, dataType, 0, static_cast<std::uint8_t>(qualifier >> 8), static_cast<std::uint8_t>(qualifier),
+            static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 8),
+            static_cast<std::uint8_t>(length), 0};
+}
+
+Bytes ReadBlock(std::uint8_t dataType, std::uint8_t qualifier, std::uint32_t length) {
+    return {0x28, 0, dataType, qualifier, 0x0A, 0x0D, static_cast<std::uint8_t>(length >> 16),
+            static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length), 0};
+}
+
+void ServiceTest::SetUp() {
+    BeforeInitialize();
+    ASSERT_EQ(driver.InitializeDriver(), 1);
+    ASSERT_EQ(driver.InitializeScanner(), 1);
+    SCANNER_ABILITY_EX ability{};
+    driver.GetScannerAbilityEx(&ability);
+    driver.Status();
+    device->ClearLog();
+}
+
+}  // namespace rt552ctest
+
+#include <cstring>
+
+#include "win/registry.h"
+
+namespace rt552ctest {
+
+void SetTwainText(const char* name, const char* value) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Mirebank\\TWAIN", 0, nullptr, REG_OPTION_NON_VOLATILE,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                             static_cast<DWORD>(std::strlen(value) + 1)),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+}  // namespace rt552ctest

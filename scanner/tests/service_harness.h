@@ -1,0 +1,91 @@
+// Test harness of the device service exports: the simulated device, the
+// library with the service exports bound, and the exchanges the device saw
+// (each command block with the data the host sent in its data phase).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "driver_harness.h"
+#include "rt552c/service_records.h"
+#include "temp_root.h"
+
+namespace rt552ctest {
+
+struct Services {
+    explicit Services(HMODULE module);
+
+    decltype(&::ReadLcdInformation) ReadLcdInformation;
+    decltype(&::ReadAppList) ReadAppList;
+    decltype(&::SendAppList) SendAppList;
+    decltype(&::SendApplistAndCheckSum) SendApplistAndCheckSum;
+    decltype(&::SendApplistKey) SendApplistKey;
+    decltype(&::SetLCD_String) SetLCD_String;
+    decltype(&::GetLCD_String) GetLCD_String;
+    decltype(&::SetControlPanelParm) SetControlPanelParm;
+    decltype(&::GetControlPanelParm) GetControlPanelParm;
+    decltype(&::ReadFlashRAMInfo) ReadFlashRAMInfo;
+    decltype(&::ReadFlashRAMData) ReadFlashRAMData;
+    decltype(&::WriteFlashRAMData) WriteFlashRAMData;
+    decltype(&::ReadNVMData) ReadNVMData;
+    decltype(&::SendEdgeData) SendEdgeData;
+    decltype(&::InitializeNVM) InitializeNVM;
+    decltype(&::TestNVM) TestNVM;
+    decltype(&::SetMemberOfStructure) SetMemberOfStructure;
+    decltype(&::GetColorMatrix) GetColorMatrix;
+    decltype(&::SetColorMatrix) SetColorMatrix;
+    decltype(&::SendAsicRegister) SendAsicRegister;
+    decltype(&::WriteAsicRegister) WriteAsicRegister;
+    decltype(&::ReadAsicRegister) ReadAsicRegister;
+    decltype(&::LampOn) LampOn;
+    decltype(&::LampOff) LampOff;
+    decltype(&::FlatbedTransLightSwitch) FlatbedTransLightSwitch;
+    decltype(&::DetectOtherAccessories) DetectOtherAccessories;
+    decltype(&::GetADFStatus) GetADFStatus;
+    decltype(&::SetPowerSaveTime) SetPowerSaveTime;
+    decltype(&::DoPaperFeed) DoPaperFeed;
+    decltype(&::SendRawDataControl) SendRawDataControl;
+    decltype(&::ShadingCalibration) ShadingCalibration;
+    decltype(&::GetRawDataInfo) GetRawDataInfo;
+    decltype(&::SetConvolution) SetConvolution;
+    decltype(&::DetectFirmwareStatus) DetectFirmwareStatus;
+    decltype(&::DownLoadFirmware) DownLoadFirmware;
+    decltype(&::SaveFirmDebug) SaveFirmDebug;
+    decltype(&::CheckPushButton) CheckPushButton;
+};
+
+// One command as the device saw it.
+struct SeenExchange {
+    Bytes block;
+    Bytes out;  // data-phase bytes from the host
+};
+// Every command after the last ClearLog, REQUEST SENSE left out.
+std::vector<SeenExchange> Exchanges(SimulatedDevice& device);
+// The 10-byte WRITE / READ blocks the library builds.
+Bytes WriteBlock(std::uint8_t dataType, std::uint16_t qualifier, std::uint32_t length);
+Bytes ReadBlock(std::uint8_t dataType, std::uint8_t qualifier, std::uint32_t length);
+
+// A fresh root and device, the library loaded, driver and scanner
+// initialised and the extended abilities read; the log cleared.
+class ServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    // Runs before the scanner is initialised (INQUIRY changes).
+    virtual void BeforeInitialize() {}
+    // The device state, under its lock.
+    void WithState(const std::function<void(mfpsim::DeviceState&)>& fn) { device->WithState(fn); }
+
+    mfptest::TempRoot root;
+    SimulatedDevice device;
+    Driver driver;
+    Services api{driver.Module()};
+};
+
+}  // namespace rt552ctest
+
+namespace rt552ctest {
+// Sets a text value under HKLM\Software\Mirebank\TWAIN.
+void SetTwainText(const char* name, const char* value);
+}  // namespace rt552ctest
