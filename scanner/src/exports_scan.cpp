@@ -22,8 +22,8 @@ BOOL WINAPI SetGamma16BitTable(BYTE* table, BYTE channel, WORD count) {
     return Unlocked([&](ModelScanner& s) { return s.SetGamma16BitTable(table, channel, count); });
 }
 
-// On success the calling thread keeps the lock until StopScan; on failure it
-// keeps it too (StopScan still follows and releases it).
+// On success the calling thread keeps the lock until StopScan. A failed
+// start gives the lock back at once: the scanner has freed what it took.
 BOOL WINAPI StartScan() {
     std::shared_ptr<ModelScanner> scanner = CurrentScanner();
     if (!scanner) return 0;
@@ -33,6 +33,7 @@ BOOL WINAPI StartScan() {
     SetSharedScanInProgress(true);
     if (scanner->StartScan()) return 1;
     SetSharedScanInProgress(false);
+    LeaveProcessLock();
     return 0;
 }
 
@@ -54,6 +55,9 @@ BOOL WINAPI StopScan() {
         // The batch goes on with its next page: scan, lock and flag stay.
         if (scanner->BatchMode() && !scanner->BatchCancelled()) return 1;
     }
+    // Without a running scan (never started, or a failed start) nothing is
+    // sent and the lock is not ours to release.
+    if (!scanner->ScanActive()) return 1;
     bool stopped = scanner->StopScan();
     SetSharedScanInProgress(false);
     LeaveProcessLock();

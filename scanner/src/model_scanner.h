@@ -2,7 +2,10 @@
 // extended abilities (model suffix, pixel alignments), scan window and read.
 #pragma once
 
+#include <memory>
+
 #include "family_scanner.h"
+#include "scan_settings.h"
 
 namespace rt552c {
 
@@ -15,6 +18,42 @@ public:
     bool GetScannerAbilityEx(SCANNER_ABILITY_EX* ability) override;
 
     BYTE HighResolutionByte() const { return highResolution_; }
+
+    // Scan parameters, tone tables and the lamp state (scan_parameter.cpp,
+    // scan_check.cpp, scan_tone.cpp).
+    bool SetScanParameter(SCAN_PARAMETER* parameter) override;
+    bool SetGammaTable(BYTE* table, BYTE channel, WORD count) override;
+    bool SetGamma16BitTable(BYTE* table, BYTE channel, WORD unused) override;
+    bool GetLightStatus(BYTE* state) override;
+    // The generic checks on the record copy; with sendWindow the window goes
+    // out before the lamp check.
+    bool CheckScanParameter(SCAN_PARAMETER* parameter, bool sendWindow);
+    bool SendScanWindow(SCAN_PARAMETER* parameter);
+
+    // The scan data path (scan_control.cpp).
+    bool StartScan() override;
+    bool ReadScan(BYTE* unused, BYTE* buffer, DWORD count) override;
+    bool StopScan() override;
+    void DoCancel() override;
+    // A scan was started and not yet stopped.
+    bool ScanActive() const { return run_ != nullptr; }
+
+    // Shading calibration and the background strip (calibration_*.cpp,
+    // image_background.cpp).
+    bool DoCalibration(BYTE value1, DWORD value2, BYTE value3) override;
+    bool GetBackgroundRaster(BYTE* buffer, DWORD length) override;
+
+    const ScanSettings& Settings() const { return scan_; }
+
+private:
+    struct ScanRun;
+    bool ReserveAndScan();
+    bool ReleaseUnit(BYTE mark);
+    // Ends the reader, releases the device and frees the scan's buffers.
+    bool EndScan(BYTE releaseMark);
+
+    ScanSettings scan_;
+    std::shared_ptr<ScanRun> run_;
 };
 
 }  // namespace rt552c

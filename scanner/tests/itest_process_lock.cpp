@@ -7,6 +7,7 @@
 
 #include "driver_harness.h"
 #include "probe_process.h"
+#include "scan_test_support.h"
 #include "shared_section.h"
 #include "win/sync.h"
 
@@ -31,8 +32,9 @@ TEST(ScannerProcessLock, HolderMakesTheOtherProcessWaitAndFailWithBusy) {
     ASSERT_EQ(driver.InitializeDriver(), 1);
     ASSERT_EQ(driver.InitializeScanner(), 1);
 
-    // StartScan keeps the lock, even when the scan itself does not start.
-    ProbeProcess holder("holder", {"init", "startscan", "signal:" + ProbeProcess::SignalFile("held"),
+    // A running scan keeps the lock until StopScan.
+    LampReady(device);
+    ProbeProcess holder("holder", {"init", "scanner", "setscan", "startscan", "signal:" + ProbeProcess::SignalFile("held"),
                                    "wait:" + ProbeProcess::SignalFile("release"), "stopscan"});
     ASSERT_TRUE(ProbeProcess::WaitForSignal("held"));
     EXPECT_EQ(InstanceCount(), 2);
@@ -55,7 +57,7 @@ TEST(ScannerProcessLock, HolderMakesTheOtherProcessWaitAndFailWithBusy) {
     EXPECT_EQ(holder.Wait(), 0);
     auto results = holder.Results();
     EXPECT_EQ(results["init"], "1");
-    EXPECT_EQ(results["startscan"], "0");
+    EXPECT_EQ(results["startscan"], "1");
 
     // Free again: the scanner object of this process is still there.
     EXPECT_EQ(driver.InitializeScanner(), 1);
@@ -66,7 +68,9 @@ TEST(ScannerProcessLock, HolderMakesTheOtherProcessWaitAndFailWithBusy) {
 TEST(ScannerProcessLock, HolderThatDiesDoesNotBlockTheNextProcess) {
     mfptest::TempRoot root;
     SimulatedDevice device;
-    ProbeProcess holder("holder", {"init", "startscan", "signal:" + ProbeProcess::SignalFile("held"), "hold"});
+    LampReady(device);
+    ProbeProcess holder("holder", {"init", "scanner", "setscan", "startscan", "signal:" + ProbeProcess::SignalFile("held"),
+                                   "hold"});
     ASSERT_TRUE(ProbeProcess::WaitForSignal("held"));
     holder.Kill();
 
@@ -79,12 +83,17 @@ TEST(ScannerProcessLock, HolderThatDiesDoesNotBlockTheNextProcess) {
 TEST(ScannerProcessLock, OwningThreadEntersAgainDuringItsScan) {
     mfptest::TempRoot root;
     SimulatedDevice device;
-    Driver driver;
-    ASSERT_EQ(driver.InitializeDriver(), 1);
-    EXPECT_EQ(driver.StartScan(), 0);  // the scan fails, the lock stays taken
-    EXPECT_EQ(driver.InitializeScanner(), 1);
-    EXPECT_EQ(driver.Status(), 255);
-    EXPECT_EQ(driver.StopScan(), 0);
+    ScanSession s(device);
+    SCAN_PARAMETER p = Request(2, 0, 100, 100, 100);
+    ASSERT_EQ(s.x.SetScanParameter(&p), 1);
+    EXPECT_EQ(s.driver.StartScan(), 1);
+    // Once the page is in (the reader no longer uses the link), a locked
+    // export of the same thread runs at once.
+    std::vector<BYTE> page(100 * 100);
+    EXPECT_EQ(s.driver.ReadScan(nullptr, page.data(), static_cast<DWORD>(page.size())), 1);
+    EXPECT_EQ(s.driver.InitializeScanner(), 1);
+    EXPECT_EQ(s.driver.Status(), 255);
+    EXPECT_EQ(s.driver.StopScan(), 1);
 
     // Released by StopScan: another process gets it at once.
     ProbeProcess other("other", {"init", "scanner", "status"});

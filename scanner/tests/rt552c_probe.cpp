@@ -2,6 +2,8 @@
 // process of its own and runs export calls one after the other, appending
 // "<step>=<result>" to the result file after each. Steps:
 //   init, terminate, scanner, startscan, stopscan  the export's result
+//   setscan         reads the abilities and sets a small flatbed grey scan
+//   readscan        reads that scan's lines
 //   status, statusex                               the status code
 //   signal:<file>   creates the file;  wait:<file>   waits until it exists
 //   hold            sleeps until the process is killed
@@ -15,6 +17,7 @@
 
 #include "rt552c/bind_export.h"
 #include "rt552c/exports.h"
+#include "rt552c/scan_parameter.h"
 #include "win/module.h"
 
 namespace {
@@ -44,6 +47,15 @@ int main(int argc, char** argv) {
     auto stopScan = rt552c::BindExport<decltype(&StopScan)>(module, "StopScan");
     auto getStatus = rt552c::BindExport<decltype(&GetScannerStatus)>(module, "GetScannerStatus");
     auto getStatusEx = rt552c::BindExport<decltype(&GetScannerStatusEx)>(module, "GetScannerStatusEx");
+    auto getAbilityEx = rt552c::BindExport<decltype(&GetScannerAbilityEx)>(module, "GetScannerAbilityEx");
+    auto setScanParameter = rt552c::BindExport<decltype(&SetScanParameter)>(module, "SetScanParameter");
+    auto readScan = rt552c::BindExport<decltype(&ReadScan)>(module, "ReadScan");
+    // One inch square of grey at 100 dpi.
+    SCAN_PARAMETER request{};
+    request.Pixels = request.Lines = 100;
+    request.ImageType = 2;
+    request.BitsPerPixel = 8;
+    request.XResolution = request.YResolution = 100;
     results << "load=1" << std::endl;
 
     for (int i = 2; i < argc; ++i) {
@@ -56,6 +68,14 @@ int main(int argc, char** argv) {
         else if (step == "scanner") value = initializeScanner();
         else if (step == "startscan") value = startScan();
         else if (step == "stopscan") value = stopScan();
+        else if (step == "setscan") {
+            SCANNER_ABILITY_EX ability{};
+            SCAN_PARAMETER p = request;
+            value = getAbilityEx(&ability) && setScanParameter(&p) ? 1 : 0;
+        } else if (step == "readscan") {
+            std::string lines(std::size_t{request.Pixels} * request.Lines, '\0');
+            value = readScan(nullptr, reinterpret_cast<BYTE*>(lines.data()), static_cast<DWORD>(lines.size()));
+        }
         else if (step == "status") value = (getStatus(&a, &b, &c, &code), code);
         else if (step == "statusex") value = (getStatusEx(&a, &b, &c, &extended), static_cast<long>(extended));
         else if (step.rfind("signal:", 0) == 0) value = std::ofstream(step.substr(7)).good() ? 1 : 0;

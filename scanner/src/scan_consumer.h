@@ -1,0 +1,50 @@
+// The consumer side of a scan: takes the reader's blocks in order and hands
+// whole output lines to the caller, replicating, scaling and thresholding
+// them as the scan settings ask. A both-sides scan delivers the front's
+// lines, then the back's.
+#pragma once
+
+#include <vector>
+
+#include "image_scalers.h"
+#include "scan_reader.h"
+#include "scan_settings.h"
+
+namespace rt552c {
+
+class ScanConsumer {
+public:
+    // Takes the work buffers and prepares the vertical scaler; false when
+    // that cannot be done.
+    bool Prepare(const ScanSettings& settings);
+
+    // Delivers count / output line size whole lines into buffer (a
+    // remainder is ignored). True when all were delivered or the scan (every
+    // side) has ended; false when the device failed.
+    bool Read(ScanReader& reader, BYTE* buffer, DWORD count);
+
+private:
+    // Fetches the next input line of the current side; false at the end.
+    enum class Input { Line, SideEnd, End, Failed };
+    Input NextInputLine(ScanReader& reader, const BYTE** line);
+    void StartSide(DWORD side);
+    // Turns one input line into the horizontally scaled line in lineBuffer_.
+    void PrepareLine(const BYTE* line);
+    void Deliver(BYTE* out, const BYTE* line);
+
+    const ScanSettings* s_ = nullptr;
+    ScanReader::Block block_;
+    bool haveBlock_ = false;
+    DWORD lineInBlock_ = 0;
+    DWORD side_ = 0;
+    DWORD delivered_ = 0;   // output lines of the current side
+    DWORD feedsLeft_ = 0;   // copies of the prepared line still to feed
+    DWORD bytesPerPixel_ = 1;
+    DWORD scalerInput_ = 0;
+    std::vector<BYTE> lineBuffer_;
+    std::vector<BYTE> replicationBuffer_;
+    std::vector<BYTE> lineArtBuffer_;
+    LineScaler scaler_;
+};
+
+}  // namespace rt552c

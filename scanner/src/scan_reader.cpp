@@ -1,0 +1,100 @@
+#include "scan_reader.h"
+
+#include <algorithm>
+
+#include "command_block.h"
+
+namespace rt552c {
+
+ScanReader::ScanReader(DeviceLink& link, RingLayout layout)
+    : link_(link),
+      layout_(layout),
+      filled_(layout.slotCount, 0),
+      slotLines_(layout.slotCount, 0),
+      slotSide_(layout.slotCount, 0) {}
+
+ScanReader::~ScanReader() { Stop(); }
+
+bool ScanReader::Start() {
+    try {
+        thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+void ScanReader::Stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    freed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+bool ScanReader::WaitFree(std::unique_lock<std::mutex>& lock) {
+    freed_.wait(lock, [&] { return stop_ || !filled_[writeSlot_]; });
+    return !stop_;
+}
+
+void ScanReader::Run() {
+    const DWORD blockBytes = layout_.BlockBytes();
+    for (DWORD side = 0; side < layout_.sides; ++side) {
+        DWORD linesRead = 0;
+        while (linesRead < layout_.linesPerSide) {
+            DWORD lines = std::min(layout_.linesPerSlot, layout_.linesPerSide - linesRead);
+            DWORD slot;
+            {
+                std::unique_lock lock(mutex_);
+                if (!WaitFree(lock)) goto done;
+                slot = writeSlot_;
+            }
+            DWORD length = lines * layout_.lineBytes;
+            int result = link_.ReadData(kDataImage, &length, 0, layout_.base + std::size_t{slot} * blockBytes, nullptr);
+            std::lock_guard lock(mutex_);
+            lastLinkResult_ = result;
+            if (result != 1 || stop_) goto done;
+            filled_[slot] = 1;
+            slotLines_[slot] = lines;
+            slotSide_[slot] = side;
+            writeSlot_ = (writeSlot_ + 1) % layout_.slotCount;
+            linesRead += lines;
+            filledChanged_.notify_all();
+        }
+    }
+done:
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+        ended_ = true;
+    }
+    filledChanged_.notify_all();
+}
+
+ScanReader::Next ScanReader::Take(Block& block) {
+    std::unique_lock lock(mutex_);
+    filledChanged_.wait(lock, [&] { return filled_[readSlot_] || ended_; });
+    if (!filled_[readSlot_]) return lastLinkResult_ == 1 ? Next::End : Next::Failed;
+    block.data = layout_.base + std::size_t{readSlot_} * layout_.BlockBytes();
+    block.lines = slotLines_[readSlot_];
+    block.side = slotSide_[readSlot_];
+    return Next::Block;
+}
+
+void ScanReader::Release() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!filled_[readSlot_]) return;
+        filled_[readSlot_] = 0;
+        readSlot_ = (readSlot_ + 1) % layout_.slotCount;
+    }
+    freed_.notify_all();
+}
+
+int ScanReader::LastLinkResult() {
+    std::lock_guard lock(mutex_);
+    return lastLinkResult_;
+}
+
+}  // namespace rt552c
