@@ -121,7 +121,9 @@ bool FamilyScanner::SaveFirmDebug() {
     char temp[kMostTempPath + 1] = {};
     DWORD length = GetTempPathA(sizeof(temp), temp);
     if (length == 0 || length > kMostTempPath) return Fail(kErrIo);
-    std::string folder = std::string(temp) + "\\tembra";
+    std::string folder(temp, length);
+    if (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    folder += "\\tembra";
     CreateDirectoryA(folder.c_str(), nullptr);
     BufferPtr text(AllocBuffer(std::max<DWORD>(size, 1)));
     if (!text) return Fail(kErrNoBuffer, kExtNoMemory);

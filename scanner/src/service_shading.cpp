@@ -48,6 +48,7 @@ void WritePrnuFile(const std::vector<BYTE>& header, const BYTE* data, DWORD size
         GetWindowsDirectoryA(windows, sizeof(windows));
         folder = windows;
     }
+    if (!folder.empty() && folder.back() == '\\') folder.pop_back();
     std::string name = folder + "\\Prnu.dat";
     HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
