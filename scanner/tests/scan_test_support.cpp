@@ -26,6 +26,23 @@ ScanExports::ScanExports(HMODULE module) {
     bind(GetScannerAbilityEx, "GetScannerAbilityEx");
 }
 
+void Inject(SimulatedDevice& device, const char* text) {
+    std::string error;
+    auto fault = mfpsim::Fault::Parse(text, &error);
+    ASSERT_TRUE(fault) << text << ": " << error;
+    device->Inject(*fault);
+}
+
+std::vector<std::string> ScanCommands(SimulatedDevice& device) {
+    std::vector<std::string> found;
+    for (const Bytes& block : device.CommandBlocks()) {
+        if (block.empty()) continue;
+        bool imageRead = block[0] == 0x28 && block.size() > 2 && block[2] == 0;
+        if (block[0] == 0x16 || block[0] == 0x1B || block[0] == 0x17 || imageRead) found.push_back(Hex(block));
+    }
+    return found;
+}
+
 SCAN_PARAMETER Request(BYTE imageType, BYTE source, WORD dpi, WORD pixels, WORD lines, WORD left, WORD top) {
     SCAN_PARAMETER p{};
     p.Left = left;
@@ -88,8 +105,7 @@ DWORD Y(const SCAN_PARAMETER& p, DWORD j) { return DWORD{p.Top} * 4 + j * kImage
 
 }  // namespace
 
-std::uint8_t Expected(const SCAN_PARAMETER& p, DWORD i, DWORD j, DWORD sample) {
-    int side = 0;
+std::uint8_t Expected(const SCAN_PARAMETER& p, DWORD i, DWORD j, DWORD sample, int side) {
     if (p.ImageType == 4) {
         Rgb c = TestColour(X(p, i), Y(p, j), side);
         return sample == 0 ? c.r : sample == 1 ? c.g : c.b;

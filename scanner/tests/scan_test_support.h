@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "driver_harness.h"
@@ -25,6 +26,12 @@ struct ScanExports {
 };
 
 // A request: window at (left, top) in 1/300 inch, pixels x lines at dpi.
+// Injects a fault given in the text form of "mfpsim ctl inject".
+void Inject(SimulatedDevice& device, const char* fault);
+// The command blocks with one of the scan opcodes (RESERVE, SCAN, image
+// READ, RELEASE) in order, as hex.
+std::vector<std::string> ScanCommands(SimulatedDevice& device);
+
 SCAN_PARAMETER Request(BYTE imageType, BYTE source, WORD dpi, WORD pixels, WORD lines, WORD left = 0, WORD top = 0);
 
 // The device with its lamp on and ready, and sheets in the feeder.
@@ -56,7 +63,8 @@ DWORD LineBytes(const SCAN_PARAMETER& p);
 
 // The test image at the requested resolution: the level of sample `sample`
 // (0..2 for colour) of pixel i of line j. Grey for image types 0-2.
-std::uint8_t Expected(const SCAN_PARAMETER& p, DWORD i, DWORD j, DWORD sample = 0);
+// side 1 is the back of a sheet.
+std::uint8_t Expected(const SCAN_PARAMETER& p, DWORD i, DWORD j, DWORD sample = 0, int side = 0);
 // Whether the pixel lies at least `margin` (1/1200 inch) from every band
 // edge that its level depends on, so that scaling cannot change it.
 bool Interior(const SCAN_PARAMETER& p, DWORD i, DWORD j, DWORD sample, DWORD margin);

@@ -1,0 +1,188 @@
+// The scan's command sequence and its ends: RESERVE, SCAN, image READs and
+// RELEASE (with the cancel mark after DoCancel), a jam, an empty feeder, a
+// failed start that gives everything back, reads outside a scan and past
+// the page's end, a both-sides page, and a stop while the device is silent.
+#include <gtest/gtest.h>
+
+#include "probe_process.h"
+#include "rt552c/bind_export.h"
+#include "scan_test_support.h"
+#include "win/root.h"
+
+namespace {
+
+using namespace rt552ctest;
+
+constexpr const char* kReserve = "16 00 00 00 00 00 00 00 00 00";
+constexpr const char* kScan = "1B 00 00 00 01 00 00 00 00 00";
+constexpr const char* kRelease = "17 00 00 00 00 00 00 00 00 00";
+constexpr const char* kReleaseCancel = "17 00 00 00 00 01 00 00 00 00";
+
+class ScanControl : public ::testing::Test {
+protected:
+    mfptest::TempRoot root;
+    SimulatedDevice device;
+};
+
+TEST_F(ScanControl, PageGoesOutAsReserveScanReadsRelease) {
+    ScanSession s(device);
+    // 1200 lines of 2400 bytes: 582 lines to a slot, three image READs.
+    SCAN_PARAMETER p = Request(2, 0, 300, 2400, 1200);
+    ASSERT_EQ(s.x.SetScanParameter(&p), 1);
+    PageResult page = ScanPage(s, 2400, 1200, 100);
+    EXPECT_TRUE(page.started && page.read && page.stopped);
+    const DWORD slot = 8388608 / 2400 / 6;
+    auto read = [](DWORD bytes) {
+        char text[64];
+        std::snprintf(text, sizeof(text), "28 00 00 00 0A 0D %02X %02X %02X %02X", bytes >> 24, (bytes >> 16) & 0xFF,
+                      (bytes >> 8) & 0xFF, bytes & 0xFF);
+        return std::string(text);
+    };
+    std::vector<std::string> expected{kReserve, kScan, read(slot * 2400), read(slot * 2400),
+                                      read((1200 - 2 * slot) * 2400), kRelease};
+    EXPECT_EQ(ScanCommands(device), expected);
+    EXPECT_EQ(Engine(device).releases.size(), 1u);
+}
+
+TEST_F(ScanControl, ScanCommandCarriesSpeedAndLowResolutionBits) {
+    ScanSession s(device);
+    auto setSpeedMode = rt552c::BindExport<decltype(&::SetSpeedMode)>(s.driver.Module(), "SetSpeedMode");
+    SCAN_PARAMETER p = Request(2, 0, 40, 40, 40);
+    p.Flags = 0xC000;
+    ASSERT_EQ(s.x.SetScanParameter(&p), 1);
+    ASSERT_EQ(setSpeedMode(1), 1);
+    PageResult page = ScanPage(s, 40, 40);
+    EXPECT_TRUE(page.read);
+    auto commands = ScanCommands(device);
+    ASSERT_GE(commands.size(), 2u);
+    EXPECT_EQ(commands[1], "1B 00 00 00 01 C0 00 00 00 00");
+    // 40 dpi with the low-resolution flags is taken at 75 dpi.
+    EXPECT_EQ(Engine(device).window.xResolution, 75);
+}
+
+TEST_F(ScanControl, CancelInTheMiddleEndsTheReaderAndReleasesWithTheMark) {
+    ScanSession s(device);
+    SCAN_PARAMETER p = Request(2, 0, 300, 2550, 6000);
+    ASSERT_EQ(s.x.SetScanParameter(&p), 1);
+    ASSERT_EQ(s.driver.StartScan(), 1);
+    std::vector<BYTE> lines(2550 * 100);
+    ASSERT_EQ(s.driver.ReadScan(nullptr, lines.data(), static_cast<DWORD>(lines.size())), 1);
+    EXPECT_EQ(s.x.DoCancel(), 1);
+    EXPECT_EQ(s.driver.StopScan(), 1);
+    auto commands = ScanCommands(device);
+    ASSERT_GE(commands.size(), 4u);
+    EXPECT_EQ(commands[commands.size() - 2], kReleaseCancel);
+    EXPECT_EQ(commands.back(), kRelease);
+    // The reader stopped with free slots used up: the page's 11 blocks were
+    // not all read.
+    auto reads = std::count_if(commands.begin(), commands.end(), [](const std::string& c) { return c[1] == '8'; });
+    EXPECT_LT(reads, 11);
+    // Nothing runs after the stop.
+    EXPECT_EQ(s.driver.ReadScan(nullptr, lines.data(), static_cast<DWORD>(lines.size())), 0);
+}
+
+TEST_F(ScanControl, JamFailsTheReadWithTheDeviceCode) {
+    LoadSheets(device, 2);
+    device->WithState([](mfpsim::DeviceState& st) { st.Part<mfpsim::scanner::ScanEngine>().jamOnBlock = 2; });
+    ScanSession s(device);
+    SCAN_PARAMETER p = Request(2, 1, 100, 850, 4000);  // 1644 lines to a block: 3 blocks
+    ASSERT_EQ(s.x.SetScanParameter(&p), 1);
+    PageResult page = ScanPage(s, 850, 4000, 500);
+    EXPECT_TRUE(page.started);
+    EXPECT_FALSE(page.read);
+    EXPECT_EQ(s.driver.Status(), 103);
+    EXPECT_TRUE(page.stopped);
+    EXPECT_EQ(ScanCommands(device).back(), kRelease);
+}
+
+TEST_F(ScanControl, FailedStartGivesEverythingBack) {
+    LoadSheets(device, 1);
+    ScanSession s(device);
+    SCAN_PARAMETER p = Request(2, 1, 100, 100, 100);
+    ASSERT_EQ(s.x.SetScanParameter(&p), 1);
+    LoadSheets(device, 0);  // the sheet is taken away before the scan
+    EXPECT_EQ(s.driver.StartScan(), 0);
+    EXPECT_EQ(s.driver.Status(), 105);
+    // The unit reserved for the scan is released again.
+    std::vector<std::string> expected{kReserve, kScan, kRelease};
+    EXPECT_EQ(ScanCommands(device), expected);
+
+    // The lock is free for another process at once.
+    ProbeProcess other("other", {"init", "scanner", "status"});
+    EXPECT_EQ(other.Wait(), 0);
+    EXPECT_EQ(other.Results()["scanner"], "1");
+    EXPECT_EQ(other.Results()["status"], "255");
+
+    // No ring to read from and nothing to stop: no device I/O.
+    std::size_t blocks = device.CommandBlocks().size();
+    std::vector<BYTE> line(100);
+    EXPECT_EQ(s.driver.ReadScan(nullptr, line.data(), 100), 0);
+    EXPECT_EQ(s.driver.StopScan(), 1);
+    EXPECT_EQ(device.CommandBlocks().size(), blocks);
+}
+
+TEST_F(ScanControl, ReadsOutsideAScanDeliverNothing) {
+    ScanSession s(device);
+    std::vector<BYTE> line(100, 0xA5);
+    EXPECT_EQ(s.driver.ReadScan(nullptr, line.data(), 100), 0);
+    EXPECT_EQ(s.driver.StopScan(), 1);
+    EXPECT_TRUE(ScanCommands(device).empty());
+    SCAN_PARAMETER p = Request(2, 0, 100, 100, 10);
+    ASSERT_EQ(s.x.SetScanParameter(&p), 1);
+    PageResult page = ScanPage(s, 100, 10);
+    EXPECT_TRUE(page.read && page.stopped);
+    EXPECT_EQ(s.driver.ReadScan(nullptr, line.data(), 100), 0);
+    EXPECT_EQ(line, std::vector<BYTE>(100, 0xA5));
+}
+
+TEST_F(ScanControl, ReadingPastTheEndDeliversTheLinesThatExist) {
+    ScanSession s(device);
+    for (BYTE type : {BYTE{2}, BYTE{4}, BYTE{0}}) {
+        SCAN_PARAMETER p = Request(type, 0, 300, 96, 25);
+        ASSERT_EQ(s.x.SetScanParameter(&p), 1);
+        const DWORD lineBytes = LineBytes(p);
+        ASSERT_EQ(s.driver.StartScan(), 1);
+        std::vector<BYTE> data(lineBytes * 40, 0xA5);
+        // A count below one line delivers nothing.
+        EXPECT_EQ(s.driver.ReadScan(nullptr, data.data(), lineBytes - 1), 1);
+        EXPECT_EQ(data[0], 0xA5);
+        EXPECT_EQ(s.driver.ReadScan(nullptr, data.data(), static_cast<DWORD>(data.size())), 1);
+        EXPECT_EQ(s.driver.ReadScan(nullptr, data.data() + 30 * lineBytes, 10 * lineBytes), 1);
+        EXPECT_EQ(s.driver.StopScan(), 1);
+        for (DWORD i = 0; i < p.Pixels && type == 2; ++i) EXPECT_EQ(data[24 * lineBytes + i], Expected(p, i, 24));
+        EXPECT_EQ(std::vector<BYTE>(data.begin() + 25 * lineBytes, data.end()),
+                  std::vector<BYTE>(15 * lineBytes, 0xA5))
+            << "type " << int(type);
+    }
+}
+
+TEST_F(ScanControl, BothSidesDeliverTheFrontThenTheBack) {
+    LoadSheets(device, 1);
+    ScanSession s(device);
+    SCAN_PARAMETER p = Request(2, 4, 300, 300, 700);
+    ASSERT_EQ(s.x.SetScanParameter(&p), 1);
+    EXPECT_EQ(Engine(device).window.lines, 1400u);
+    PageResult page = ScanPage(s, 300, 1400, 128);
+    ASSERT_TRUE(page.read);
+    DWORD wrong = 0;
+    for (DWORD j = 0; j < 1400; ++j)
+        for (DWORD i = 0; i < 300; ++i)
+            wrong += page.data[j * 300 + i] != Expected(p, i, j % 700, 0, j < 700 ? 0 : 1);
+    EXPECT_EQ(wrong, 0u);
+}
+
+TEST_F(ScanControl, StopEndsAReaderWaitingOnASilentDevice) {
+    ASSERT_TRUE(plat::SetRootSetting("device.timeout_ms", "300"));
+    ScanSession s(device);
+    SCAN_PARAMETER p = Request(2, 0, 300, 2550, 3000);
+    ASSERT_EQ(s.x.SetScanParameter(&p), 1);
+    Inject(device, "delay op=0x28 type=0 nth=2 ms=5000 stage=data");
+    ASSERT_EQ(s.driver.StartScan(), 1);
+    std::vector<BYTE> lines(2550 * 10);
+    EXPECT_EQ(s.driver.ReadScan(nullptr, lines.data(), static_cast<DWORD>(lines.size())), 1);
+    // The reader's second READ times out; the stop waits for the reader.
+    s.driver.StopScan();
+    EXPECT_EQ(s.driver.ReadScan(nullptr, lines.data(), static_cast<DWORD>(lines.size())), 0);
+}
+
+}  // namespace
