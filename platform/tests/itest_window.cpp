@@ -209,7 +209,7 @@ TEST(WindowAcrossProcesses, StrayFilesInTheRunFolderAreNotWindows) {
 
 TEST(WindowAcrossProcesses, NameLockLetsOnlyOneOfSimultaneousStartsMakeTheWindow) {
     mfptest::TempRoot root;
-    Channel ready, go, outcome;
+    Channel ready, go, release, outcome;
     constexpr int kStarts = 6;
     auto start = [&] {
         ready.Send('R');
@@ -223,7 +223,7 @@ TEST(WindowAcrossProcesses, NameLockLetsOnlyOneOfSimultaneousStartsMakeTheWindow
         }
         outcome.Send(mine ? 'F' : 'S');
         // The first keeps its window until the test has heard every start.
-        if (mine) CHILD_CHECK(go.Receive() == 'E', 52);
+        if (mine) CHILD_CHECK(release.Receive() == 'E', 52);
         return 0;
     };
     std::vector<std::unique_ptr<ForkedChild>> starts;
@@ -237,7 +237,7 @@ TEST(WindowAcrossProcesses, NameLockLetsOnlyOneOfSimultaneousStartsMakeTheWindow
         firsts += c == 'F';
     }
     EXPECT_EQ(firsts, 1);
-    go.Send('E');
+    release.Send('E');
     for (auto& s : starts) EXPECT_EQ(s->Wait(), 0);
 }
 
