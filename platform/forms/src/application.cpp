@@ -75,6 +75,10 @@ void ProcessMessages() {
     if (IsUiThread()) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+void ProcessMessagesWithoutInput() {
+    if (IsUiThread()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 bool IsUiThread() {
     std::lock_guard lock(State().lock);
     return State().app != nullptr && QThread::currentThread() == State().app->thread();

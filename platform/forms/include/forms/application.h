@@ -43,6 +43,10 @@ void Terminate();
 // Lets pending events run (input, timers, posted window messages, work from
 // RunOnUiThread); the long loops of a job call it between blocks.
 void ProcessMessages();
+// The same without keyboard and mouse input, which waits until the next full
+// ProcessMessages: windows repaint, timers and posted messages run, but a
+// key typed now (ESC) is not seen yet.
+void ProcessMessagesWithoutInput();
 
 // True on the thread that runs the event loop.
 bool IsUiThread();
