@@ -21,7 +21,7 @@ int SaveProgressCallback(BitmapRows& bitmap, BYTE* buffer, int firstRow, int row
 int PrintProgressCallback(int percent, ProgressWindow* window, const MessagePump& pump) {
     if (pump) pump();
     if (!window) return 1;
-    if (window->Cancelled()) return 0;
+    if (window->IsCancelled()) return 0;
     window->SetProgress(percent);
     return 1;
 }

@@ -13,7 +13,7 @@ namespace velto {
 class ProgressWindow {
 public:
     virtual ~ProgressWindow() = default;
-    virtual bool Cancelled() const = 0;  // ESC was pressed
+    virtual bool IsCancelled() const = 0;  // ESC was pressed
     virtual void SetProgress(int percent) = 0;
 };
 

@@ -77,7 +77,7 @@ TEST(WaitShowingSeconds, ShowsEverySecondAndEndsAfterTheTime) {
 struct RecordingWindow : velto::ProgressWindow {
     bool cancelled = false;
     std::vector<int> progress;
-    bool Cancelled() const override { return cancelled; }
+    bool IsCancelled() const override { return cancelled; }
     void SetProgress(int percent) override { progress.push_back(percent); }
 };
 

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs the panel program into the root named by PLATFORM_ROOT as the
+# installer would, starts it (offscreen when there is no display) against
+# the simulated device already serving that root, prints the tray's
+# connection caption and the settings file it wrote, then ends it the way a
+# second start with "0" does.
+# Usage: panel/run_velto.sh <bin-dir>
+set -euo pipefail
+BIN=${1:?usage: run_velto.sh <bin-dir>}
+: "${PLATFORM_ROOT:?PLATFORM_ROOT must name the root}"
+
+PROGRAM=$("$BIN/velto-install-root")
+SETTINGS="$(dirname "$PROGRAM")/VELTO.INI"
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then export QT_QPA_PLATFORM=offscreen; fi
+
+# The caption is printed by the program itself while this root setting is on.
+CONF="$PLATFORM_ROOT/platform.conf"
+grep -q '^velto.trace=' "$CONF" 2>/dev/null || echo "velto.trace=1" >>"$CONF"
+
+OUT="$PLATFORM_ROOT/velto.out"
+"$PROGRAM" >"$OUT" 2>"$PLATFORM_ROOT/velto.err" &
+PANEL_PID=$!
+stop_panel() {
+  if kill -0 "$PANEL_PID" 2>/dev/null; then
+    "$PROGRAM" 0 || true
+    for _ in $(seq 100); do kill -0 "$PANEL_PID" 2>/dev/null || break; sleep 0.1; done
+    kill "$PANEL_PID" 2>/dev/null || true
+  fi
+  wait "$PANEL_PID" 2>/dev/null || true
+}
+trap stop_panel EXIT
+
+for _ in $(seq 100); do
+  [ -s "$SETTINGS" ] && grep -q '^tray:' "$OUT" && break
+  kill -0 "$PANEL_PID" 2>/dev/null || { echo "run_velto: VELTO ended early" >&2; cat "$PLATFORM_ROOT/velto.err" >&2; exit 1; }
+  sleep 0.1
+done
+sleep 1.5  # the panel shows itself for about a second, then hides to the tray
+grep '^tray:' "$OUT" | tail -1
+echo "settings file $SETTINGS:"
+iconv -f CP950 -t UTF-8 "$SETTINGS" | tr -d '\r'
