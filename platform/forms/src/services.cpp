@@ -1,5 +1,7 @@
 #include "services.h"
 
+#include <QGuiApplication>
+
 #include <mutex>
 
 #include "win/root.h"
@@ -50,6 +52,10 @@ std::shared_ptr<FileDialogService> CurrentFileDialogService() { return Get(Servi
 
 std::optional<std::string> ShowFileDialog(const FileDialogCall& call) { return CurrentFileDialogService()->Run(call); }
 
-bool AutoAnswer() { return RootSettingInt("forms.autoanswer", 0) != 0; }
+bool AutoAnswer() {
+    // On the offscreen platform nobody can ever click a button.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) return true;
+    return RootSettingInt("forms.autoanswer", 0) != 0;
+}
 
 }  // namespace plat::forms

@@ -1,5 +1,5 @@
 // Message boxes and file dialogs through their services: scripted in tests,
-// answered automatically when the root says nobody is at the screen.
+// answered automatically when nobody is at the screen.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -7,7 +7,6 @@
 #include "forms/dialogs.h"
 #include "forms_test_app.h"
 #include "temp_root.h"
-#include "win/root.h"
 
 namespace {
 
@@ -53,8 +52,8 @@ TEST_F(Dialogs, ScriptedServicesPutThePreviousOnesBack) {
     EXPECT_EQ(outer.Calls()[0].text, "outer");
 }
 
-TEST_F(Dialogs, AutoAnswerTakesTheFirstButtonOfEachKindAndCancelsFileDialogs) {
-    ASSERT_TRUE(plat::SetRootSetting("forms.autoanswer", "1"));
+// Offscreen nobody can answer: the built-in services answer at once.
+TEST_F(Dialogs, OffscreenBoxesTakeTheFirstButtonOfEachKindAndFileDialogsAreCancelled) {
     struct Case {
         UINT type;
         int want;

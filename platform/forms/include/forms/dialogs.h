@@ -2,9 +2,10 @@
 // services, so that a test never blocks on a modal window: it installs a
 // scripted service that records each call and answers it.
 //
-// Root setting "forms.autoanswer" = 1 (for runs without a person at the
-// screen): message boxes are written to stderr and answered with their first
-// button, file dialogs are cancelled; modal forms still run.
+// Without a person at the screen (Qt's offscreen platform, or root setting
+// "forms.autoanswer" = 1) the built-in services never wait: message boxes are
+// written to stderr and answered with their first button, file dialogs are
+// cancelled. Modal forms still run (their own code or a timer ends them).
 #pragma once
 
 #include <functional>
