@@ -3,13 +3,29 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QPointer>
+
+#include <map>
+#include <mutex>
 
 #include "forms/application.h"
 #include "forms/dialogs.h"
+#include "form_registry.h"
 #include "services.h"
 #include "win/window.h"
 
 namespace plat::forms {
+
+namespace {
+struct FormsByHandle {
+    std::mutex lock;
+    std::map<HWND, QPointer<Form>> forms;
+};
+FormsByHandle& Registry() {
+    static FormsByHandle registry;
+    return registry;
+}
+}  // namespace
 
 Form::Form(std::string className, std::string_view ansiCaption, QWidget* owner)
     : QWidget(owner, Qt::Window), className_(std::move(className)) {
@@ -25,9 +41,17 @@ Form::Form(std::string className, std::string_view ansiCaption, QWidget* owner)
         QMetaObject::invokeMethod(this, [this, command] { OnShowCommand(command); }, Qt::QueuedConnection);
     };
     window_ = std::make_unique<plat::WindowHost>(className_, std::string(ansiCaption), std::move(callbacks));
+    if (HWND handle = Handle()) {
+        std::lock_guard guard(Registry().lock);
+        Registry().forms[handle] = this;
+    }
 }
 
 Form::~Form() {
+    if (HWND handle = Handle()) {
+        std::lock_guard guard(Registry().lock);
+        Registry().forms.erase(handle);
+    }
     // Withdraw the window first: no callback can queue work for a dying form.
     window_.reset();
 }
@@ -189,6 +213,15 @@ void Form::keyPressEvent(QKeyEvent* event) {
 void Form::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange) PublishState();
+    // A title set straight on the widget is the title other processes find.
+    if (event->type() == QEvent::WindowTitleChange && window_) window_->SetTitle(AnsiText(windowTitle()));
+}
+
+Form* FormOfHandle(HWND window) {
+    if (window == nullptr) return nullptr;
+    std::lock_guard guard(Registry().lock);
+    auto it = Registry().forms.find(window);
+    return it == Registry().forms.end() ? nullptr : it->second.data();
 }
 
 }  // namespace plat::forms

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "forms/application.h"
+#include "form_registry.h"
 #include "services.h"
 #include "win/codepage.h"
 
@@ -58,7 +59,9 @@ public:
         }
         int answer = 0;
         RunOnUiThreadAndWait([&] {
-            QMessageBox box(IconOf(call.flags), Text(call.caption), Text(call.text));
+            // Owned by the caller's form, so it stays above it and centred on it.
+            QMessageBox box(IconOf(call.flags), Text(call.caption), Text(call.text), QMessageBox::NoButton,
+                            FormOfHandle(call.owner));
             for (auto& [button, id] : buttons) box.addButton(button);
             box.setDefaultButton(buttons.front().first);
             if (call.flags & (MB_SYSTEMMODAL | MB_TOPMOST)) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);

@@ -138,6 +138,9 @@ TEST(FormWindow, CaptionIsTheTitleFoundAndADestroyedFormIsGone) {
         status.SetCaption(scanning);
         EXPECT_EQ(status.windowTitle(), QString::fromUtf8("正在掃瞄"));
         EXPECT_EQ(FindWindowA("TStatusForm", scanning.c_str()), handle);
+        // A title set on the widget itself is found as well.
+        status.setWindowTitle("Scan");
+        EXPECT_EQ(FindWindowA("TStatusForm", "Scan"), handle);
     }
     EXPECT_EQ(FindWindowA("TStatusForm", nullptr), nullptr);
     EXPECT_FALSE(PostMessageA(handle, kPanelRequest, 0, 0));
