@@ -43,7 +43,8 @@ public:
 
     const std::string& ClassName() const;
     HWND Handle() const;  // null when the window could not be published
-    // Caption in the system code page; also the title FindWindowA compares.
+    // Caption in the system code page; also the title FindWindowA compares
+    // (a title set with QWidget::setWindowTitle is followed as well).
     void SetCaption(std::string_view ansiCaption);
     std::string Caption() const;
 
