@@ -60,7 +60,9 @@ TEST_F(AccessoryServices, LightSwitchNeedsTheTransparencyUnit) {
         auto seen = Exchanges(device);
         ASSERT_EQ(seen.size(), c.sent ? 2u : 1u);
         EXPECT_EQ(seen[0].block, ReadBlock(0x64, 0, 8));
-        if (c.sent) EXPECT_EQ(Hex(seen[1].out), c.sent);
+        if (c.sent) {
+            EXPECT_EQ(Hex(seen[1].out), c.sent);
+        }
     }
     WithState([](mfpsim::DeviceState& s) { EXPECT_EQ(s.Part<LampState>().light, 3); });
 }

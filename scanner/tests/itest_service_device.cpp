@@ -21,7 +21,7 @@ TEST_F(ServiceControl, SettingsMadeByControlReachTheDriver) {
     ASSERT_TRUE(device->Control("service display 7 12", out)) << out;
     FLASH_INFO flash{};
     ASSERT_EQ(api.ReadFlashRAMInfo(&flash), 1);
-    EXPECT_EQ(flash.WriteSize, 0x1234u);
+    EXPECT_EQ(DWORD{flash.WriteSize}, 0x1234u);
     LCD_INFO lcd{};
     ASSERT_EQ(api.ReadLcdInformation(&lcd), 1);
     EXPECT_EQ(lcd.MaxEntries, 7);

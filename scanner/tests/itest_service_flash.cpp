@@ -28,11 +28,11 @@ TEST_F(FlashServices, InformationRecordIsInHostOrderWithTheDriverBitAndTheFormat
     FLASH_INFO info{};
     ASSERT_EQ(api.ReadFlashRAMInfo(&info), 1);
     EXPECT_EQ(info.Features, 31);  // 0x1B from the device, 0x04 from the driver
-    EXPECT_EQ(info.ReadSize, 0x8000u);
-    EXPECT_EQ(info.WriteSize, 0x8078u);
-    EXPECT_EQ(info.RawPrnuSize, 600u);  // 100 x 3 x 2, not the device's 999
-    EXPECT_EQ(info.DebugSize, 0x21u);
-    EXPECT_EQ(info.Further[3], 8u);
+    EXPECT_EQ(DWORD{info.ReadSize}, 0x8000u);
+    EXPECT_EQ(DWORD{info.WriteSize}, 0x8078u);
+    EXPECT_EQ(DWORD{info.RawPrnuSize}, 600u);  // 100 x 3 x 2, not the device's 999
+    EXPECT_EQ(DWORD{info.DebugSize}, 0x21u);
+    EXPECT_EQ(DWORD{info.Further[3]}, 8u);
     EXPECT_EQ(info.Tail[5], 6);
     auto seen = Exchanges(device);
     ASSERT_EQ(seen.size(), 2u);
