@@ -18,7 +18,7 @@ bool FamilyScanner::InitialButton(BYTE* record) {
     bool result = GetScannerAbilityEx(&ability);
     const DWORD three = 3;
     std::memcpy(record, &three, 4);
-    WORD value = reinterpret_cast<const BYTE*>(&ability)[128];
+    WORD value = ability.HighResolution;  // INQUIRY byte 92
     std::memcpy(record + 4, &value, 2);
     return result;
 }

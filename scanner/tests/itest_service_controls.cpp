@@ -5,6 +5,7 @@
 
 #include "feeder_state.h"
 #include "lamp_state.h"
+#include "rt552c/bind_export.h"
 #include "scanner_identity.h"
 #include "service_harness.h"
 #include "service_state.h"
@@ -217,11 +218,18 @@ TEST_F(AccessoryServices, RegisterWriteWithTheCapabilityIsSent) {
     WithState([](mfpsim::DeviceState& s) { EXPECT_EQ(s.Part<ControlState>().registers[0x10], 1); });
 }
 
-TEST_F(ControlServices, PushButtonCheckStoresItsFixedState) {
+TEST_F(ControlServices, ButtonRecordsHoldTheirFixedValues) {
     WORD state = 0;
     ASSERT_EQ(api.CheckPushButton(&state), 1);
     EXPECT_EQ(state, 131);
     EXPECT_TRUE(Exchanges(device).empty());
+
+    auto initialButton = rt552c::BindExport<decltype(&::InitialButton)>(driver.Module(), "InitialButton");
+    ASSERT_NE(initialButton, nullptr);
+    BYTE record[8];
+    std::memset(record, 0xEE, sizeof(record));
+    ASSERT_EQ(initialButton(record), 1);
+    EXPECT_EQ(Hex(Bytes(record, record + 8)), "03 00 00 00 01 00 EE EE");  // INQUIRY byte 92 is 1
 }
 
 }  // namespace
