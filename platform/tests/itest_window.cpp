@@ -19,6 +19,7 @@
 #include "win/error.h"
 #include "win/root.h"
 #include "win/window.h"
+#include "window_protocol.h"
 
 namespace {
 
@@ -204,6 +205,25 @@ TEST(WindowAcrossProcesses, StrayFilesInTheRunFolderAreNotWindows) {
     });
     EXPECT_EQ(FindWindowA(nullptr, nullptr), nullptr);
     EXPECT_EQ(peer.Wait(), 0);
+    ::close(listener);
+}
+
+TEST(WindowAcrossProcesses, OwnerThatNeverAnswersFailsThePostInsteadOfHangingIt) {
+    mfptest::TempRoot root;
+    auto run = plat::Root() / "run";
+    std::filesystem::create_directories(run);
+    // Listens (so connections succeed) but never takes a request.
+    int listener = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::string p = (run / ("win-" + std::to_string(::getpid()) + "-4001")).string();
+    std::memcpy(addr.sun_path, p.c_str(), p.size() + 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    HWND hung = plat::window_wire::ToHandle({static_cast<long>(::getpid()), 4001});
+    SetLastError(0);
+    EXPECT_FALSE(PostMessageA(hung, kPanelRequest, 0, 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
     ::close(listener);
 }
 
