@@ -50,7 +50,9 @@ BOOL WINAPI IsIconic(HWND window);
 // TRUE when the window exists and is shown (minimised windows count as shown).
 BOOL WINAPI IsWindowVisible(HWND window);
 // Asks the window's owner to show, hide, minimise or restore it; the owner
-// applies it on its UI thread. Returns TRUE when the window was visible
+// applies it on its UI thread, also when that is the caller's own thread (a
+// form of this process changes once its event loop runs again; call the
+// form's own show and hide there instead). Returns TRUE when the window was visible
 // before the call, FALSE when it was hidden or does not exist (then
 // GetLastError() is ERROR_INVALID_WINDOW_HANDLE).
 BOOL WINAPI ShowWindow(HWND window, int command);
