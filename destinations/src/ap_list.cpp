@@ -172,17 +172,20 @@ void InsertPapyrantEntry(const SettingsFile& file) {
         file.WriteInteger(to, "Format", file.ReadInteger(from, "Format", -1));
     }
 
+    // Entry 3, or the next free index of a shorter list, so that the list
+    // stays without a gap that its readers would show as an empty entry.
+    const std::string index = std::to_string(count < 3 ? (count < 0 ? 0 : count) : 3);
     const Entry papyrant = PapyrantEntry();
-    file.WriteString("3", "FName", "Papyrant|3");
-    file.WriteString("3", "DName", papyrant.dName);
-    file.WriteString("3", "Name", papyrant.name);
-    file.WriteInteger("3", "Office", -1);
-    file.WriteString("3", "Path", *papyrant.path);
+    file.WriteString(index, "FName", "Papyrant|" + index);
+    file.WriteString(index, "DName", papyrant.dName);
+    file.WriteString(index, "Name", papyrant.name);
+    file.WriteInteger(index, "Office", -1);
+    file.WriteString(index, "Path", *papyrant.path);
     file.WriteString(papyrant.dName, "FilePath", papyrant.filePath);
     file.WriteString(papyrant.dName, "File Format", "2");
     file.WriteString(papyrant.dName, "File", "2");
-    file.WriteInteger("3", "Format", 1);
-    file.WriteInteger("ApInfo", "ApNumber", count + 1);
+    file.WriteInteger(index, "Format", 1);
+    file.WriteInteger("ApInfo", "ApNumber", (count < 0 ? 0 : count) + 1);
 
     for (const char* button : {"4", "5", "6"}) {
         const int entry = file.ReadInteger("BtnNo", button, 0);

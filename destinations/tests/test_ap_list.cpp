@@ -151,7 +151,20 @@ TEST_F(ApListTest, InsertWithoutListWritesEntryThree) {
     EXPECT_EQ(file_.ReadString("3", "Path", ""), "c:\\Program Files\\Papyrant\\Quillbox.exe");
     EXPECT_EQ(file_.ReadString("Papyrant", "FilePath", ""), "c:\\Papyrant Files");
     EXPECT_EQ(file_.ReadInteger("Papy", "Find", 1), 0);
-    EXPECT_FALSE(file_.ReadString("4", "FName", "absent") != "absent");
+    EXPECT_EQ(file_.ReadString("4", "FName", "absent"), "absent");
+}
+
+TEST_F(ApListTest, InsertIntoAShortListLeavesNoGap) {
+    // The default list of a machine without Paint: entries 0 and 1 only.
+    destinations::WriteDefaultApList(file_, kTexts, VER_PLATFORM_WIN32_NT);
+    ASSERT_EQ(file_.ReadInteger("ApInfo", "ApNumber", 0), 2);
+    InstallPapyrant();
+    destinations::InsertPapyrantEntry(file_);
+    EXPECT_EQ(file_.ReadInteger("ApInfo", "ApNumber", 0), 3);
+    EXPECT_EQ(file_.ReadString("2", "FName", ""), "Papyrant|2");
+    EXPECT_EQ(file_.ReadString("2", "Path", ""), "c:\\Program Files\\Papyrant\\Quillbox.exe");
+    EXPECT_EQ(file_.ReadString("3", "FName", "absent"), "absent");
+    EXPECT_EQ(file_.ReadInteger("ApInfo", "DefaultNumber", 0), 2);
 }
 
 TEST_F(ApListTest, InsertWithoutDocumentApplicationOnlyRecordsIt) {

@@ -55,7 +55,9 @@ inline long Terminated() { return plat::RootSettingInt("fakedriver.terminated", 
 // The program's folder c:\velto in the root, with the built rc.ini unless told not to.
 inline void MakeProgramFolder(const mfptest::TempRoot& root, bool withRcIni = true) {
     std::filesystem::create_directories(root.c() / "velto");
-    if (withRcIni) std::filesystem::copy_file(mfptest::BinDir() / "rc.ini", root.c() / "velto" / "rc.ini");
+    if (withRcIni)
+        std::filesystem::copy_file(mfptest::BinDir() / "rc.ini", root.c() / "velto" / "rc.ini",
+                                   std::filesystem::copy_options::overwrite_existing);
 }
 
 inline constexpr const char* kProgramPath = "c:\\velto\\VELTO";

@@ -73,6 +73,23 @@ TEST_F(PanelTest, StartUpBindsSilentlyAndWritesTheSettingsFile) {
     EXPECT_EQ(logo_->IccConvert, nullptr);
 }
 
+TEST_F(PanelTest, DocumentApplicationIsInsertedOnce) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Dorvane\\Papyrant", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    Start();  // present at the very first start: in the default list
+    const destinations::SettingsFile settings = logo_->Settings();
+    EXPECT_EQ(settings.ReadInteger("ApInfo", "ApNumber", 0), 3);
+    EXPECT_EQ(settings.ReadString("2", "DName", ""), "Papyrant");
+    EXPECT_EQ(settings.ReadInteger("Papy", "Find", 1), 0);
+    TearDown();
+    Start();  // the next start finds Find = 0 and inserts nothing
+    EXPECT_EQ(settings.ReadInteger("ApInfo", "ApNumber", 0), 3);
+    EXPECT_EQ(settings.ReadString("3", "DName", "absent"), "absent");
+}
+
 TEST_F(PanelTest, FirstShowStartsTheButtonThreadFillsTheListAndHidesToTheTray) {
     Start();
     logo_->show();

@@ -28,7 +28,8 @@ void WriteDefaultApList(const SettingsFile& file, const ApListTexts& texts, DWOR
 
 // Records in [Papy] "Find" whether the document application is installed and,
 // when it is, moves entries 3 and up one index higher, writes it as entry 3
-// and raises the user buttons' entry numbers above 3 by one.
+// and raises the user buttons' entry numbers above 3 by one. A list of fewer
+// than three entries gets it as its next entry instead.
 void InsertPapyrantEntry(const SettingsFile& file);
 
 // The default scan folder: My Pictures (or "c:" when that is unknown) on the
