@@ -1,4 +1,4 @@
-// Shared pieces of the panel's forms (unit Commonunit): the error message
+// Shared code of the panel's forms (unit Commonunit): the error message
 // box, the form helpers every form applies when shown, the warm-up wait with
 // its seconds display, and the progress callbacks bound to the progress
 // window now shown.

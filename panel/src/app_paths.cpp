@@ -11,17 +11,17 @@ namespace {
 
 bool IsVersion51(const plat::SystemVersion& version) { return version.major == 5 && version.minor == 1; }
 
-// The pieces of a text between the separators, empty pieces left out.
-std::vector<std::string> Pieces(const std::string& text, char separator) {
-    std::vector<std::string> pieces;
+// The fields of a text between the separators, empty fields left out.
+std::vector<std::string> Fields(const std::string& text, char separator) {
+    std::vector<std::string> fields;
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find(separator, start);
         if (end == std::string::npos) end = text.size();
-        if (end > start) pieces.push_back(text.substr(start, end - start));
+        if (end > start) fields.push_back(text.substr(start, end - start));
         start = end + 1;
     }
-    return pieces;
+    return fields;
 }
 
 bool FileExists(const std::string& path) {
@@ -57,11 +57,11 @@ destinations::RegistryText ReadAppPath(const char* valueName, const plat::System
 std::string AppPathToFileName(const std::string& value, const plat::SystemVersion& version,
                               const std::string& windowsDirectory) {
     if (IsVersion51(version)) {
-        const std::vector<std::string> pieces = Pieces(value, '%');
-        return pieces.size() >= 2 ? windowsDirectory + pieces[1] : windowsDirectory;
+        const std::vector<std::string> fields = Fields(value, '%');
+        return fields.size() >= 2 ? windowsDirectory + fields[1] : windowsDirectory;
     }
-    const std::vector<std::string> pieces = Pieces(value, '"');
-    return pieces.empty() ? value : pieces[0];
+    const std::vector<std::string> fields = Fields(value, '"');
+    return fields.empty() ? value : fields[0];
 }
 
 bool RepairApFileName(const plat::SystemVersion& version) {
