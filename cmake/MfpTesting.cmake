@@ -15,11 +15,31 @@ function(mfp_add_test name)
     set(T_LABEL unit)
   endif()
   set(env "MFP_BIN_DIR=${CMAKE_BINARY_DIR}/bin" "MFP_SOURCE_DIR=${CMAKE_SOURCE_DIR}" ${T_ENV})
-  add_executable(${name} ${T_SOURCES})
+  # CTest's discovered tests take only one ENVIRONMENT entry, so the test's
+  # environment is compiled into the program: set at start, unless the caller
+  # already set a variable.
+  set(env_calls "")
+  foreach(kv IN LISTS env)
+    string(FIND "${kv}" "=" eq)
+    string(SUBSTRING "${kv}" 0 ${eq} key)
+    math(EXPR value_start "${eq} + 1")
+    string(SUBSTRING "${kv}" ${value_start} -1 value)
+    string(APPEND env_calls "    ::setenv(R\"mfpenv(${key})mfpenv\", R\"mfpenv(${value})mfpenv\", 0);\n")
+  endforeach()
+  set(env_source "${CMAKE_CURRENT_BINARY_DIR}/${name}_test_env.cpp")
+  file(CONFIGURE OUTPUT "${env_source}" CONTENT
+"// Generated: the environment of the test program ${name}.
+#include <cstdlib>
+namespace {
+[[maybe_unused]] const bool kEnvironmentSet = [] {
+@env_calls@    return true;
+}();
+}  // namespace
+" @ONLY)
+  add_executable(${name} ${T_SOURCES} "${env_source}")
   target_link_libraries(${name} PRIVATE mfp_test_support GTest::gtest_main GTest::gmock ${T_LIBS})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${T_LABEL} TIMEOUT 300
-    ENVIRONMENT "${env}")
+    PROPERTIES LABELS ${T_LABEL} TIMEOUT 300)
 endfunction()

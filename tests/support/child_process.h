@@ -29,7 +29,8 @@ private:
 
 // Starts a program with arguments (no shell) and returns its pid, or -1.
 pid_t Spawn(const std::string& program, const std::vector<std::string>& args);
-// Waits for a spawned process; exit status or -1.
+// Waits for a spawned process: its exit status, -1 when a signal ended it
+// (or it cannot be waited for), -2 when it still runs after the time-out.
 int WaitPid(pid_t pid, int timeoutMs = 30000);
 
 }  // namespace mfptest
