@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "family_scanner.h"
+#include "scan_batch.h"
 #include "scan_settings.h"
 
 namespace rt552c {
@@ -37,6 +38,9 @@ public:
     void DoCancel() override;
     // A scan was started and not yet stopped.
     bool ScanActive() const { return run_ != nullptr; }
+    // Batch scans (scan_batch_control.cpp): the StopScan export's step for
+    // each page the caller has read.
+    void EndBatchPage() override;
 
     // Shading calibration and the background strip (calibration_*.cpp,
     // image_background.cpp).
@@ -51,9 +55,19 @@ private:
     bool ReleaseUnit(BYTE mark);
     // Ends the reader, releases the device and frees the scan's buffers.
     bool EndScan(BYTE releaseMark);
+    bool CheckMedia(BYTE* media);
+    void SaveWindowForBatch(const BYTE* command, DWORD commandLength, const BYTE* data, DWORD length);
+    void SaveToneTableForBatch(const BYTE* table, BYTE channel, WORD qualifier, DWORD length);
+    bool ReplayToneTables();
+    // Run by the reader thread after each batch page: true when the next
+    // sheet is being scanned.
+    bool BetweenBatchPages(ScanRun& run);
+    // The ring of a batch scan; false when none can be had.
+    bool AllocateBatchRing(BufferPtr& ring, DWORD& linesPerSlot, DWORD& slotCount);
 
     ScanSettings scan_;
     std::shared_ptr<ScanRun> run_;
+    std::unique_ptr<BatchState> batch_ = std::make_unique<BatchState>();
 };
 
 }  // namespace rt552c

@@ -100,6 +100,7 @@ bool ModelScanner::SendScanWindow(SCAN_PARAMETER* p) {
         lastLinkResult_ = result;
         return false;
     }
+    SaveWindowForBatch(kSetWindowCommand.data(), kSetWindowCommand.size(), buffer.get(), kWindowDataSize);
     return true;
 }
 

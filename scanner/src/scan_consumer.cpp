@@ -10,8 +10,9 @@ namespace {
 constexpr BYTE kLineArtThreshold = 127;
 }
 
-bool ScanConsumer::Prepare(const ScanSettings& s) {
+bool ScanConsumer::Prepare(const ScanSettings& s, bool batch) {
     s_ = &s;
+    batch_ = batch;
     haveBlock_ = false;
     lineInBlock_ = side_ = delivered_ = feedsLeft_ = 0;
     bytesPerPixel_ = std::max<DWORD>(s.copy.BitsPerPixel / 8, 1);
@@ -29,6 +30,8 @@ bool ScanConsumer::Prepare(const ScanSettings& s) {
     return true;
 }
 
+void ScanConsumer::NextPage() { StartSide(side_ + 1); }
+
 void ScanConsumer::StartSide(DWORD side) {
     side_ = side;
     delivered_ = 0;
@@ -39,7 +42,12 @@ void ScanConsumer::StartSide(DWORD side) {
 ScanConsumer::Input ScanConsumer::NextInputLine(ScanReader& reader, const BYTE** line) {
     for (;;) {
         if (haveBlock_ && lineInBlock_ < block_.lines) {
-            if (block_.side != side_) return Input::SideEnd;
+            // What is left of a page the caller has finished is dropped.
+            if (block_.side < side_) {
+                lineInBlock_ = block_.lines;
+                continue;
+            }
+            if (block_.side > side_) return Input::SideEnd;
             *line = block_.data + std::size_t{lineInBlock_++} * s_->windowBytesPerLine;
             return Input::Line;
         }
@@ -88,6 +96,7 @@ bool ScanConsumer::Read(ScanReader& reader, BYTE* buffer, DWORD count) {
     DWORD wanted = count / outBytes;
     while (wanted > 0) {
         const bool sideFull = delivered_ >= s.requestedLines;
+        if (sideFull && batch_) return true;
         if (s.rescale && feedsLeft_ > 0 && !sideFull) {
             BYTE* target = s.lineArtRecord.active ? lineArtBuffer_.data() : buffer;
             --feedsLeft_;
@@ -103,7 +112,10 @@ bool ScanConsumer::Read(ScanReader& reader, BYTE* buffer, DWORD count) {
         switch (NextInputLine(reader, &line)) {
         case Input::End: return true;
         case Input::Failed: return false;
-        case Input::SideEnd: StartSide(block_.side); continue;
+        case Input::SideEnd:
+            if (batch_) return true;
+            StartSide(block_.side);
+            continue;
         case Input::Line: break;
         }
         // Lines past the side's requested count are dropped.

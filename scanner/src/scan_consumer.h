@@ -1,7 +1,7 @@
 // The consumer side of a scan: takes the reader's blocks in order and hands
 // whole output lines to the caller, replicating, scaling and thresholding
 // them as the scan settings ask. A both-sides scan delivers the front's
-// lines, then the back's.
+// lines, then the back's; lines past a side's requested count are dropped.
 #pragma once
 
 #include <vector>
@@ -15,8 +15,10 @@ namespace rt552c {
 class ScanConsumer {
 public:
     // Takes the work buffers and prepares the vertical scaler; false when
-    // that cannot be done.
-    bool Prepare(const ScanSettings& settings);
+    // that cannot be done. In batch mode every side is a page of its own:
+    // a read ends at the page's end, and NextPage moves on to the next.
+    bool Prepare(const ScanSettings& settings, bool batch = false);
+    void NextPage();
 
     // Delivers count / output line size whole lines into buffer (a
     // remainder is ignored). True when all were delivered or the scan (every
@@ -35,6 +37,7 @@ private:
     const ScanSettings* s_ = nullptr;
     ScanReader::Block block_;
     bool haveBlock_ = false;
+    bool batch_ = false;
     DWORD lineInBlock_ = 0;
     DWORD side_ = 0;
     DWORD delivered_ = 0;   // output lines of the current side

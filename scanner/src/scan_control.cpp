@@ -5,8 +5,7 @@
 // gives back everything it took, so nothing runs on a freed ring.
 #include "byte_order.h"
 #include "model_scanner.h"
-#include "scan_consumer.h"
-#include "scan_reader.h"
+#include "scan_control_run.h"
 
 namespace rt552c {
 namespace {
@@ -16,12 +15,6 @@ constexpr DWORD kSlotCount = 6;
 constexpr BYTE kErrIoFailure = 250;
 
 }  // namespace
-
-struct ModelScanner::ScanRun {
-    ScanRun(DeviceLink& link, const RingLayout& layout) : reader(link, layout) {}
-    ScanReader reader;
-    ScanConsumer consumer;
-};
 
 bool ModelScanner::ReserveAndScan() {
     const BYTE reserve[6] = {0x16, 0, 0, 0, 0, 0};
@@ -70,28 +63,43 @@ bool ModelScanner::StartScan() {
         return false;
     }
     const DWORD lineBytes = scan_.windowBytesPerLine;
-    const DWORD linesPerSlot = lineBytes ? kRingBytes / lineBytes / kSlotCount : 0;
-    if (linesPerSlot == 0) {
+    const bool batch = batch_->enabled;
+    // Normal scans always use the 8 MB ring of 6 slots; a batch its own.
+    DWORD linesPerSlot = lineBytes ? kRingBytes / lineBytes / kSlotCount : 0;
+    DWORD slotCount = kSlotCount;
+    BufferPtr ring;
+    if (batch) {
+        if (lineBytes == 0 || !AllocateBatchRing(ring, linesPerSlot, slotCount)) linesPerSlot = 0;
+    } else if (linesPerSlot != 0) {
+        ring.reset(AllocBuffer(kRingBytes));
+    }
+    if (linesPerSlot == 0 || !ring) {
         RecordError(kErrNoBuffer);
         RecordExtendedError(kExtNoMemory);
         return false;
     }
-    BufferPtr ring(AllocBuffer(kRingBytes));
-    if (!ring) {
-        RecordError(kErrNoBuffer);
-        RecordExtendedError(kExtNoMemory);
-        return false;
+    const DWORD sides = scan_.copy.Source == 4 ? 2u : 1u;
+    RingLayout layout{ring.get(), lineBytes, linesPerSlot, slotCount, scan_.windowLines, sides, nullptr, nullptr};
+    std::shared_ptr<ScanRun> run;
+    if (batch) {
+        // The reader calls back between sheets; the run outlives its thread.
+        auto self = this;
+        auto holder = std::make_shared<ScanRun*>(nullptr);
+        layout.nextPage = [self, holder] { return self->BetweenBatchPages(**holder); };
+        layout.ended = [self] { self->batch_->LoopEnded(); };
+        run = std::make_shared<ScanRun>(*Link(), layout);
+        *holder = run.get();
+    } else {
+        run = std::make_shared<ScanRun>(*Link(), layout);
     }
-    RingLayout layout{ring.get(), lineBytes, linesPerSlot, kSlotCount, scan_.windowLines,
-                      scan_.copy.Source == 4 ? 2u : 1u};
-    auto run = std::make_shared<ScanRun>(*Link(), layout);
-    if (!run->consumer.Prepare(scan_)) {
+    if (!run->consumer.Prepare(scan_, batch)) {
         RecordError(kErrNoBuffer);
         RecordExtendedError(kExtNoMemory);
         return false;
     }
     lastLinkResult_ = 1;
     if (!ReserveAndScan()) return false;
+    if (batch) batch_->Begin(sides);
     if (!run->reader.Start()) {
         ReleaseUnit(0);
         lastLinkResult_ = kErrIoFailure;
@@ -101,6 +109,7 @@ bool ModelScanner::StartScan() {
     }
     scanBuffer_ = std::move(ring);
     run_ = std::move(run);
+    if (batch) batchMode_ = 1;
     return true;
 }
 

@@ -38,7 +38,7 @@ bool ScanReader::WaitFree(std::unique_lock<std::mutex>& lock) {
     return !stop_;
 }
 
-void ScanReader::Run() {
+bool ScanReader::ReadPage(DWORD page) {
     const DWORD blockBytes = layout_.BlockBytes();
     for (DWORD side = 0; side < layout_.sides; ++side) {
         DWORD linesRead = 0;
@@ -47,29 +47,46 @@ void ScanReader::Run() {
             DWORD slot;
             {
                 std::unique_lock lock(mutex_);
-                if (!WaitFree(lock)) goto done;
+                if (!WaitFree(lock)) return false;
                 slot = writeSlot_;
             }
             DWORD length = lines * layout_.lineBytes;
             int result = link_.ReadData(kDataImage, &length, 0, layout_.base + std::size_t{slot} * blockBytes, nullptr);
             std::lock_guard lock(mutex_);
             lastLinkResult_ = result;
-            if (result != 1 || stop_) goto done;
+            if (result != 1 || stop_) return false;
             filled_[slot] = 1;
             slotLines_[slot] = lines;
-            slotSide_[slot] = side;
+            slotSide_[slot] = page * layout_.sides + side;
             writeSlot_ = (writeSlot_ + 1) % layout_.slotCount;
             linesRead += lines;
             filledChanged_.notify_all();
         }
     }
-done:
+    return true;
+}
+
+void ScanReader::Run() {
+    for (DWORD page = 0; ReadPage(page); ++page) {
+        if (!layout_.nextPage) break;
+        {
+            std::lock_guard lock(mutex_);
+            if (stop_) break;
+        }
+        if (!layout_.nextPage()) break;
+    }
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
         ended_ = true;
     }
     filledChanged_.notify_all();
+    if (layout_.ended) layout_.ended();
+}
+
+bool ScanReader::StopRequested() {
+    std::lock_guard lock(mutex_);
+    return stop_;
 }
 
 ScanReader::Next ScanReader::Take(Block& block) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -26,6 +27,11 @@ struct RingLayout {
     DWORD slotCount = 0;
     DWORD linesPerSide = 0;  // the window lines of one side
     DWORD sides = 1;         // 2 for a both-sides scan: the front, then the back
+    // Batch scans: run by the reader after each page; true to read another
+    // page into the ring behind it.
+    std::function<bool()> nextPage;
+    // Run by the reader as its last act.
+    std::function<void()> ended;
     DWORD BlockBytes() const { return linesPerSlot * lineBytes; }
 };
 
@@ -44,7 +50,7 @@ public:
     struct Block {
         const BYTE* data = nullptr;
         DWORD lines = 0;
-        DWORD side = 0;
+        DWORD side = 0;  // counts on over the pages of a batch: page x sides + side
     };
     enum class Next { Block, End, Failed };
     // The next filled slot in ring order; waits while the reader may still
@@ -54,11 +60,15 @@ public:
     // Gives the slot of the last Take back to the reader.
     void Release();
 
+    // A stop was asked for, or the reader has ended.
+    bool StopRequested();
     // The link's result of the last image READ (1 for success).
     int LastLinkResult();
 
 private:
     void Run();
+    // Reads the sides of one page; false when the reader must end.
+    bool ReadPage(DWORD page);
     // Waits for the write slot to be free; false when asked to stop.
     bool WaitFree(std::unique_lock<std::mutex>& lock);
 

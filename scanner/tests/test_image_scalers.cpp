@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "image_scalers.h"
+#include "scan_batch.h"
 #include "scan_settings.h"
 
 namespace {
@@ -130,6 +131,24 @@ TEST(ScanResolutionTable, RowsAndRefusals) {
         EXPECT_EQ(row->extraLines, c.row->extraLines) << c.dpi;
         EXPECT_EQ(row->lowerHalf, c.row->lowerHalf) << c.dpi;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ScanBatchRing, SizedFromMemoryWithACapAndWholeLines) {
+    using rt552c::SizeBatchRing;
+    // Half of 16 GiB would be 8 GiB: capped at 64 MiB.
+    auto big = SizeBatchRing(16ull << 30, 2550, false);
+    EXPECT_EQ(big.blockBytes, 0x80000u / 2550 * 2550);
+    EXPECT_EQ(big.slotCount, (64u << 20) / big.blockBytes & ~1u);
+    EXPECT_EQ(SizeBatchRing(16ull << 30, 100, true).blockBytes, 0x10000u / 100 * 100);
+    // A line longer than a block still makes a block of one line.
+    EXPECT_EQ(SizeBatchRing(16ull << 30, 600000, false).blockBytes, 600000u);
+    // No lines, or too little memory for 6 slots: no ring.
+    EXPECT_EQ(SizeBatchRing(16ull << 30, 0, false).slotCount, 0u);
+    EXPECT_EQ(SizeBatchRing(4u << 20, 2550, false).slotCount, 0u);
 }
 
 }  // namespace
