@@ -186,3 +186,21 @@ TEST_F(ScanParameterDevice, ToneTablesGoOutWithTheChannelLessOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScanParameterDevice, BackgroundStripNeedsRoomForAllItsLines) {
+    ScanSession s(device);
+    SCAN_PARAMETER p = Request(4, 0, 100, 100, 100);
+    p.Descriptor61 = 2;
+    ASSERT_EQ(s.x.SetScanParameter(&p), 1);
+    // 2550/300 inch at 100 dpi, three samples, two lines.
+    const DWORD strip = 850 * 3 * 2;
+    std::vector<BYTE> buffer(strip, 0);
+    EXPECT_EQ(s.x.GetBackgroundRaster(buffer.data(), strip - 1), 0);
+    EXPECT_EQ(s.driver.Status(), 151);
+    EXPECT_EQ(s.x.GetBackgroundRaster(buffer.data(), strip), 1);
+    EXPECT_EQ(buffer, std::vector<BYTE>(strip, 200));
+}
+
+}  // namespace
