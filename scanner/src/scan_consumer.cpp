@@ -14,7 +14,8 @@ bool ScanConsumer::Prepare(const ScanSettings& s, bool batch) {
     s_ = &s;
     batch_ = batch;
     haveBlock_ = false;
-    lineInBlock_ = side_ = delivered_ = feedsLeft_ = 0;
+    deferred_.clear();
+    lineInBlock_ = side_ = delivered_ = feedsLeft_ = inputSeen_ = pendingSide_ = 0;
     bytesPerPixel_ = std::max<DWORD>(s.copy.BitsPerPixel / 8, 1);
     scalerInput_ = s.substituted ? s.geometry.lines : s.windowLines;
     try {
@@ -36,19 +37,44 @@ void ScanConsumer::StartSide(DWORD side) {
     side_ = side;
     delivered_ = 0;
     feedsLeft_ = 0;
+    inputSeen_ = 0;
     if (s_->rescale) scaler_.Init(scalerInput_, s_->requestedLines, s_->requestedBytesPerLine);
 }
 
 ScanConsumer::Input ScanConsumer::NextInputLine(ScanReader& reader, const BYTE** line) {
+    const DWORD lineBytes = s_->windowBytesPerLine;
     for (;;) {
+        if (!deferred_.empty() && deferred_.front().side <= side_) {
+            Deferred& d = deferred_.front();
+            if (d.side == side_ && d.next < d.count) {
+                *line = d.lines.data() + std::size_t{d.next++} * lineBytes;
+                ++inputSeen_;
+                return Input::Line;
+            }
+            deferred_.pop_front();
+            continue;
+        }
         if (haveBlock_ && lineInBlock_ < block_.lines) {
             // What is left of a page the caller has finished is dropped.
             if (block_.side < side_) {
                 lineInBlock_ = block_.lines;
                 continue;
             }
-            if (block_.side > side_) return Input::SideEnd;
-            *line = block_.data + std::size_t{lineInBlock_++} * s_->windowBytesPerLine;
+            if (block_.side > side_) {
+                if (inputSeen_ < s_->windowLines) {
+                    // This side has lines still to come: keep the block for later.
+                    const BYTE* from = block_.data + std::size_t{lineInBlock_} * lineBytes;
+                    const DWORD count = block_.lines - lineInBlock_;
+                    deferred_.push_back(
+                        Deferred{block_.side, count, 0, std::vector<BYTE>(from, from + std::size_t{count} * lineBytes)});
+                    lineInBlock_ = block_.lines;
+                    continue;
+                }
+                pendingSide_ = block_.side;
+                return Input::SideEnd;
+            }
+            *line = block_.data + std::size_t{lineInBlock_++} * lineBytes;
+            ++inputSeen_;
             return Input::Line;
         }
         if (haveBlock_) {
@@ -60,7 +86,10 @@ ScanConsumer::Input ScanConsumer::NextInputLine(ScanReader& reader, const BYTE**
             haveBlock_ = true;
             lineInBlock_ = 0;
             break;
-        case ScanReader::Next::End: return Input::End;
+        case ScanReader::Next::End:
+            if (deferred_.empty()) return Input::End;
+            pendingSide_ = deferred_.front().side;
+            return Input::SideEnd;
         case ScanReader::Next::Failed: return Input::Failed;
         }
     }
@@ -114,7 +143,7 @@ bool ScanConsumer::Read(ScanReader& reader, BYTE* buffer, DWORD count) {
         case Input::Failed: return false;
         case Input::SideEnd:
             if (batch_) return true;
-            StartSide(block_.side);
+            StartSide(pendingSide_);
             continue;
         case Input::Line: break;
         }
@@ -129,7 +158,11 @@ bool ScanConsumer::Read(ScanReader& reader, BYTE* buffer, DWORD count) {
         buffer += outBytes;
         --wanted;
         ++delivered_;
-        DWORD more = std::min({block_.lines - lineInBlock_, wanted, s.requestedLines - delivered_});
+        // Further lines of the same block go in one piece; a kept-aside line
+        // goes alone.
+        const bool fromBlock = haveBlock_ && block_.side == side_ && lineInBlock_ > 0 &&
+                               line == block_.data + std::size_t{lineInBlock_ - 1} * s.windowBytesPerLine;
+        DWORD more = fromBlock ? std::min({block_.lines - lineInBlock_, wanted, s.requestedLines - delivered_}) : 0;
         if (!s.lineArtRecord.active && s.windowBytesPerLine == outBytes) {
             std::memcpy(buffer, block_.data + std::size_t{lineInBlock_} * s.windowBytesPerLine,
                         std::size_t{more} * outBytes);
@@ -139,6 +172,7 @@ bool ScanConsumer::Read(ScanReader& reader, BYTE* buffer, DWORD count) {
                 Deliver(buffer, block_.data + std::size_t{lineInBlock_ + k} * s.windowBytesPerLine);
         }
         lineInBlock_ += more;
+        inputSeen_ += more;
         wanted -= more;
         delivered_ += more;
     }

@@ -2,8 +2,11 @@
 // whole output lines to the caller, replicating, scaling and thresholding
 // them as the scan settings ask. A both-sides scan delivers the front's
 // lines, then the back's; lines past a side's requested count are dropped.
+// Blocks of a later side that arrive before the current side is complete
+// (the interleaved layout) are kept aside until their side's turn.
 #pragma once
 
+#include <deque>
 #include <vector>
 
 #include "image_scalers.h"
@@ -34,7 +37,17 @@ private:
     void PrepareLine(const BYTE* line);
     void Deliver(BYTE* out, const BYTE* line);
 
+    struct Deferred {
+        DWORD side;
+        DWORD count;
+        DWORD next;
+        std::vector<BYTE> lines;
+    };
+
     const ScanSettings* s_ = nullptr;
+    std::deque<Deferred> deferred_;
+    DWORD inputSeen_ = 0;    // input lines of the current side taken so far
+    DWORD pendingSide_ = 0;  // the side a SideEnd moves to
     ScanReader::Block block_;
     bool haveBlock_ = false;
     bool batch_ = false;

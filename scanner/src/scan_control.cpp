@@ -79,7 +79,10 @@ bool ModelScanner::StartScan() {
         return false;
     }
     const DWORD sides = scan_.copy.Source == 4 ? 2u : 1u;
-    RingLayout layout{ring.get(), lineBytes, linesPerSlot, slotCount, scan_.windowLines, sides, nullptr, nullptr};
+    // The device's interleaved layout: a front block, then a back block.
+    const bool interleaved = (CapabilityWord() & (1u << 25)) != 0;
+    RingLayout layout{ring.get(), lineBytes,   linesPerSlot, slotCount, scan_.windowLines,
+                      sides,      interleaved, nullptr,      nullptr};
     std::shared_ptr<ScanRun> run;
     if (batch) {
         // The reader calls back between sheets; the run outlives its thread.

@@ -38,29 +38,44 @@ bool ScanReader::WaitFree(std::unique_lock<std::mutex>& lock) {
     return !stop_;
 }
 
+bool ScanReader::ReadBlock(DWORD lines, DWORD side) {
+    DWORD slot;
+    {
+        std::unique_lock lock(mutex_);
+        if (!WaitFree(lock)) return false;
+        slot = writeSlot_;
+    }
+    DWORD length = lines * layout_.lineBytes;
+    int result =
+        link_.ReadData(kDataImage, &length, 0, layout_.base + std::size_t{slot} * layout_.BlockBytes(), nullptr);
+    {
+        std::lock_guard lock(mutex_);
+        lastLinkResult_ = result;
+        if (result != 1 || stop_) return false;
+        filled_[slot] = 1;
+        slotLines_[slot] = lines;
+        slotSide_[slot] = side;
+        writeSlot_ = (writeSlot_ + 1) % layout_.slotCount;
+    }
+    filledChanged_.notify_all();
+    return true;
+}
+
 bool ScanReader::ReadPage(DWORD page) {
-    const DWORD blockBytes = layout_.BlockBytes();
-    for (DWORD side = 0; side < layout_.sides; ++side) {
-        DWORD linesRead = 0;
-        while (linesRead < layout_.linesPerSide) {
+    const DWORD first = page * layout_.sides;
+    if (layout_.interleaved && layout_.sides == 2) {
+        for (DWORD linesRead = 0; linesRead < layout_.linesPerSide;) {
             DWORD lines = std::min(layout_.linesPerSlot, layout_.linesPerSide - linesRead);
-            DWORD slot;
-            {
-                std::unique_lock lock(mutex_);
-                if (!WaitFree(lock)) return false;
-                slot = writeSlot_;
-            }
-            DWORD length = lines * layout_.lineBytes;
-            int result = link_.ReadData(kDataImage, &length, 0, layout_.base + std::size_t{slot} * blockBytes, nullptr);
-            std::lock_guard lock(mutex_);
-            lastLinkResult_ = result;
-            if (result != 1 || stop_) return false;
-            filled_[slot] = 1;
-            slotLines_[slot] = lines;
-            slotSide_[slot] = page * layout_.sides + side;
-            writeSlot_ = (writeSlot_ + 1) % layout_.slotCount;
+            if (!ReadBlock(lines, first) || !ReadBlock(lines, first + 1)) return false;
             linesRead += lines;
-            filledChanged_.notify_all();
+        }
+        return true;
+    }
+    for (DWORD side = 0; side < layout_.sides; ++side) {
+        for (DWORD linesRead = 0; linesRead < layout_.linesPerSide;) {
+            DWORD lines = std::min(layout_.linesPerSlot, layout_.linesPerSide - linesRead);
+            if (!ReadBlock(lines, first + side)) return false;
+            linesRead += lines;
         }
     }
     return true;

@@ -27,6 +27,9 @@ struct RingLayout {
     DWORD slotCount = 0;
     DWORD linesPerSide = 0;  // the window lines of one side
     DWORD sides = 1;         // 2 for a both-sides scan: the front, then the back
+    // Both sides in turn, a front block then a back block of the same lines
+    // (the device's interleaved layout), instead of one side after the other.
+    bool interleaved = false;
     // Batch scans: run by the reader after each page; true to read another
     // page into the ring behind it.
     std::function<bool()> nextPage;
@@ -69,6 +72,9 @@ private:
     void Run();
     // Reads the sides of one page; false when the reader must end.
     bool ReadPage(DWORD page);
+    // Reads lines into the next slot, tagged with the side; false when the
+    // reader must end.
+    bool ReadBlock(DWORD lines, DWORD side);
     // Waits for the write slot to be free; false when asked to stop.
     bool WaitFree(std::unique_lock<std::mutex>& lock);
 

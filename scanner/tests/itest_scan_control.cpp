@@ -6,6 +6,7 @@
 
 #include "probe_process.h"
 #include "rt552c/bind_export.h"
+#include "scanner_identity.h"
 #include "scan_test_support.h"
 #include "win/root.h"
 
@@ -156,20 +157,41 @@ TEST_F(ScanControl, ReadingPastTheEndDeliversTheLinesThatExist) {
     }
 }
 
-TEST_F(ScanControl, BothSidesDeliverTheFrontThenTheBack) {
+class ScanBothSides : public ::testing::TestWithParam<bool> {
+protected:
+    mfptest::TempRoot root;
+    SimulatedDevice device;
+};
+
+// Sequential layout, and the interleaved one (front and back blocks in turn).
+TEST_P(ScanBothSides, DeliverTheFrontThenTheBack) {
+    if (GetParam())
+        device->WithState([](mfpsim::DeviceState& st) { st.Part<mfpsim::scanner::ScannerIdentity>().inquiry[94] |= 0x10; });
     LoadSheets(device, 1);
     ScanSession s(device);
-    SCAN_PARAMETER p = Request(2, 4, 300, 300, 700);
+    // 2400-byte lines: 582 to a block, so each side comes in two blocks.
+    SCAN_PARAMETER p = Request(2, 4, 300, 2400, 700);
     ASSERT_EQ(s.x.SetScanParameter(&p), 1);
     EXPECT_EQ(Engine(device).window.lines, 1400u);
-    PageResult page = ScanPage(s, 300, 1400, 128);
+    PageResult page = ScanPage(s, 2400, 1400, 128);
     ASSERT_TRUE(page.read);
     DWORD wrong = 0;
     for (DWORD j = 0; j < 1400; ++j)
-        for (DWORD i = 0; i < 300; ++i)
-            wrong += page.data[j * 300 + i] != Expected(p, i, j % 700, 0, j < 700 ? 0 : 1);
+        for (DWORD i = 0; i < 2400; ++i)
+            wrong += page.data[j * 2400 + i] != Expected(p, i, j % 700, 0, j < 700 ? 0 : 1);
     EXPECT_EQ(wrong, 0u);
+    // The third READ is the back's first block, or (interleaved) the front's last.
+    auto commands = ScanCommands(device);
+    ASSERT_GE(commands.size(), 5u);
+    const DWORD third = (GetParam() ? 700 - 582 : 582) * 2400;
+    char text[64];
+    std::snprintf(text, sizeof(text), "28 00 00 00 0A 0D %02X %02X %02X %02X", third >> 24, (third >> 16) & 0xFF,
+                  (third >> 8) & 0xFF, third & 0xFF);
+    EXPECT_EQ(commands[4], text);
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ScanBothSides, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Interleaved" : "Sequential"; });
 
 TEST_F(ScanControl, StopEndsAReaderWaitingOnASilentDevice) {
     ASSERT_TRUE(plat::SetRootSetting("device.timeout_ms", "300"));

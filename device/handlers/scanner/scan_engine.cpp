@@ -12,6 +12,7 @@
 #include "mfpsim/handlers.h"
 #include "feeder_state.h"
 #include "lamp_state.h"
+#include "scanner_identity.h"
 #include "scan_test_image.h"
 #include "text_util.h"
 
@@ -94,6 +95,8 @@ void Scan(Exchange& x) {
     }
     engine.scanning = true;
     engine.linesSent = 0;
+    engine.sideLinesSent[0] = engine.sideLinesSent[1] = 0;
+    engine.nextSide = 0;
     engine.blocksRead = 0;
     ++engine.scans;
 }
@@ -112,9 +115,18 @@ void ReadImage(Exchange& x) {
         }
     }
     std::uint32_t wanted = x.Block().TransferLength() / w.bytesPerLine;
-    std::uint32_t count = std::min(wanted, w.lines - engine.linesSent);
+    const bool interleaved = w.duplex && (x.State().Part<ScannerIdentity>().inquiry[94] & 0x10) != 0;
+    std::uint32_t first = engine.linesSent, count = std::min(wanted, w.lines - engine.linesSent);
+    if (interleaved) {
+        const int side = engine.nextSide;
+        const std::uint32_t perSide = w.LinesPerSide();
+        count = std::min(wanted, perSide - engine.sideLinesSent[side]);
+        first = side * perSide + engine.sideLinesSent[side];
+        engine.sideLinesSent[side] += count;
+        engine.nextSide = 1 - side;
+    }
     std::vector<std::uint8_t> data(std::size_t{count} * w.bytesPerLine);
-    RenderLines(w, engine.linesSent, count, data.data());
+    RenderLines(w, first, count, data.data());
     engine.linesSent += count;
     x.Send(data);
 }

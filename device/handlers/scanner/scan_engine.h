@@ -74,6 +74,11 @@ struct ScanEngine {
     bool reserved = false;
     bool scanning = false;
     std::uint32_t linesSent = 0;
+    // A both-sides scan on a device with the interleaved layout (INQUIRY
+    // byte 94 bit 0x10): READs alternate between the front and the back,
+    // each side counting its own lines.
+    std::uint32_t sideLinesSent[2] = {0, 0};
+    int nextSide = 0;
     std::uint32_t blocksRead = 0;
     std::uint32_t scans = 0;
     // When non-zero: the image READ of that number in a feeder scan (1 = the
