@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "scan_test_support.h"
+#include "win/registry.h"
 
 namespace {
 
@@ -73,6 +74,28 @@ TEST_F(ScanBatch, SingleSheetEndsTheBatchAtItsStop) {
     // Stopped for good: a further StartScan goes to the device (and finds no paper).
     EXPECT_EQ(s.driver.StartScan(), 0);
     EXPECT_EQ(s.driver.StopScan(), 1);
+}
+
+// The registry value BATCHSCAN decides over the record's batch default.
+TEST_F(ScanBatch, RegistryValueDecidesOverTheRecord) {
+    LoadSheets(device, 2);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Mirebank\\TWAIN", 0, nullptr, REG_OPTION_NON_VOLATILE,
+                              KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    DWORD off = 0;
+    ASSERT_EQ(RegSetValueExA(key, "BATCHSCAN", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&off), sizeof(off)),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    ScanSession s(device);
+    SCAN_PARAMETER p = Request(2, 1, 100, 400, 100);
+    p.BatchDefault = 1;
+    ASSERT_EQ(s.x.SetScanParameter(&p), 1);
+    PageResult page = ScanPage(s, 400, 100);
+    EXPECT_TRUE(page.started && page.read && page.stopped);
+    // One sheet scanned and the scan over: no second SCAN by the reader.
+    EXPECT_EQ(Count(device.CommandBlocks(), 0x1B), 1);
+    EXPECT_EQ(Engine(device).scans, 1u);
 }
 
 }  // namespace
