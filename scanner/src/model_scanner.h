@@ -66,8 +66,10 @@ private:
     bool AllocateBatchRing(BufferPtr& ring, DWORD& linesPerSlot, DWORD& slotCount);
 
     ScanSettings scan_;
-    std::shared_ptr<ScanRun> run_;
+    // Before the run: a reader still running when the object goes uses it
+    // to its end.
     std::unique_ptr<BatchState> batch_ = std::make_unique<BatchState>();
+    std::shared_ptr<ScanRun> run_;
 };
 
 }  // namespace rt552c
