@@ -85,7 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"FeederColour300", Request(4, 1, 300, 600, 400), 30, 1},
         PageCase{"FeederColour600", Request(4, 1, 600, 800, 600), 30, 1},
         PageCase{"FeederGrey200", Request(2, 1, 200, 400, 300), 30, 1},
-        PageCase{"FeederLineArt300", Request(0, 1, 300, 800, 300), 30, 1}),
+        PageCase{"FeederLineArt300", Request(0, 1, 300, 800, 300), 30, 1},
+        // The largest replication factors: 6 (grey) and 8 (colour) to 1200 dpi.
+        PageCase{"FeederGrey1200", Request(2, 1, 1200, 1200, 900), 30, 1},
+        PageCase{"FeederColour1200", Request(4, 1, 1200, 1200, 900), 30, 1},
+        PageCase{"FeederColour450", Request(4, 1, 450, 600, 500), 30, 1},
+        PageCase{"FlatbedColour400", Request(4, 0, 400, 800, 500), 12}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
