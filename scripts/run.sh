@@ -43,9 +43,16 @@ fi
 
 # The device's USB descriptor and a TEST UNIT READY through \\.\usbscan0.
 "$BIN/mfpdemo"
-# The scanner driver library: initialise, then identity and abilities.
+# The scanner driver library: initialise, then identity and abilities,
+# the flash and display information, and one flatbed page as a PGM file.
 "$BIN/rt552c-identify"
+"$BIN/rt552c-services"
+"$BIN/rt552c-scan" "$PLATFORM_ROOT/page.pgm" --dpi 150
+echo "scanned page: $PLATFORM_ROOT/page.pgm ($(head -c 20 "$PLATFORM_ROOT/page.pgm" | head -n 2 | tr '\n' ' '))"
 # A blank one-page job through the printer driver to the simulated printer,
 # and what the printer decoded from it.
 "$BIN/printblank"
 "$BIN/mfpsim" ctl printed
+# The panel program, installed into the root as an installer would, started
+# against the device: its tray caption and the settings file it wrote.
+bash panel/run_velto.sh "$BIN"
