@@ -55,7 +55,7 @@ public:
         std::uint64_t id = 0;
         std::thread thread;
         std::atomic<bool> done{false};
-        std::atomic<bool> closeLogged{false};
+        bool closeLogged = false;  // under closeMutex_
     };
 
     bool Start(const std::filesystem::path& r, std::string* error);
@@ -63,9 +63,13 @@ public:
     void Vanish();
     bool Appear(std::string* error);
     bool Control(std::string_view line, std::string& out);
-    // Logs the close of every connection whose host has already gone, so
-    // that the log shows a closed handle before the next open.
-    void LogEndedPeers(const Connection* except);
+    // Brings the log up to what the hosts have done: accepts the
+    // connections still waiting in the listeners (their opens) and logs the
+    // close of every connection whose host has closed it. A host's connect
+    // and close take effect at once on the device's sockets, while the
+    // threads that serve them see them a moment later; after this call the
+    // log shows every open and close a host finished before it.
+    void CatchUpLog();
 
     Device& self_;
     Options options;
@@ -97,6 +101,12 @@ private:
 
     void Wake();
     void AcceptLoop();
+    // With netMutex_ held: accepts every connection waiting in a listener.
+    void AcceptPendingLocked();
+    void AcceptOne(const Listener& l, int fd);
+    // With netMutex_ held: logs the close of every connection whose host
+    // has gone.
+    void LogEndedPeersLocked();
     // Joins and closes the connections that have ended.
     void ReapLocked();
     void Serve(Connection& c);
@@ -107,9 +117,12 @@ private:
                      std::unique_lock<std::mutex>& lock, char& request);
     void SleepUnlessStopping(std::uint32_t ms);
     void LogConnection(const Connection& c, LogKind kind);
+    // Logs c's close unless it is logged already; the check and the entry
+    // go together, so that whoever finds it logged finds it in the log.
     void LogCloseOnce(Connection& c);
 
     std::mutex netMutex_;
+    std::mutex closeMutex_;  // after netMutex_ when both are taken
     std::vector<Listener> listeners_;
     std::vector<int> retired_;  // closed by the accept thread, the only one polling them
     std::list<std::unique_ptr<Connection>> connections_;
@@ -155,6 +168,9 @@ bool Device::Impl::OpenListener(Role role, const Endpoint& endpoint, const Forei
                                 const std::filesystem::path& path, int type, std::string* error) {
     int fd = net::Listen(path, type, error);
     if (fd < 0) return false;
+    // Both the accept thread and a reader of the log accept; neither may
+    // block when the other took the connection first.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     listeners_.push_back({fd, role, endpoint, foreign, path});
     return true;
 }
@@ -234,7 +250,9 @@ void Device::Impl::Stop() {
     std::list<std::unique_ptr<Connection>> ending;
     {
         std::lock_guard lock(netMutex_);
-        for (auto& c : connections_) ::shutdown(c->fd, SHUT_RDWR);
+        // A control connection keeps its sending side: the answer to the
+        // command that asked to quit is on its way out.
+        for (auto& c : connections_) ::shutdown(c->fd, c->role == Role::Control ? SHUT_RD : SHUT_RDWR);
         ending.swap(connections_);
     }
     // Joined without the lock: a connection may be on its way into Vanish.
@@ -317,24 +335,37 @@ void Device::Impl::AcceptLoop() {
         }
         if (stopping) return;
         std::lock_guard lock(netMutex_);
-        for (std::size_t i = 1; i < fds.size(); ++i) {
-            if (!(fds[i].revents & POLLIN)) continue;
-            auto l = std::find_if(listeners_.begin(), listeners_.end(),
-                                  [&](const Listener& x) { return x.fd == fds[i].fd; });
-            if (l == listeners_.end()) continue;  // retired meanwhile
-            int fd = ::accept4(l->fd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0) continue;
-            auto c = std::make_unique<Connection>();
-            c->fd = fd;
-            c->role = l->role;
-            c->endpoint = l->endpoint;
-            c->foreign = l->foreign;
-            c->id = nextConnection_++;
-            Connection* raw = c.get();
-            connections_.push_back(std::move(c));
-            raw->thread = std::thread([this, raw] { Serve(*raw); });
+        AcceptPendingLocked();
+    }
+}
+
+void Device::Impl::AcceptPendingLocked() {
+    if (stopping) return;
+    for (const auto& l : listeners_) {
+        for (;;) {
+            int fd = ::accept4(l.fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0 && errno == EINTR) continue;
+            if (fd < 0) break;  // none waiting (or the peer gave up)
+            AcceptOne(l, fd);
         }
     }
+}
+
+void Device::Impl::AcceptOne(const Listener& l, int fd) {
+    auto c = std::make_unique<Connection>();
+    c->fd = fd;
+    c->role = l.role;
+    c->endpoint = l.endpoint;
+    c->foreign = l.foreign;
+    c->id = nextConnection_++;
+    if (c->role != Role::Control) {
+        // A handle closed before this one opened shows as closed first.
+        LogEndedPeersLocked();
+        LogConnection(*c, LogKind::Open);
+    }
+    Connection* raw = c.get();
+    connections_.push_back(std::move(c));
+    raw->thread = std::thread([this, raw] { Serve(*raw); });
 }
 
 void Device::Impl::ReapLocked() {
@@ -358,21 +389,26 @@ void Device::Impl::LogConnection(const Connection& c, LogKind kind) {
 }
 
 void Device::Impl::LogCloseOnce(Connection& c) {
-    if (!c.closeLogged.exchange(true)) LogConnection(c, LogKind::Close);
+    std::lock_guard lock(closeMutex_);
+    if (c.closeLogged) return;
+    LogConnection(c, LogKind::Close);
+    c.closeLogged = true;
 }
 
-void Device::Impl::LogEndedPeers(const Connection* except) {
-    std::lock_guard lock(netMutex_);  // descriptors are closed only under it
-    for (auto& other : connections_)
-        if (other.get() != except && other->role != Role::Control && !other->closeLogged && net::PeerGone(other->fd))
-            LogCloseOnce(*other);
+void Device::Impl::LogEndedPeersLocked() {
+    // Descriptors are closed only under netMutex_, so each one is still ours.
+    for (auto& c : connections_)
+        if (c->role != Role::Control && net::PeerGone(c->fd)) LogCloseOnce(*c);
+}
+
+void Device::Impl::CatchUpLog() {
+    std::lock_guard lock(netMutex_);
+    if (!running_) return;
+    AcceptPendingLocked();
+    LogEndedPeersLocked();
 }
 
 void Device::Impl::Serve(Connection& c) {
-    if (c.role != Role::Control) {
-        LogEndedPeers(&c);
-        LogConnection(c, LogKind::Open);
-    }
     switch (c.role) {
         case Role::Device: ServeDevice(c); break;
         case Role::Foreign: ServeForeign(c); break;
@@ -476,7 +512,9 @@ void Device::Impl::ServeControl(Connection& c) {
         if (n <= 0) break;
         line.append(buf, static_cast<std::size_t>(n));
     }
-    if (auto nl = line.find('\n'); nl != std::string::npos) line.resize(nl);
+    auto nl = line.find('\n');
+    if (nl == std::string::npos && stopping) return;  // cut short by Stop: not the whole command
+    if (nl != std::string::npos) line.resize(nl);
     std::string out;
     bool ok = Control(line, out);
     if (!out.empty() && out.back() != '\n') out += "\n";
@@ -537,18 +575,22 @@ void Device::WithState(const std::function<void(DeviceState&)>& fn) {
     impl_->changed.notify_all();
 }
 
-// Closes the hosts have made are in the log before it is read.
+// Opens and closes the hosts have made are in the log before it is read,
+// and before it is cleared (so that none shows up after the clear).
 std::vector<LogEntry> Device::Log() const {
-    impl_->LogEndedPeers(nullptr);
+    impl_->CatchUpLog();
     return impl_->log.Entries();
 }
 
 std::vector<LogEntry> Device::LogAfter(std::uint64_t seq) const {
-    impl_->LogEndedPeers(nullptr);
+    impl_->CatchUpLog();
     return impl_->log.EntriesAfter(seq);
 }
 
-void Device::ClearLog() { impl_->log.Clear(); }
+void Device::ClearLog() {
+    impl_->CatchUpLog();
+    impl_->log.Clear();
+}
 
 void Device::Note(std::string_view text) {
     LogEntry e;

@@ -97,6 +97,37 @@ TEST_F(ScannerProtocol, TestUnitReadyRoundTripIsLogged) {
     EXPECT_EQ(Entries(LogKind::Status).at(0).value, 0u);
 }
 
+// The device's threads see a connect or a close a moment after the host made
+// it; reading or clearing the log must not race them.
+TEST_F(ScannerProtocol, OpensAndClosesAreLoggedInOrderBeforeTheLogIsReadOrCleared) {
+    constexpr int kRounds = 30;
+    for (int i = 0; i < kRounds; ++i) {
+        Host host;
+        ASSERT_TRUE(host.Open());
+        if (i % 2 == 1) {
+            EXPECT_EQ(host.Command(mfpsimtest::kTestUnitReady), std::optional<std::uint8_t>(0));
+        }
+    }
+    // Each connection closed before the next opened, none of them left out.
+    std::vector<std::pair<LogKind, std::uint64_t>> opensAndCloses, expected;
+    for (const auto& e : device_->Log())
+        if (e.kind == LogKind::Open || e.kind == LogKind::Close) opensAndCloses.emplace_back(e.kind, e.connection);
+    for (std::uint64_t c = 1; c <= kRounds; ++c) {
+        expected.emplace_back(LogKind::Open, c);
+        expected.emplace_back(LogKind::Close, c);
+    }
+    EXPECT_EQ(opensAndCloses, expected);
+
+    // A handle closed before the clear leaves nothing behind it.
+    for (int i = 0; i < kRounds; ++i) {
+        { Host host; }
+        device_->ClearLog();
+        for (const auto& e : device_->Log()) {
+            ADD_FAILURE() << mfpsim::FormatLogEntry(e);
+        }
+    }
+}
+
 TEST_F(ScannerProtocol, IdentityQueriesAnswerTheConfiguredIds) {
     mfpsim::Options options;
     options.identity.vendorId = 0x1F3C;
