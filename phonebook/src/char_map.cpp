@@ -1,0 +1,49 @@
+#include "char_map.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "win/codepage.h"
+#include "win/profile.h"
+
+namespace phonebook {
+
+std::string TableIniPath(const std::string& programPath) {
+    const std::size_t slash = programPath.find_last_of("\\/");
+    return (slash == std::string::npos ? std::string() : programPath.substr(0, slash)) + "\\table.ini";
+}
+
+std::string CharMap::Decode(const BYTE* field, std::size_t size) const {
+    std::string text;
+    for (std::size_t i = 0; i < size && field[i] != 0; ++i) {
+        if (field[i] == 0x20) {
+            text += ' ';
+            continue;
+        }
+        char key[3];
+        std::snprintf(key, sizeof key, "%02X", field[i]);
+        char piece[256] = {};
+        GetPrivateProfileStringA("Table", key, "", piece, sizeof piece, iniPath_.c_str());
+        text += piece;
+    }
+    return text;
+}
+
+std::vector<BYTE> CharMap::ToDeviceChars(int kind, const std::string& text) const {
+    const std::size_t field = kind == 0 ? 21 : 41;
+    std::vector<BYTE> out(field, 0);
+    const std::size_t length = std::min(std::strlen(text.c_str()), field - 1);
+    for (std::size_t i = 0; i < length; ++i) {
+        // Each byte on its own, as the device takes one code per byte; a lead
+        // byte of a double-byte character has no mapping of its own.
+        WCHAR unit = 0;
+        if (MultiByteToWideChar(CP_ACP, 0, &text[i], 1, &unit, 1) != 1) unit = 0;
+        char key[5];
+        std::snprintf(key, sizeof key, "%04X", static_cast<unsigned>(unit));
+        const UINT value = GetPrivateProfileIntA("Table", key, 0, iniPath_.c_str());
+        out[i] = value == 0 ? static_cast<BYTE>('?') : static_cast<BYTE>(value & 0xFF);
+    }
+    return out;
+}
+
+}  // namespace phonebook

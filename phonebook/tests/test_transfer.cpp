@@ -1,0 +1,323 @@
+// The character map, and downloads, uploads, imports and exports of the
+// phone book against a device double and files in a fresh root.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "temp_root.h"
+#include "transfer.h"
+#include "win/root.h"
+
+namespace {
+
+using namespace phonebook;
+using Bytes = std::vector<BYTE>;
+
+// The device: a flash area to read, the writes it got, and its verdict.
+struct FakeDevice : FlashDevice {
+    bool connected = true;
+    FLASH_INFO info{};
+    Bytes flash;
+    std::vector<Bytes> writes;
+    BOOL verdict = 1;
+
+    FakeDevice() {
+        info.Features = 31;
+        info.ReadSize = 0x8000;
+        info.WriteSize = 0x8078;
+    }
+    bool Connected() override { return connected; }
+    void ReadInfo(FLASH_INFO& out) override { out = info; }
+    void Read(BYTE* buffer, DWORD length, BYTE kind) override {
+        EXPECT_EQ(kind, 1);
+        std::memcpy(buffer, flash.data(), std::min<std::size_t>(length, flash.size()));
+    }
+    BOOL Write(BYTE* buffer, DWORD length, BYTE kind) override {
+        EXPECT_EQ(kind, 2);
+        writes.emplace_back(buffer, buffer + length);
+        return verdict;
+    }
+};
+
+struct Row {
+    std::string caption, name, number;
+    bool columns;
+    bool operator==(const Row&) const = default;
+};
+
+struct RecordingView : TransferView {
+    std::map<ListId, std::vector<Row>> rows;
+    int enabledLists = 0, firstGroup = 0, transferEnabled = 0;
+    std::vector<int> messages;  // text id * 10 + style
+    void EnableAndClearLists() override {
+        ++enabledLists;
+        rows.clear();
+    }
+    void AddRow(ListId list, const std::string& c, const std::string& n, const std::string& num, bool with) override {
+        rows[list].push_back({c, n, num, with});
+    }
+    void ShowFirstGroup() override { ++firstGroup; }
+    void EnableTransferCommands() override { ++transferEnabled; }
+    void ShowMessage(int textId, int style) override { messages.push_back(textId * 10 + style); }
+};
+
+// A device image with a few entries, in device codes.
+Bytes DeviceImage() {
+    Bytes im(0x8000, 0);
+    for (std::size_t tag : {0x0u, 0x2000u, 0x4000u}) std::memcpy(im.data() + tag, "KBHP", 4);
+    auto entry = [&](std::size_t at, const std::string& name, const std::string& number, BYTE flag) {
+        std::memset(im.data() + at, ' ', 63);
+        std::memcpy(im.data() + at, name.c_str(), name.size() + 1);
+        std::memcpy(im.data() + at + 21, number.c_str(), number.size() + 1);
+        im[at + 62] = flag;
+    };
+    for (int i = 0; i < 12; ++i) entry(4 + i * 63, "", "", 255);
+    for (int i = 0; i < 100; ++i) entry(0x2004 + i * 63, "", "", 255);
+    std::memset(im.data() + 0x4004, 255, 306);
+    entry(4, "\x01\x02", "\x11\x12", 100);                 // *1: "AB", "12"
+    entry(4 + 63, "\x01", "\x11", 0x75);                  // *2 holds a group (any flag 112-117)
+    entry(0x2004 + 5 * 63, "\x01\x09\x02", "\x11", 5);    // #05: code 09 has no entry
+    entry(0x2004 + 6 * 63, "\x01\x02\x01", "\x11", 255);  // #06 empty whatever its texts
+    im[0x4004] = 5;
+    im[0x4004 + 51] = 100;
+    return im;
+}
+
+class PhoneBookTransferTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(root_.c());
+        std::ofstream((root_.c() / "table.ini").string())
+            << "[Table]\n01=A\n02=B\n11=1\n12=2\n0041=1\n0042=2\n0031=17\n0032=18\n0020=32\n";
+        device_.flash = DeviceImage();
+    }
+    CharMap Map() const { return CharMap("c:\\table.ini"); }
+    PhoneBookTransfer Transfer() { return PhoneBookTransfer(book_, device_, view_, Map()); }
+
+    mfptest::TempRoot root_;
+    PhoneBook book_;
+    FakeDevice device_;
+    RecordingView view_;
+};
+
+TEST_F(PhoneBookTransferTest, CharacterMapBothWays) {
+    std::ofstream((root_.c() / "sparse.ini").string()) << "[Table]\n01=A\n0041=1\n";
+    const CharMap sparse("c:\\sparse.ini");
+    struct Case {
+        Bytes field;
+        std::string text;
+    };
+    for (const Case& c : {Case{{0x01, 0x7E, 0x01}, "AA"},        // a code without an entry vanishes
+                          Case{{0x20, 0x01, 0x20}, " A "},        // 0x20 is a space without a key
+                          Case{{0x01, 0x01, 0x01, 0, 0x01}, "AAA"},  // the text ends at the NUL
+                          Case{Bytes(20, 0x01), std::string(20, 'A')}}) {
+        Bytes field = c.field;
+        field.resize(21, 0);
+        EXPECT_EQ(sparse.Decode(field.data(), 21), c.text);
+    }
+    Bytes expected(21, 0);
+    expected[0] = 1;
+    expected[1] = '?';  // no "0020": a space uploads as a question mark
+    expected[2] = '?';  // no mapping for 'z'
+    EXPECT_EQ(sparse.ToDeviceChars(0, "A z"), expected);
+    EXPECT_EQ(Map().ToDeviceChars(0, "A B")[1], 32) << "with \"0020\" a space stays a space";
+    const Bytes number = Map().ToDeviceChars(1, std::string(45, '1'));
+    ASSERT_EQ(number.size(), 41u);
+    EXPECT_EQ(number[39], 17);
+    EXPECT_EQ(number[40], 0) << "at most 40 codes";
+}
+
+TEST_F(PhoneBookTransferTest, DownloadFillsTablesAndLists) {
+    PhoneBookTransfer t = Transfer();
+    t.DownPHBKBtnClick();
+    EXPECT_EQ(t.FileMode, 0);
+    EXPECT_EQ(t.FlashWriteSize, 0x8078u);
+    EXPECT_EQ(book_.oneTouch[0].name, "AB");
+    EXPECT_EQ(book_.oneTouch[0].number, "12");
+    EXPECT_EQ(book_.oneTouch[1].flag, 0x75u);
+    EXPECT_EQ(book_.oneTouch[1].name, "A") << "a group key keeps its own texts";
+    EXPECT_EQ(book_.speedDial[5].name, "AB");
+    EXPECT_EQ(book_.speedDial[6].name, "");
+    EXPECT_EQ(book_.speedDial[6].flag, 255u);
+    EXPECT_EQ(book_.Slot(0, 0), 5);
+    EXPECT_EQ(book_.Slot(1, 0), 100);
+    const auto& one = view_.rows[ListId::OneTouch];
+    ASSERT_EQ(one.size(), 12u);
+    EXPECT_EQ(one[0], (Row{"*1", "AB", "12", true}));
+    EXPECT_EQ(one[1], (Row{"*2", "Group2", "", true})) << "the label follows the position";
+    EXPECT_EQ(one[11], (Row{"*12", "", "", false}));
+    const auto& speed = view_.rows[ListId::SpeedDial];
+    ASSERT_EQ(speed.size(), 100u);
+    EXPECT_EQ(speed[5], (Row{"#05", "AB", "1", true}));
+    EXPECT_EQ(speed[6], (Row{"#06", "", "", false}));
+    EXPECT_EQ(speed[99].caption, "#99");
+    EXPECT_EQ(view_.firstGroup, 1);
+    EXPECT_EQ(view_.transferEnabled, 1);
+    EXPECT_TRUE(view_.messages.empty());
+}
+
+TEST_F(PhoneBookTransferTest, LoadsThatFindNoBook) {
+    // Not connected: nothing changes, also for an import.
+    device_.connected = false;
+    book_.speedDial[3] = {"keep", "1", 3};
+    PhoneBookTransfer t = Transfer();
+    t.DownPHBKBtnClick();
+    t.Import("c:\\any.epf");
+    EXPECT_EQ(view_.enabledLists, 0);
+    EXPECT_EQ(book_.speedDial[3].name, "keep");
+
+    // No phone book on the device: lists enabled and empty, nothing else.
+    device_.connected = true;
+    device_.info.Features = 30;
+    t.DownPHBKBtnClick();
+    EXPECT_EQ(view_.enabledLists, 1);
+    EXPECT_EQ(book_.speedDial[3].flag, 255u);
+    EXPECT_EQ(view_.firstGroup, 0);
+    EXPECT_EQ(view_.transferEnabled, 0);
+
+    // An image without the tag: group view shown, no entries, no upload.
+    device_.info.Features = 31;
+    device_.flash[0] = 'X';
+    t.DownPHBKBtnClick();
+    EXPECT_TRUE(view_.rows.empty());
+    EXPECT_EQ(view_.firstGroup, 1);
+    EXPECT_EQ(view_.transferEnabled, 0);
+    EXPECT_EQ(book_.Slot(0, 0), 255);
+    EXPECT_TRUE(view_.messages.empty());
+}
+
+TEST_F(PhoneBookTransferTest, HostileReadSizeFailsTheDownload) {
+    PhoneBookTransfer t = Transfer();
+    for (DWORD size : {DWORD{0}, DWORD{0x4135}, DWORD{0xFFFFFFFF}}) {
+        view_ = RecordingView();
+        device_.info.ReadSize = size;
+        t.DownPHBKBtnClick();
+        EXPECT_EQ(view_.messages, std::vector<int>{610950}) << size;
+        EXPECT_EQ(view_.transferEnabled, 0);
+    }
+    device_.info.ReadSize = 0x4136;
+    view_ = RecordingView();
+    t.DownPHBKBtnClick();
+    EXPECT_TRUE(view_.messages.empty());
+    EXPECT_EQ(view_.transferEnabled, 1);
+}
+
+TEST_F(PhoneBookTransferTest, UploadSendsRecordAndSum) {
+    PhoneBookTransfer t = Transfer();
+    t.DownPHBKBtnClick();
+    book_.speedDial[7] = {"BA", "21", 7};
+    for (DWORD writeSize : {DWORD{0x8078}, DWORD{0x9000}}) {
+        device_.writes.clear();
+        view_.messages.clear();
+        device_.info.WriteSize = writeSize;
+        t.DownPHBKBtnClick();
+        book_.speedDial[7] = {"BA", "21", 7};
+        t.UploadBtnClick();
+        ASSERT_EQ(device_.writes.size(), 2u);
+        const Bytes& data = device_.writes[0];
+        ASSERT_EQ(data.size(), writeSize);
+        EXPECT_EQ(std::memcmp(data.data(), "FPEX", 4), 0);
+        const DWORD sum = std::accumulate(data.begin(), data.begin() + 0x8078, DWORD{0});
+        EXPECT_EQ(device_.writes[1], (Bytes{BYTE(sum >> 24), BYTE(sum >> 16), BYTE(sum >> 8), BYTE(sum)}))
+            << "zero bytes beyond the record add nothing";
+        // The edited dial in device codes, the loaded ones as they came.
+        const BYTE* dial = data.data() + 120 + 0x2004 + 7 * 63;
+        EXPECT_EQ(dial[0], 2);
+        EXPECT_EQ(dial[1], 1);
+        EXPECT_EQ(dial[2], 0);
+        EXPECT_EQ(dial[21], 18);
+        EXPECT_EQ(dial[62], 7);
+        EXPECT_EQ(data[120 + 4], 1);
+        EXPECT_EQ(data[120 + 4 + 63 + 62], 0x75);
+        EXPECT_EQ(view_.messages, std::vector<int>{610931});
+    }
+    device_.verdict = 0;
+    view_.messages.clear();
+    t.UploadBtnClick();
+    EXPECT_EQ(view_.messages, std::vector<int>{610940});
+    EXPECT_EQ(t.MessageGuard, 0);
+}
+
+TEST_F(PhoneBookTransferTest, UploadRefusedWithoutRoomOrConnection) {
+    PhoneBookTransfer t = Transfer();
+    device_.info.WriteSize = 0x8077;  // cannot hold the record
+    t.DownPHBKBtnClick();
+    t.UploadBtnClick();
+    EXPECT_TRUE(device_.writes.empty());
+    EXPECT_EQ(view_.messages, std::vector<int>{610940});
+
+    device_.connected = false;
+    view_.messages.clear();
+    t.UploadBtnClick();
+    EXPECT_TRUE(view_.messages.empty());
+}
+
+TEST_F(PhoneBookTransferTest, ExportAndImportKeepPcText) {
+    PhoneBookTransfer t = Transfer();
+    t.DownPHBKBtnClick();
+    book_.speedDial[9] = {"Zed ", "5#*-", 9};  // no mapping needed in a file
+    t.Export("c:\\book.old.epf");
+    EXPECT_EQ(t.FileMode, 1);
+    std::ifstream in((root_.c() / "book.epf").string(), std::ios::binary);
+    const Bytes file((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_EQ(file.size(), 0x8078u);
+    EXPECT_EQ(file[4] | (file[5] << 8), 0x8078);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data()) + 120 + 0x2004 + 9 * 63), "Zed ");
+
+    PhoneBook other;
+    RecordingView otherView;
+    PhoneBookTransfer u(other, device_, otherView, Map());
+    u.Import("c:\\book.epf");
+    EXPECT_EQ(other.speedDial[9].name, "Zed ");
+    EXPECT_EQ(other.speedDial[9].number, "5#*-");
+    EXPECT_EQ(other.oneTouch[0].name, "AB") << "texts taken as they are in the file";
+    EXPECT_EQ(other.Slot(1, 0), 100);
+    EXPECT_EQ(otherView.transferEnabled, 1);
+}
+
+TEST_F(PhoneBookTransferTest, BrokenImportFileFailsTheLoad) {
+    std::ofstream((root_.c() / "short.epf").string(), std::ios::binary) << std::string(120 + 0x4135, 'K');
+    PhoneBookTransfer t = Transfer();
+    for (const char* name : {"c:\\short.epf", "c:\\missing.epf"}) {
+        view_ = RecordingView();
+        t.Import(name);
+        EXPECT_EQ(view_.messages, std::vector<int>{610950}) << name;
+        EXPECT_EQ(view_.transferEnabled, 0);
+    }
+    view_ = RecordingView();
+    t.Import("");  // the dialog was cancelled
+    EXPECT_EQ(view_.enabledLists, 0);
+}
+
+TEST_F(PhoneBookTransferTest, FailedExportKeepsTheOldFile) {
+    PhoneBookTransfer t = Transfer();
+    t.DownPHBKBtnClick();
+    std::ofstream((root_.c() / "keep.epf").string()) << "old";
+    ASSERT_TRUE(plat::SetRootSetting("disk.full", "1"));
+    t.Export("c:\\keep.epf");
+    ASSERT_TRUE(plat::SetRootSetting("disk.full", "0"));
+    std::ifstream in((root_.c() / "keep.epf").string());
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "old");
+    EXPECT_FALSE(std::filesystem::exists(root_.c() / "keep.epf.tmp"));
+    EXPECT_TRUE(view_.messages.empty());
+    t.Export("c:\\nofolder\\x.epf");
+    EXPECT_FALSE(std::filesystem::exists(root_.c() / "nofolder"));
+}
+
+TEST(PhoneBookExportName, CutBeforeTheFirstDotOfTheFileName) {
+    struct Case {
+        const char* chosen;
+        const char* base;
+    };
+    for (const Case& c : {Case{"c:\\out\\book.epf", "c:\\out\\book"}, Case{"c:\\out\\book", "c:\\out\\book"},
+                          Case{"c:\\my.docs\\book.epf", "c:\\my.docs\\book"},
+                          Case{"c:\\my.docs\\book", "c:\\my.docs\\book"}, Case{"c:\\out\\a.b.epf", "c:\\out\\a"}})
+        EXPECT_EQ(ExportBaseName(c.chosen), c.base) << c.chosen;
+}
+
+}  // namespace
