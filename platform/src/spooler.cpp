@@ -22,6 +22,14 @@ namespace {
 std::atomic<int> g_shortWrites{0};
 std::atomic<DWORD> g_shortAccept{0};
 std::atomic<int> g_failEnumForms{0};
+std::atomic<int> g_failDeletePrinter{0};
+std::mutex g_refusedLock;
+std::string g_refusedPrinter;  // UTF-8; empty: none
+
+bool Refused(const std::string& name) {
+    std::lock_guard lock(g_refusedLock);
+    return !g_refusedPrinter.empty() && EqualNoCaseUtf8(g_refusedPrinter, name);
+}
 
 bool Take(std::atomic<int>& counter) {
     int n = counter.load();
@@ -109,11 +117,14 @@ HANDLE OpenByName(const std::string& name) {
         SetLastError(ERROR_INVALID_PRINTER_NAME);
         return nullptr;
     }
+    if (Refused(entry->name)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
     return InsertHandle(std::make_shared<PrinterObject>(*entry));
 }
 
-// The tables keep one record per line with tab-separated fields.
-bool Storable(const std::string& text) { return text.find_first_of("\t\r\n") == std::string::npos; }
+using spool::Storable;
 
 std::vector<spool::FormEntry> AllForms() {
     auto forms = spool::BuiltinForms();
@@ -161,6 +172,10 @@ HANDLE WINAPI AddPrinterW(LPWSTR serverName, DWORD level, LPBYTE printer) {
 BOOL WINAPI DeletePrinter(HANDLE printer) {
     auto p = PrinterOf(printer);
     if (!p) return FALSE;
+    if (Take(g_failDeletePrinter)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
     const std::string name = p->entry().name;
     return spool::Update([&](spool::Tables& t) {
                std::erase_if(t.printers, [&](const spool::PrinterEntry& e) { return EqualNoCaseUtf8(e.name, name); });
@@ -298,5 +313,12 @@ void ShortPrinterWrites(DWORD accept, int count) {
 }
 
 void FailEnumForms(int count) { g_failEnumForms = count; }
+
+void RefusePrinterOpen(std::string_view printerName) {
+    std::lock_guard lock(g_refusedLock);
+    g_refusedPrinter = AnsiToUtf8(printerName);
+}
+
+void FailDeletePrinter(int count) { g_failDeletePrinter = count; }
 
 }  // namespace plat::test

@@ -32,6 +32,8 @@ Tables Parse(const std::string& text) {
     while (std::getline(in, line)) {
         auto f = Split(line);
         if (f.size() == 4 && f[0] == "printer") t.printers.push_back({f[1], f[2], f[3]});
+        if (f.size() == 7 && f[0] == "driver")
+            t.drivers.push_back({f[1], f[2], static_cast<DWORD>(std::stoul(f[3])), f[4], f[5], f[6]});
         if (f.size() == 9 && f[0] == "form") {
             FormEntry e;
             e.name = f[1];
@@ -51,6 +53,9 @@ Tables Parse(const std::string& text) {
 std::string Format(const Tables& t) {
     std::ostringstream o;
     for (const auto& p : t.printers) o << "printer\t" << p.name << '\t' << p.port << '\t' << p.driver << '\n';
+    for (const auto& d : t.drivers)
+        o << "driver\t" << d.name << '\t' << d.environment << '\t' << d.version << '\t' << d.driverPath << '\t'
+          << d.dataFile << '\t' << d.configFile << '\n';
     for (const auto& f : t.forms)
         o << "form\t" << f.name << '\t' << f.flags << '\t' << f.cx << '\t' << f.cy << '\t' << f.left << '\t' << f.top
           << '\t' << f.right << '\t' << f.bottom << '\n';

@@ -1,4 +1,4 @@
-// Internal: the printer and form tables of the root, shared by every process.
+// Internal: the printer, driver and form tables of the root, shared by every process.
 #pragma once
 
 #include <functional>
@@ -23,8 +23,20 @@ struct FormEntry {
     LONG left = 0, top = 0, right = 0, bottom = 0;  // imageable area
 };
 
+// An installed printer driver; the environment names the system it is for
+// ("Windows NT x86", "Windows 4.0").
+struct DriverEntry {
+    std::string name;  // UTF-8
+    std::string environment;
+    DWORD version = 0;
+    std::string driverPath;  // Windows paths
+    std::string dataFile;
+    std::string configFile;
+};
+
 struct Tables {
     std::vector<PrinterEntry> printers;
+    std::vector<DriverEntry> drivers;
     std::vector<FormEntry> forms;  // added forms, after the built-in ones
 };
 
@@ -32,6 +44,9 @@ struct Tables {
 Tables Load();
 // Runs change on the tables under the file lock and stores the result when it returns true.
 bool Update(const std::function<bool(Tables&)>& change);
+
+// The tables keep one record per line with tab-separated fields.
+inline bool Storable(const std::string& text) { return text.find_first_of("\t\r\n") == std::string::npos; }
 
 std::optional<PrinterEntry> FindPrinter(const Tables& t, const std::string& name);
 // The built-in forms every printer offers.

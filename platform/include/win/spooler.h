@@ -1,11 +1,13 @@
-// Printers, forms and raw printer output.
+// Printers, printer drivers, forms and raw printer output.
 //
-// Printers and forms are kept in the root, so every process of the root sees
+// Printers, drivers and forms are kept in the root, so every process of the root sees
 // the same tables. A printer's port names where WritePrinter data goes:
 // "USB00<N+1>" is the device endpoint usbprint<N>, "LPT<N>" the endpoint
 // lpt<N>, and a port that is a file path ("c:\out.prn") is a file that the
 // first write of each open printer handle starts afresh.
 #pragma once
+
+#include <string_view>
 
 #include "win/gdi.h"
 #include "win/types.h"
@@ -45,6 +47,43 @@ struct PRINTER_INFO_2W {
     DWORD AveragePPM;
 };
 
+// The narrow form: texts in the system code page.
+struct PRINTER_INFO_2A {
+    LPSTR pServerName;
+    LPSTR pPrinterName;
+    LPSTR pShareName;
+    LPSTR pPortName;
+    LPSTR pDriverName;
+    LPSTR pComment;
+    LPSTR pLocation;
+    void* pDevMode;
+    LPSTR pSepFile;
+    LPSTR pPrintProcessor;
+    LPSTR pDatatype;
+    LPSTR pParameters;
+    PVOID pSecurityDescriptor;
+    DWORD Attributes;
+    DWORD Priority;
+    DWORD DefaultPriority;
+    DWORD StartTime;
+    DWORD UntilTime;
+    DWORD Status;
+    DWORD cJobs;
+    DWORD AveragePPM;
+};
+
+struct DRIVER_INFO_1A {
+    LPSTR pName;
+};
+struct DRIVER_INFO_2A {
+    DWORD cVersion;
+    LPSTR pName;
+    LPSTR pEnvironment;  // null or empty: this system's environment
+    LPSTR pDriverPath;
+    LPSTR pDataFile;
+    LPSTR pConfigFile;
+};
+
 struct FORM_INFO_1W {
     DWORD Flags;
     LPWSTR pName;
@@ -60,6 +99,17 @@ struct FORM_INFO_1W {
 #define PRINTER_ACCESS_ADMINISTER 0x00000004u
 #define PRINTER_ALL_ACCESS 0x000F000Cu
 
+#define PRINTER_ENUM_DEFAULT 0x00000001u
+#define PRINTER_ENUM_LOCAL 0x00000002u
+#define PRINTER_ENUM_CONNECTIONS 0x00000004u
+#define PRINTER_ENUM_NAME 0x00000008u
+#define PRINTER_ENUM_NETWORK 0x00000040u
+#define PRINTER_ATTRIBUTE_LOCAL 0x00000040u
+
+#define ERROR_UNKNOWN_PRINTER_DRIVER 1797L
+#define ERROR_INVALID_ENVIRONMENT 1805L
+#define ERROR_PRINTER_DRIVER_ALREADY_INSTALLED 1795L
+#define ERROR_PRINTER_DRIVER_IN_USE 3001L
 #define ERROR_INVALID_PRINTER_NAME 1801L
 #define ERROR_PRINTER_ALREADY_EXISTS 1802L
 #define ERROR_INVALID_LEVEL 124L
@@ -82,6 +132,29 @@ BOOL WINAPI EnumFormsW(HANDLE printer, DWORD level, LPBYTE forms, DWORD size, LP
 // Adds a form (level 1); FALSE with ERROR_FILE_EXISTS when the name is taken.
 BOOL WINAPI AddFormW(HANDLE printer, DWORD level, LPBYTE form);
 BOOL WINAPI DeleteFormW(HANDLE printer, LPWSTR formName);
+
+// The local printers (flags must include PRINTER_ENUM_LOCAL; a name must be
+// null), level 2, in the order they were added. Records first, their texts
+// behind them in the same buffer. With a buffer too small for all of them:
+// FALSE, ERROR_INSUFFICIENT_BUFFER and *needed set; no printers: TRUE with
+// *needed and *returned 0.
+BOOL WINAPI EnumPrintersA(DWORD flags, LPSTR name, DWORD level, LPBYTE printers, DWORD size, LPDWORD needed,
+                          LPDWORD returned);
+
+// Printer drivers of the local machine (a server name must be null). A null
+// or empty environment is this system's: "Windows NT x86" on the NT family,
+// "Windows 4.0" on Windows 9x. Names match without regard to case.
+// Adds a driver (level 2); FALSE with ERROR_PRINTER_DRIVER_ALREADY_INSTALLED
+// when the name is taken in that environment. The files are not checked.
+BOOL WINAPI AddPrinterDriverA(LPSTR serverName, DWORD level, LPBYTE driverInfo);
+// The drivers of an environment, level 1 (names), with the buffer rules of
+// EnumPrintersA.
+BOOL WINAPI EnumPrinterDriversA(LPSTR serverName, LPSTR environment, DWORD level, LPBYTE drivers, DWORD size,
+                                LPDWORD needed, LPDWORD returned);
+// Removes the driver from the list (its files stay). FALSE with
+// ERROR_UNKNOWN_PRINTER_DRIVER when it is not installed, and with
+// ERROR_PRINTER_DRIVER_IN_USE while a printer still uses it.
+BOOL WINAPI DeletePrinterDriverA(LPSTR serverName, LPSTR environment, LPSTR driverName);
 }
 
 namespace plat::test {
@@ -91,5 +164,10 @@ namespace plat::test {
 void ShortPrinterWrites(DWORD accept, int count);
 // Makes the next EnumFormsW calls fail with ERROR_INVALID_HANDLE.
 void FailEnumForms(int count);
+// Makes OpenPrinterA/W of this printer fail with ERROR_ACCESS_DENIED, as for
+// a user without the right to it (empty: none refused).
+void RefusePrinterOpen(std::string_view printerName);
+// Makes the next `count` DeletePrinter calls fail with ERROR_ACCESS_DENIED.
+void FailDeletePrinter(int count);
 
 }  // namespace plat::test
