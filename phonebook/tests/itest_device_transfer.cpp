@@ -1,0 +1,76 @@
+// The phone book through the scanner driver library against the simulated
+// device: download its book, upload an edited one, download it again.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "binding_flash.h"
+#include "driver_harness.h"
+#include "temp_root.h"
+
+namespace {
+
+using namespace phonebook;
+
+struct QuietView : velto::BindingView {
+    void ShowInitProgress() override {}
+    void CloseInitProgress() override {}
+    void SetHourglass(bool) override {}
+    void SetConnectionCaption(int) override {}
+    void SetPhoneBookShown(bool) override {}
+    void ShowError(BYTE, int, int) override {}
+};
+
+struct ListView : TransferView {
+    int transferEnabled = 0;
+    std::vector<int> messages;
+    void EnableAndClearLists() override {}
+    void AddRow(ListId, const std::string&, const std::string&, const std::string&, bool) override {}
+    void ShowFirstGroup() override {}
+    void EnableTransferCommands() override { ++transferEnabled; }
+    void ShowMessage(int textId, int) override { messages.push_back(textId); }
+};
+
+TEST(PhoneBookDevice, UploadAndDownloadAgain) {
+    mfptest::TempRoot root;
+    std::filesystem::create_directories(root.c());
+    std::ofstream((root.c() / "table.ini").string()) << "[Table]\n41=A\n42=B\n31=1\n32=2\n0041=65\n0042=66\n0031=49\n0032=50\n";
+    rt552ctest::SimulatedDevice device;
+    QuietView bindingView;
+    velto::ScannerBinding binding(bindingView);
+    ASSERT_EQ(binding.LoadScannerDriver((mfptest::BinDir() / "libRT552C.so").string()), 1);
+    binding.ScannerConnected = 1;
+    BindingFlash flash(binding);
+    const CharMap map("c:\\table.ini");
+
+    PhoneBook book;
+    ListView view;
+    PhoneBookTransfer t(book, flash, view, map);
+    t.DownPHBKBtnClick();
+    ASSERT_EQ(view.transferEnabled, 1) << "the device's book carries the tag";
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_EQ(book.speedDial[0].flag, 255u);
+
+    book.speedDial[12] = {"AB", "12", 12};
+    book.oneTouch[2] = {"BA", "21", 102};
+    book.oneTouch[0] = {"", "", 112};
+    book.Slot(0, 0) = 12;
+    t.UploadBtnClick();
+    EXPECT_EQ(view.messages, std::vector<int>{kTextUploadDone});
+
+    PhoneBook again;
+    ListView againView;
+    PhoneBookTransfer u(again, flash, againView, map);
+    u.DownPHBKBtnClick();
+    EXPECT_EQ(again.speedDial[12].name, "AB");
+    EXPECT_EQ(again.speedDial[12].number, "12");
+    EXPECT_EQ(again.speedDial[12].flag, 12u);
+    EXPECT_EQ(again.oneTouch[2].name, "BA");
+    EXPECT_EQ(again.oneTouch[0].flag, 112u);
+    EXPECT_EQ(again.Slot(0, 0), 12);
+    EXPECT_EQ(again.Slot(0, 1), 255);
+    EXPECT_TRUE(againView.messages.empty());
+}
+
+}  // namespace
