@@ -321,3 +321,23 @@ TEST(PhoneBookExportName, CutBeforeTheFirstDotOfTheFileName) {
 }
 
 }  // namespace
+
+namespace {
+
+// The table.ini the panel is installed with maps printable ASCII both ways.
+TEST(PhoneBookInstalledTable, PrintableAsciiRoundTrip) {
+    mfptest::TempRoot root;
+    std::filesystem::create_directories(root.c());
+    std::filesystem::copy_file(mfptest::BinDir() / "table.ini", root.c() / "table.ini");
+    const phonebook::CharMap map("c:\\table.ini");
+    std::string all;
+    for (int c = 0x20; c < 0x7F; ++c) all += static_cast<char>(c);
+    for (std::size_t at = 0; at < all.size(); at += 40) {
+        const std::string text = all.substr(at, 40);
+        const std::vector<BYTE> codes = map.ToDeviceChars(1, text);
+        EXPECT_EQ(std::string(codes.begin(), codes.begin() + static_cast<long>(text.size())), text);
+        EXPECT_EQ(map.Decode(codes.data(), codes.size()), text);
+    }
+}
+
+}  // namespace
