@@ -15,6 +15,7 @@
 #include "polling_thread.h"
 #include "status_form.h"
 #include "win/root.h"
+#include "win/window.h"
 
 namespace velto {
 
@@ -62,6 +63,8 @@ TLogoForm::TLogoForm(std::string programPath)
 }
 
 TLogoForm::~TLogoForm() {
+    // The button thread first: it changes this form's controls.
+    pollingThread_.reset();
     TLogoForm* self = this;
     theLogoForm.compare_exchange_strong(self, nullptr);
     if (initProgress_) {
@@ -227,7 +230,9 @@ void TLogoForm::OnShow() {
         return;
     }
     DeviceThreadRun = 1;
-    pollingThread_ = std::make_unique<TPollingThread>(DeviceThreadRun);
+    pollingThread_ = std::make_unique<TPollingThread>(DeviceThreadRun, Driver, static_cast<PollingView&>(*this),
+                                                      PollingPanel{JobOrigin, DeviceAppIndex, MailBusy},
+                                                      settingsFileName_);
     if (mainForm_) {
         mainForm_->show();
         mainForm_->hide();
@@ -346,5 +351,22 @@ void TLogoForm::SetPhoneBookShown(bool present) {
 void TLogoForm::ShowError(BYTE statusCode, int textId, int kind) {
     ShowErrorMessage(*this, this, statusCode, textId, kind, kStyleError);
 }
+
+void TLogoForm::SelectScanEntry(int item) {
+    OnUiThread([this, item] {
+        if (!mainForm_) return;
+        mainForm_->FuncCombox->setCurrentIndex(item);
+        mainForm_->FuncCombox->setVisible(true);
+    });
+}
+
+void TLogoForm::PostPanelRequest(WPARAM wParam, LPARAM lParam) {
+    // Posted from the UI thread, after the control changes queued before it.
+    OnUiThread([this, wParam, lParam] {
+        if (mainForm_) PostMessageA(mainForm_->Handle(), WM_PANEL_REQUEST, wParam, lParam);
+    });
+}
+
+void TLogoForm::ShowMailBusyWarning() { ShowErrorMessage(*this, this, 0, kTextFinishMailFirst, 0, kStyleWarning); }
 
 }  // namespace velto

@@ -20,6 +20,7 @@
 #include "forms/image_list.h"
 #include "forms/timer.h"
 #include "forms/tray_icon.h"
+#include "polling_view.h"
 #include "rc_texts.h"
 #include "scanner_binding.h"
 #include "twain_values.h"
@@ -38,7 +39,7 @@ class TPollingThread;
 using IccInitialFunction = BOOL(WINAPI*)(DWORD pixels, DWORD lines);
 using IccConvertFunction = BOOL(WINAPI*)(BYTE* source, BYTE* target, DWORD pixels);
 
-class TLogoForm : public plat::forms::Form, private BindingView {
+class TLogoForm : public plat::forms::Form, private BindingView, private PollingView {
 public:
     // programPath: the program file's Windows path; its folder holds rc.ini,
     // the settings file and dvcmms. FormCreate runs here.
@@ -74,7 +75,7 @@ public:
     OSVERSIONINFOA OsVersion{};
     std::atomic<int> DeviceThreadRun{0};
     std::atomic<int> MailBusy{0};
-    int JobOrigin = 0;
+    std::atomic<int> JobOrigin{0};
     std::atomic<int> DeviceAppIndex{0};
     int JobKind = 0;
     int CopyMode = 0;
@@ -148,6 +149,11 @@ private:
     void SetConnectionCaption(int textId) override;
     void SetPhoneBookShown(bool present) override;
     void ShowError(BYTE statusCode, int textId, int kind) override;
+
+    // PollingView (the button thread; SetConnectionCaption above serves both).
+    void SelectScanEntry(int item) override;
+    void PostPanelRequest(WPARAM wParam, LPARAM lParam) override;
+    void ShowMailBusyWarning() override;
 
     std::string programPath_;
     RcTexts texts_;
