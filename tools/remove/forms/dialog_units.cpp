@@ -1,0 +1,27 @@
+#include "dialog_units.h"
+
+#include <QFontMetrics>
+
+namespace kestrune {
+
+DialogUnits::DialogUnits(const QFont& font) {
+    const QFontMetrics metrics(font);
+    // The average width of the Latin letters, rounded, as dialog templates measure it.
+    const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    baseX_ = std::max(1, (metrics.horizontalAdvance(letters) / 26 + 1) / 2);
+    baseY_ = std::max(1, metrics.height());
+}
+
+int DialogUnits::X(int units) const { return (units * baseX_ + 2) / 4; }
+int DialogUnits::Y(int units) const { return (units * baseY_ + 4) / 8; }
+QRect DialogUnits::Rect(int x, int y, int width, int height) const {
+    return QRect(X(x), Y(y), X(width), Y(height));
+}
+
+QFont DialogFont() {
+    QFont font(QString::fromUtf8("新細明體"), 9);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+}  // namespace kestrune
