@@ -239,6 +239,19 @@ TEST_F(PollingDeviceTest, RoundsThatFindNothing) {
     }
 }
 
+TEST_F(PollingDeviceTest, KeyCommandQueuesOneReportOfFourNibbles) {
+    std::string out;
+    for (const char* bad : {"key 0 0 1", "key 16 0 0 0", "key 0 0 x 0", "key 0 0 1 0 0"})
+        EXPECT_FALSE(device_->Control(bad, out)) << bad;
+    ASSERT_TRUE(device_->Control("key 1 2 3 15", out)) << out;
+    std::vector<std::uint8_t> queued;
+    device_->WithState([&](mfpsim::DeviceState& s) {
+        ASSERT_EQ(s.hidReports.size(), 1u);
+        queued = s.hidReports.front();
+    });
+    EXPECT_EQ(queued, (std::vector<std::uint8_t>{0x00, 0x12, 0x3F}));
+}
+
 TEST_F(PollingDeviceTest, DriverThatDoesNotLoadReadsNoReports) {
     SetTwainValue("VID", "7A3E");
     SetTwainValue("PID", "6B15");

@@ -1,0 +1,133 @@
+// The panel's device button thread on the offscreen platform against the
+// simulated device: key presses posted to the scan dialog as
+// WM_PANEL_REQUEST, the scan key's item, the mail warning, and the tray
+// caption while the device goes away and comes back.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "driver_harness.h"
+#include "forms/application.h"
+#include "forms/dialogs.h"
+#include "logo_form.h"
+#include "main_form.h"
+#include "panel_ui_support.h"
+#include "polling_view.h"
+#include "twain_key.h"
+
+namespace {
+
+using namespace paneltest;
+using Request = std::pair<WPARAM, LPARAM>;
+
+// The scan dialog, recording the panel requests it receives.
+class RecordingMainForm : public velto::TMainForm {
+public:
+    using TMainForm::TMainForm;
+    std::vector<Request> requests;
+
+protected:
+    void OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == velto::WM_PANEL_REQUEST && lParam != 0) requests.emplace_back(wParam, lParam);
+        TMainForm::OnWindowMessage(message, wParam, lParam);
+    }
+};
+
+void SetTwainValue(const char* name, const std::string& value) {
+    HKEY key = nullptr;
+    RegCreateKeyExA(HKEY_LOCAL_MACHINE, velto::kTwainKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>(value.size() + 1));
+    RegCloseKey(key);
+}
+
+mfpsim::Options WithHid() {
+    mfpsim::Options options = rt552ctest::ScannerOnlyOptions();
+    options.hid = {0};
+    return options;
+}
+
+class PollingThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        plat::forms::SetApplicationTitle("Velto");
+        MakeProgramFolder(root_);
+        SetDriverPath((mfptest::BinDir() / "libRT552C.so").string());
+        SetTwainValue("VID", "7A3E");
+        SetTwainValue("PID", "6B15");
+        logo_ = std::make_unique<velto::TLogoForm>(kProgramPath);
+        main_ = std::make_unique<RecordingMainForm>(*logo_);
+        logo_->SetMainForm(main_.get());
+    }
+    void TearDown() override {
+        logo_->SetMainForm(nullptr);
+        logo_.reset();  // stops the thread, also while it waits on the device
+        main_.reset();
+    }
+    void Press(const std::string& key) {
+        std::string out;
+        ASSERT_TRUE(device_->Control("key " + key, out)) << out;
+    }
+    QString Caption(int id) const { return plat::forms::Text(logo_->LoadRcString(id)); }
+
+    mfptest::TempRoot root_;
+    rt552ctest::SimulatedDevice device_{WithHid()};
+    plat::forms::test::ScriptedMessageBoxes boxes_;
+    std::unique_ptr<velto::TLogoForm> logo_;
+    std::unique_ptr<RecordingMainForm> main_;
+};
+
+TEST_F(PollingThreadTest, KeysArePostedToTheScanDialog) {
+    ASSERT_EQ(logo_->Driver.ScannerConnected, 1);
+    logo_->show();
+    ASSERT_TRUE(RunUntil([&] { return logo_->PollingThreadStarted(); }));
+    main_->FuncCombox->setVisible(false);
+
+    Press("0 0 2 1");  // the application key of entry 1
+    ASSERT_TRUE(RunUntil([&] { return main_->requests.size() == 1; }));
+    EXPECT_EQ(main_->requests[0], Request(1, velto::kRequestScanToEntry));
+    EXPECT_EQ(logo_->DeviceAppIndex, 1);
+    EXPECT_EQ(logo_->JobOrigin, 2);
+
+    Press("0 0 1 0");  // the scan key: no [3] "FName" counts as the document application
+    ASSERT_TRUE(RunUntil([&] { return main_->requests.size() == 2; }));
+    EXPECT_EQ(main_->requests[1], Request(0, velto::kRequestScanDialog));
+    EXPECT_TRUE(main_->FuncCombox->isVisibleTo(main_.get()));
+
+    Press("0 4 0 0");
+    ASSERT_TRUE(RunUntil([&] { return main_->requests.size() == 3; }));
+    EXPECT_EQ(main_->requests[2], Request(0, velto::kRequestCancel));
+
+    logo_->MailBusy = 1;
+    Press("0 0 2 0");
+    ASSERT_TRUE(RunUntil([&] { return boxes_.Calls().size() == 1; }));
+    EXPECT_EQ(boxes_.Calls()[0].text, logo_->LoadRcString(velto::kTextFinishMailFirst));
+    EXPECT_EQ(main_->requests.size(), 3u);
+}
+
+TEST_F(PollingThreadTest, TrayCaptionFollowsTheDevice) {
+    logo_->show();
+    ASSERT_TRUE(RunUntil([&] { return logo_->PollingThreadStarted(); }));
+    EXPECT_EQ(logo_->ConnectScanner1->text(), Caption(velto::kCaptionOnLine));
+    // Reading reports: a key reaches the dialog.
+    Press("0 4 0 0");
+    ASSERT_TRUE(RunUntil([&] { return main_->requests.size() == 1; }));
+
+    device_->Vanish();
+    ASSERT_TRUE(RunUntil([&] { return logo_->ConnectScanner1->text() == Caption(velto::kCaptionOffLine); }));
+    EXPECT_EQ(logo_->Driver.ScannerConnected, 0);
+
+    ASSERT_TRUE(device_->Appear());
+    // The next round (2 s later) loads the driver again through the binding.
+    ASSERT_TRUE(RunUntil([&] { return logo_->Driver.ScannerConnected == 1; }));
+    ASSERT_TRUE(RunUntil([&] { return logo_->ConnectScanner1->text() == Caption(velto::kCaptionOnLine); }));
+    EXPECT_NE(logo_->Driver.DriverModule(), nullptr);
+    Press("0 4 0 0");
+    ASSERT_TRUE(RunUntil([&] { return main_->requests.size() == 2; }));
+}
+
+}  // namespace
