@@ -20,7 +20,7 @@ int RunKestrune(const std::vector<std::string>& args) {
     return mfptest::WaitPid(pid);
 }
 
-TEST(Kestrune, SilentRemovalByTheFirstCharacterOfTheCommandLine) {
+TEST(KestruneProcess, SilentRemovalByTheFirstCharacterOfTheCommandLine) {
     for (const char* line : {"1", "12"}) {
         mfptest::TempRoot root;
         InstallDevice(root);
@@ -32,7 +32,7 @@ TEST(Kestrune, SilentRemovalByTheFirstCharacterOfTheCommandLine) {
     }
 }
 
-TEST(Kestrune, SilentInstallOfTheDriverInformationFiles) {
+TEST(KestruneProcess, SilentInstallOfTheDriverInformationFiles) {
     mfptest::TempRoot root;
     InstallDevice(root);
     WriteFile(root.c() / "cdrom" / "scanner.inf", Inf("RT552C.DLL=1", "new scanner"));

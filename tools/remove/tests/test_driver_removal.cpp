@@ -27,7 +27,7 @@ DriverRemoval Removal(const OSVERSIONINFOA& version = kXp) {
     return DriverRemoval(version, "C:\\WINDOWS\\install.ini");
 }
 
-TEST(CommandLine, OnlyTheFirstCharacterCounts) {
+TEST(KestruneCommandLine, OnlyTheFirstCharacterCounts) {
     using kestrune::Mode;
     struct Case {
         const char* line;
@@ -38,7 +38,7 @@ TEST(CommandLine, OnlyTheFirstCharacterCounts) {
     for (const auto& c : cases) EXPECT_EQ(kestrune::ModeOf(c.line), c.mode) << '"' << c.line << '"';
 }
 
-TEST(Version, Windows9xIsMajorFourOnTheWindowsPlatform) {
+TEST(KestruneVersion, Windows9xIsMajorFourOnTheWindowsPlatform) {
     EXPECT_TRUE(Removal(k98).IsWindows9x());
     EXPECT_TRUE(Removal(Version(4, 90, VER_PLATFORM_WIN32_WINDOWS)).IsWindows9x());
     EXPECT_FALSE(Removal(Version(4, 0, VER_PLATFORM_WIN32_NT)).IsWindows9x());
@@ -46,7 +46,7 @@ TEST(Version, Windows9xIsMajorFourOnTheWindowsPlatform) {
     EXPECT_EQ(kestrune::InstallIniPath(), "C:\\WINDOWS\\install.ini");
 }
 
-TEST(RemoveDriver, RemovesTheDeviceUsbQueuesAndTheirDriverOnly) {
+TEST(KestruneRemoveDriver, RemovesTheDeviceUsbQueuesAndTheirDriverOnly) {
     mfptest::TempRoot root;
     InstallDevice(root);
     Removal().RemoveDriver();
@@ -64,7 +64,7 @@ TEST(RemoveDriver, RemovesTheDeviceUsbQueuesAndTheirDriverOnly) {
     EXPECT_EQ(Printers().size(), 2u);
 }
 
-TEST(RemoveDriver, FailuresLeaveTheirItemAndTheRestGoesOn) {
+TEST(KestruneRemoveDriver, FailuresLeaveTheirItemAndTheRestGoesOn) {
     mfptest::TempRoot root;
     InstallDevice(root);
     fs::permissions(root.c() / "windows" / "inf" / "oem0.inf", fs::perms::owner_write, fs::perm_options::remove);
@@ -84,7 +84,7 @@ TEST(RemoveDriver, FailuresLeaveTheirItemAndTheRestGoesOn) {
     EXPECT_EQ(Drivers().front(), "Tessaro ZR640");
 }
 
-TEST(DeleteOldInfFiles, Windows9xExaminesEveryInfFileOfTheOtherFolder) {
+TEST(KestruneOldInfFiles, Windows9xExaminesEveryInfFileOfTheOtherFolder) {
     mfptest::TempRoot root;
     const fs::path inf = root.c() / "windows" / "inf";
     WriteFile(inf / "other" / "VendorPrinter.inf", Inf("Dv47K2dr.DLL=1"));
@@ -113,7 +113,7 @@ void AddRegistryLeftovers() {
     CreateKey(cls + "\\0003");
 }
 
-TEST(RegistryCleanup, Windows9xDeletesEveryKeyOfTheDeviceAndNothingElse) {
+TEST(KestruneRegistryCleanup, Windows9xDeletesEveryKeyOfTheDeviceAndNothingElse) {
     mfptest::TempRoot root;
     AddRegistryLeftovers();
     Removal(kXp).RemoveDriver();  // the NT family leaves the registry alone
@@ -133,7 +133,7 @@ TEST(RegistryCleanup, Windows9xDeletesEveryKeyOfTheDeviceAndNothingElse) {
     EXPECT_TRUE(KeyExists(cls + "\\0003"));
 }
 
-TEST(RegistryCleanup, KeysThatCannotBeDeletedArePassedOverAndMissingRootsAreQuiet) {
+TEST(KestruneRegistryCleanup, KeysThatCannotBeDeletedArePassedOverAndMissingRootsAreQuiet) {
     mfptest::TempRoot root;
     Removal(k98).CleanUsbPrintKeys();  // neither root key exists
     Removal(k98).CleanPrinterClassKeys();
@@ -154,7 +154,7 @@ void WriteInstallIni(const mfptest::TempRoot& root, const std::string& scanner, 
               "[INSTALL]\r\nSCANNERINF=" + scanner + "\r\nPRINTERINF=" + printer + "\r\n");
 }
 
-TEST(InstallInfFiles, InstallsBothFilesAndReplacesTheOldPrinterFiles) {
+TEST(KestruneInstallInfFiles, InstallsBothFilesAndReplacesTheOldPrinterFiles) {
     mfptest::TempRoot root;
     InstallDevice(root);
     WriteFile(root.c() / "cdrom" / "scanner.inf", Inf("RT552C.DLL=1", "new scanner"));
@@ -173,7 +173,7 @@ TEST(InstallInfFiles, InstallsBothFilesAndReplacesTheOldPrinterFiles) {
     EXPECT_EQ(std::distance(fs::directory_iterator(inf), fs::directory_iterator()), 4);
 }
 
-TEST(InstallInfFiles, WithoutAPrinterFileOnlyTheScannerFileIsInstalled) {
+TEST(KestruneInstallInfFiles, WithoutAPrinterFileOnlyTheScannerFileIsInstalled) {
     mfptest::TempRoot root;
     InstallDevice(root);
     const fs::path inf = root.c() / "windows" / "inf";
@@ -186,7 +186,7 @@ TEST(InstallInfFiles, WithoutAPrinterFileOnlyTheScannerFileIsInstalled) {
     EXPECT_TRUE(fs::exists(inf / "OEM7.INF"));
 }
 
-TEST(InstallInfFiles, APrinterFileThatCannotBeInstalledLeavesTheOldOnes) {
+TEST(KestruneInstallInfFiles, APrinterFileThatCannotBeInstalledLeavesTheOldOnes) {
     mfptest::TempRoot root;
     InstallDevice(root);
     const fs::path inf = root.c() / "windows" / "inf";

@@ -26,7 +26,7 @@ plat::forms::Application& App() {
     return *app;
 }
 
-class RemovalDialog : public ::testing::Test {
+class KestruneDialog : public ::testing::Test {
 protected:
     void SetUp() override { App(); }
     mfptest::TempRoot root_;
@@ -35,7 +35,7 @@ protected:
     plat::forms::test::ScriptedModals modals_;
 };
 
-TEST_F(RemovalDialog, ControlsInDialogUnitsOfItsFont) {
+TEST_F(KestruneDialog, ControlsInDialogUnitsOfItsFont) {
     kestrune::CRemovalDlg dialog(removal_);
     EXPECT_EQ(dialog.Caption(), "Kestrune");
     EXPECT_EQ(dialog.ClassName(), "CRemovalDlg");
@@ -55,7 +55,7 @@ TEST_F(RemovalDialog, ControlsInDialogUnitsOfItsFont) {
     EXPECT_FALSE(dialog.windowIcon().isNull());
 }
 
-TEST_F(RemovalDialog, CommandsShowNothingAndTheDialogStaysOpen) {
+TEST_F(KestruneDialog, CommandsShowNothingAndTheDialogStaysOpen) {
     InstallDevice(root_);
     WriteFile(root_.c() / "cdrom" / "printer.inf", Inf("DV47k2dr.dll=1", "new printer"));
     WriteFile(root_.c() / "windows" / "install.ini", "[INSTALL]\r\nPRINTERINF=c:\\cdrom\\printer.inf\r\n");
@@ -78,7 +78,7 @@ TEST_F(RemovalDialog, CommandsShowNothingAndTheDialogStaysOpen) {
     EXPECT_EQ(modals_.Calls(), std::vector<std::string>{"CRemovalDlg"});
 }
 
-TEST_F(RemovalDialog, TheSystemMenuOpensTheAboutBox) {
+TEST_F(KestruneDialog, TheSystemMenuOpensTheAboutBox) {
     kestrune::CRemovalDlg dialog(removal_);
     const auto actions = dialog.SystemMenu()->actions();
     ASSERT_GE(actions.size(), 2);
@@ -103,7 +103,7 @@ TEST_F(RemovalDialog, TheSystemMenuOpensTheAboutBox) {
     EXPECT_EQ(caption, QString::fromUtf8("關於 Kestrune"));
 }
 
-TEST_F(RemovalDialog, EscapeAndTheCloseBoxEndItWithCancel) {
+TEST_F(KestruneDialog, EscapeAndTheCloseBoxEndItWithCancel) {
     for (int way = 0; way < 2; ++way) {
         modals_.Script("CRemovalDlg", [way](Form& form) {
             auto& dialog = static_cast<kestrune::CRemovalDlg&>(form);
