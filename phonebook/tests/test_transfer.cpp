@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_flash.h"
 #include "temp_root.h"
 #include "transfer.h"
 #include "win/root.h"
@@ -17,32 +18,7 @@ namespace {
 
 using namespace phonebook;
 using Bytes = std::vector<BYTE>;
-
-// The device: a flash area to read, the writes it got, and its verdict.
-struct FakeDevice : FlashDevice {
-    bool connected = true;
-    FLASH_INFO info{};
-    Bytes flash;
-    std::vector<Bytes> writes;
-    BOOL verdict = 1;
-
-    FakeDevice() {
-        info.Features = 31;
-        info.ReadSize = 0x8000;
-        info.WriteSize = 0x8078;
-    }
-    bool Connected() override { return connected; }
-    void ReadInfo(FLASH_INFO& out) override { out = info; }
-    void Read(BYTE* buffer, DWORD length, BYTE kind) override {
-        EXPECT_EQ(kind, 1);
-        std::memcpy(buffer, flash.data(), std::min<std::size_t>(length, flash.size()));
-    }
-    BOOL Write(BYTE* buffer, DWORD length, BYTE kind) override {
-        EXPECT_EQ(kind, 2);
-        writes.emplace_back(buffer, buffer + length);
-        return verdict;
-    }
-};
+using phonebooktest::FakeDevice;
 
 struct Row {
     std::string caption, name, number;
@@ -66,35 +42,13 @@ struct RecordingView : TransferView {
     void ShowMessage(int textId, int style) override { messages.push_back(textId * 10 + style); }
 };
 
-// A device image with a few entries, in device codes.
-Bytes DeviceImage() {
-    Bytes im(0x8000, 0);
-    for (std::size_t tag : {0x0u, 0x2000u, 0x4000u}) std::memcpy(im.data() + tag, "KBHP", 4);
-    auto entry = [&](std::size_t at, const std::string& name, const std::string& number, BYTE flag) {
-        std::memset(im.data() + at, ' ', 63);
-        std::memcpy(im.data() + at, name.c_str(), name.size() + 1);
-        std::memcpy(im.data() + at + 21, number.c_str(), number.size() + 1);
-        im[at + 62] = flag;
-    };
-    for (int i = 0; i < 12; ++i) entry(4 + i * 63, "", "", 255);
-    for (int i = 0; i < 100; ++i) entry(0x2004 + i * 63, "", "", 255);
-    std::memset(im.data() + 0x4004, 255, 306);
-    entry(4, "\x01\x02", "\x11\x12", 100);                 // *1: "AB", "12"
-    entry(4 + 63, "\x01", "\x11", 0x75);                  // *2 holds a group (any flag 112-117)
-    entry(0x2004 + 5 * 63, "\x01\x09\x02", "\x11", 5);    // #05: code 09 has no entry
-    entry(0x2004 + 6 * 63, "\x01\x02\x01", "\x11", 255);  // #06 empty whatever its texts
-    im[0x4004] = 5;
-    im[0x4004 + 51] = 100;
-    return im;
-}
-
 class PhoneBookTransferTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::create_directories(root_.c());
         std::ofstream((root_.c() / "table.ini").string())
             << "[Table]\n01=A\n02=B\n11=1\n12=2\n0041=1\n0042=2\n0031=17\n0032=18\n0020=32\n";
-        device_.flash = DeviceImage();
+        device_.flash = phonebooktest::SampleImage();
     }
     CharMap Map() const { return CharMap("c:\\table.ini"); }
     PhoneBookTransfer Transfer() { return PhoneBookTransfer(book_, device_, view_, Map()); }
