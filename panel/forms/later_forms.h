@@ -3,21 +3,34 @@
 // application list editor and the preferences dialog.
 #pragma once
 
+#include <memory>
+
 #include "forms/form.h"
+#include "phbk_forms.h"
 
 namespace velto {
 
-class TPhBkForm : public plat::forms::Form {
+class TLogoForm;
+class TEditForm;
+class TAddSpeedDialForm;
+
+class TPhBkForm : public phonebook::PhBkFormBase {
 public:
     TPhBkForm();
+    ~TPhBkForm() override;
+    // The panel's texts, messages and driver, and the two sub-dialogs.
+    void Bind(TLogoForm& logo, TEditForm& editForm, TAddSpeedDialForm& addForm);
+
+private:
+    std::unique_ptr<phonebook::FlashDevice> device_;
 };
 
-class TEditForm : public plat::forms::Form {
+class TEditForm : public phonebook::EditFormBase {
 public:
     TEditForm();
 };
 
-class TAddSpeedDialForm : public plat::forms::Form {
+class TAddSpeedDialForm : public phonebook::AddSpeedDialFormBase {
 public:
     TAddSpeedDialForm();
 };

@@ -72,6 +72,7 @@ int Run(int argc, char** argv) {
     forms.AddSpeedDialForm = std::make_unique<velto::TAddSpeedDialForm>();
     forms.EditApForm = std::make_unique<velto::TEditApForm>();
     forms.SetupForm = std::make_unique<velto::TSetupForm>();
+    forms.PhBkForm->Bind(*forms.LogoForm, *forms.EditForm, *forms.AddSpeedDialForm);
     // The main form shows itself at start, as an application's main form does.
     forms.LogoForm->show();
     application.Run();
