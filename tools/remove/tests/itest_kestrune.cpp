@@ -2,14 +2,21 @@
 // modes work without a display.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "child_process.h"
 #include "removal_fixture.h"
+#include "win/window.h"
 
 namespace {
 
 using namespace kestrunetest;
+
+pid_t StartKestrune(const std::vector<std::string>& args) {
+    return mfptest::Spawn((mfptest::BinDir() / "Kestrune").string(), args);
+}
 
 int RunKestrune(const std::vector<std::string>& args) {
     // No display and no usable Qt platform: a silent mode must not need one.
@@ -45,6 +52,24 @@ TEST(KestruneProcess, SilentInstallOfTheDriverInformationFiles) {
     EXPECT_EQ(ReadFile(inf / "oem3.inf"), ReadFile(root.c() / "cdrom" / "printer.inf"));
     EXPECT_FALSE(fs::exists(inf / "oem0.inf"));
     EXPECT_EQ(Printers().size(), 4u);  // installing removes no queue
+}
+
+TEST(KestruneProcess, OtherCommandLinesShowTheDialogUntilItCloses) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"0"}, {"x1"}}) {
+        mfptest::TempRoot root;
+        InstallDevice(root);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        const pid_t pid = StartKestrune(args);
+        HWND dialog = nullptr;
+        for (int i = 0; i < 200 && dialog == nullptr; ++i) {
+            dialog = FindWindowA("CRemovalDlg", "Kestrune");
+            if (dialog == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(Printers().size(), 4u);  // showing the dialog removes nothing
+        ShowWindow(dialog, SW_HIDE);       // the dialog ends, and with it the program
+        EXPECT_EQ(mfptest::WaitPid(pid), 0);
+    }
 }
 
 }  // namespace
