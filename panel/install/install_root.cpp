@@ -93,7 +93,10 @@ std::string InstallIntoRoot(const Options& options) {
         WritePrivateProfileStringA("LANGUAGE", "LANGUAGE", "ENU", dataSource.c_str());
         WritePrivateProfileStringA("ENU", "Err164", "The lamp is not ready.", dataSource.c_str());
         for (const auto& [name, value] : {std::pair<const char*, std::string>{"DLLPATH", std::string(kDriverFolder) + "\\RT552C.DLL"},
-                                          {"DSLOC", dataSource}})
+                                          {"DSLOC", dataSource},
+                                          // the device the button thread looks for among the HID interfaces
+                                          {"VID", std::string("7A3E")},
+                                          {"PID", std::string("6B15")}})
             if (std::string error = SetValue(kTwainKey, name, REG_SZ, value); !error.empty()) return error;
     }
 
