@@ -186,6 +186,7 @@ void PhBkFormBase::FormCreate() {
     SetHeaders(ListView3, {Text(61085) + "\\" + Text(61082), Text(61083)});
     Importtofile->setText(plat::forms::Text(Text(61193)));
     Exporttofile1->setText(plat::forms::Text(Text(61194)));
+    Hidden.Fill([this](int id) { return Text(id); });
 }
 
 void PhBkFormBase::FormShow() {

@@ -14,6 +14,7 @@
 
 #include "editing.h"
 #include "forms/form.h"
+#include "hidden_pages.h"
 #include "phbk_services.h"
 #include "transfer.h"
 
@@ -60,6 +61,8 @@ public:
     QMenu* LocalPopupMenu;
     QAction* Importtofile;
     QAction* Exporttofile1;
+    // The menu and fax settings pages, never shown.
+    HiddenSettingsPages Hidden{this};
 
     // Whether the list menus pop up on their own (after a load).
     bool MenusPopUp() const { return menusPopUp_; }

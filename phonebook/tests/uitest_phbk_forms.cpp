@@ -78,6 +78,38 @@ TEST_F(PhoneBookFormsTest, ShowDisablesUntilALoad) {
     EXPECT_FALSE(book_.MenusPopUp());
 }
 
+TEST_F(PhoneBookFormsTest, HiddenSettingsPages) {
+    const HiddenSettingsPages& h = book_.Hidden;
+    EXPECT_FALSE(h.MenuTabSheet->isVisible() || h.FaxTabSheet->isVisible());
+    struct Case {
+        const char* combo;
+        int count;
+        int selected;
+        const char* selectedText;
+    };
+    for (const Case& c : {Case{"PaperSizeCombx", 5, 1, "T61113"}, Case{"SleepModeCombx", 5, 0, "5 T61168"},
+                          Case{"NoRingCombx", 6, 2, "2"}, Case{"RedInt", 5, 0, "10T61167"},
+                          Case{"TxLevelCombx", 16, 10, "-10dbm"}, Case{"TxSpeedCombx", 14, 1, "31.2"},
+                          Case{"RxSpeedCombx", 14, 3, "26.4"}, Case{"ConTimeCombx", 5, 1, "45T61167"},
+                          Case{"FooterCombx", 2, 1, "T61117"}, Case{"RedCountCombx", 7, 0, "0"}}) {
+        QComboBox* combo = h.Combo(c.combo);
+        ASSERT_NE(combo, nullptr) << c.combo;
+        EXPECT_EQ(combo->count(), c.count) << c.combo;
+        EXPECT_EQ(combo->currentIndex(), c.selected) << c.combo;
+        EXPECT_EQ(combo->currentText().toStdString(), c.selectedText) << c.combo;
+    }
+    EXPECT_EQ(h.Label("CodecLbl")->text().toStdString(), "T61179");
+    // The zoom range controls follow item 1 of the zoom choice.
+    EXPECT_TRUE(h.RangeEdt->isHidden());
+    h.Combo("ZomCombx")->setCurrentIndex(1);
+    EXPECT_FALSE(h.RangeEdt->isHidden() || h.RangeLbl->isHidden() || h.RangeUpDown->isHidden());
+    EXPECT_EQ(h.RangeEdt->text().toStdString(), "100");
+    EXPECT_EQ(h.RangeUpDown->value(), 100);
+    EXPECT_EQ(h.RangeUpDown->maximum(), 400);
+    h.Combo("ZomCombx")->setCurrentIndex(2);
+    EXPECT_TRUE(h.RangeEdt->isHidden());
+}
+
 TEST_F(PhoneBookFormsTest, EditorOpensOnNumbersNotOnGroupKeys) {
     Download();
     ScriptedModals modals;
