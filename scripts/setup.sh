@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
   libtiff-dev libjpeg-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  fonts-wqy-microhei
   libjbig-dev jbigkit-bin
   qpdf poppler-utils libtiff-tools libjpeg-turbo-progs
 )
