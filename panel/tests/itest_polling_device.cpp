@@ -16,6 +16,8 @@
 
 #include "app_list_crc.h"
 #include "driver_harness.h"
+#include "panel_test_device.h"
+#include "panel_test_setup.h"
 #include "polling_device.h"
 #include "service_state.h"
 #include "temp_root.h"
@@ -24,6 +26,7 @@
 
 namespace {
 
+using namespace paneltest;
 using velto::DevicePolling;
 using velto::ScannerBinding;
 using Request = std::pair<WPARAM, LPARAM>;
@@ -67,22 +70,6 @@ bool WaitUntil(const std::function<bool()>& done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return done();
-}
-
-void SetTwainValue(const char* name, const std::string& value) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, velto::kTwainKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                              nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                   static_cast<DWORD>(value.size() + 1));
-    RegCloseKey(key);
-}
-
-mfpsim::Options WithHid() {
-    mfpsim::Options options = rt552ctest::ScannerOnlyOptions();
-    options.hid = {0};
-    return options;
 }
 
 class PollingDeviceTest : public ::testing::Test {

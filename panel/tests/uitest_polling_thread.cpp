@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driver_harness.h"
+#include "panel_test_device.h"
 #include "forms/application.h"
 #include "forms/dialogs.h"
 #include "logo_form.h"
@@ -35,20 +36,6 @@ protected:
         TMainForm::OnWindowMessage(message, wParam, lParam);
     }
 };
-
-void SetTwainValue(const char* name, const std::string& value) {
-    HKEY key = nullptr;
-    RegCreateKeyExA(HKEY_LOCAL_MACHINE, velto::kTwainKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
-    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                   static_cast<DWORD>(value.size() + 1));
-    RegCloseKey(key);
-}
-
-mfpsim::Options WithHid() {
-    mfpsim::Options options = rt552ctest::ScannerOnlyOptions();
-    options.hid = {0};
-    return options;
-}
 
 class PollingThreadTest : public ::testing::Test {
 protected:
