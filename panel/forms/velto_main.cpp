@@ -12,18 +12,9 @@
 #include "main_form.h"
 #include "win/paths.h"
 #include "win/window.h"
+#include "win/process.h"
 
 namespace {
-
-// The command line behind the program name, as the system hands it over.
-std::string CommandLine(int argc, char** argv) {
-    std::string line;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) line += ' ';
-        line += argv[i];
-    }
-    return line;
-}
 
 // Acts on the running panel; false when none runs.
 bool SignalRunningPanel(const std::string& commandLine) {
@@ -61,7 +52,7 @@ int Run(int argc, char** argv) {
         // Held from the search until the panel's window exists, so that two
         // starts at the same time cannot both become the panel.
         plat::WindowNameLock lock;
-        if (SignalRunningPanel(CommandLine(argc, argv))) return 0;
+        if (SignalRunningPanel(plat::CommandLineTail(argc, argv))) return 0;
         plat::forms::SetApplicationTitle("Velto");
         forms.LogoForm = std::make_unique<velto::TLogoForm>(ProgramPath());
     }

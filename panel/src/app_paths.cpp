@@ -30,16 +30,9 @@ bool FileExists(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-struct Key {
-    HKEY handle = nullptr;
-    ~Key() {
-        if (handle) RegCloseKey(handle);
-    }
-};
-
 // Opens a key for reading and writing, creating it when missing; on a key
 // that cannot be written, for reading only.
-bool OpenFamilyKey(const char* subKey, Key& key, bool& writable) {
+bool OpenFamilyKey(const char* subKey, plat::ScopedKey& key, bool& writable) {
     writable = RegCreateKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key.handle,
                                nullptr) == ERROR_SUCCESS;
     if (writable) return true;
@@ -65,11 +58,11 @@ std::string AppPathToFileName(const std::string& value, const plat::SystemVersio
 }
 
 bool RepairApFileName(const plat::SystemVersion& version) {
-    Key family;
+    plat::ScopedKey family;
     bool familyWritable = false;
     OpenFamilyKey(kFamilyKey, family, familyWritable);
 
-    Key scan;
+    plat::ScopedKey scan;
     bool scanWritable = false;
     if (!OpenFamilyKey(kFamilyScanKey, scan, scanWritable)) return false;
     const destinations::RegistryText current =

@@ -11,13 +11,6 @@ namespace velto {
 
 namespace {
 
-struct Key {
-    HKEY handle = nullptr;
-    ~Key() {
-        if (handle) RegCloseKey(handle);
-    }
-};
-
 // The data as the text the fallback file holds.
 std::string DataAsText(const void* data, DWORD length, int kind) {
     if (kind == kTwainNumber) {
@@ -44,7 +37,7 @@ std::string TwainValues::TwainFileName() const {
 int TwainValues::WriteTwainValue(const char* name, const void* data, DWORD length, int kind) {
     bool written = false;
     {
-        Key key;
+        plat::ScopedKey key;
         if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kTwainKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key.handle,
                             nullptr) == ERROR_SUCCESS) {
             const DWORD type = kind == kTwainNumber ? REG_DWORD : REG_EXPAND_SZ;
@@ -79,7 +72,7 @@ int TwainValues::ReadTwainValue(const char* name, void* buffer, DWORD size, int 
     std::memset(buffer, 0, size);
     bool read = false;
     {
-        Key key;
+        plat::ScopedKey key;
         LONG opened = RegCreateKeyExA(HKEY_LOCAL_MACHINE, kTwainKey, 0, nullptr, 0, KEY_READ, nullptr, &key.handle,
                                       nullptr);
         if (opened != ERROR_SUCCESS) opened = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kTwainKey, 0, KEY_READ, &key.handle);

@@ -95,4 +95,15 @@ namespace plat {
 // name per line, in upper case ("HKEY_LOCAL_MACHINE\SOFTWARE\...").
 bool SetRegistryKeyReadOnly(HKEY root, std::string_view subKey, bool readOnly);
 
+// An open key closed when the holder goes; `handle` is filled by the open call.
+struct ScopedKey {
+    HKEY handle = nullptr;
+    ScopedKey() = default;
+    ScopedKey(const ScopedKey&) = delete;
+    ScopedKey& operator=(const ScopedKey&) = delete;
+    ~ScopedKey() {
+        if (handle) RegCloseKey(handle);
+    }
+};
+
 }  // namespace plat

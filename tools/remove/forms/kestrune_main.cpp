@@ -6,24 +6,11 @@
 #include "driver_removal.h"
 #include "forms/application.h"
 #include "removal_dlg.h"
-
-namespace {
-
-// The command line behind the program name, as the system hands it over.
-std::string CommandLine(int argc, char** argv) {
-    std::string line;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) line += ' ';
-        line += argv[i];
-    }
-    return line;
-}
-
-}  // namespace
+#include "win/process.h"
 
 int main(int argc, char** argv) {
     const kestrune::DriverRemoval removal(kestrune::CurrentVersion(), kestrune::InstallIniPath());
-    switch (kestrune::ModeOf(CommandLine(argc, argv))) {
+    switch (kestrune::ModeOf(plat::CommandLineTail(argc, argv))) {
         case kestrune::Mode::Remove:
             removal.RemoveDriver();
             return 0;
