@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "page_entries.h"
 #include "pdev.h"
 #include "page_geometry.h"
 #include "settings_record.h"
@@ -70,12 +71,12 @@ const std::array<DRVFN, kDriverFunctionCount>& Table() {
         {INDEX_DrvPaint, Fn(&Unavailable)},
         {INDEX_DrvGetGlyphMode, Fn(&Unavailable)},
         {INDEX_DrvTextOut, Fn(&Unavailable)},
-        {INDEX_DrvSendPage, Fn(&Unavailable)},
-        {INDEX_DrvStartPage, Fn(&Unavailable)},
-        {INDEX_DrvStartDoc, Fn(&Unavailable)},
-        {INDEX_DrvEndDoc, Fn(&Unavailable)},
-        {INDEX_DrvStartBanding, Fn(&Unavailable)},
-        {INDEX_DrvNextBand, Fn(&Unavailable)},
+        {INDEX_DrvSendPage, Fn(&DrvSendPage)},
+        {INDEX_DrvStartPage, Fn(&DrvStartPage)},
+        {INDEX_DrvStartDoc, Fn(&DrvStartDoc)},
+        {INDEX_DrvEndDoc, Fn(&DrvEndDoc)},
+        {INDEX_DrvStartBanding, Fn(&DrvStartBanding)},
+        {INDEX_DrvNextBand, Fn(&DrvNextBand)},
         {INDEX_DrvQueryPerBandInfo, Fn(&Unavailable)},
         {INDEX_DrvEscape, Fn(&Unavailable)},
     }};

@@ -1,0 +1,38 @@
+// The page and band pipeline behind the document, page and band entries:
+// the page start, the band origins over the page (and poster tiles), and the
+// output of every finished band (180-degree flip, inversion to device
+// polarity, quarter turn of turned bands) to the stream writer.
+#pragma once
+
+#include "device_record.h"
+
+namespace render {
+
+// Whether the job's pages must go through the page spool.
+bool NeedsSpooling(const DeviceRecord& r);
+// Whether this page is printed turned by 180 degrees (a back side whose
+// duplex binding edge disagrees with the orientation).
+bool TurnedBackSide(const DeviceRecord& r);
+
+// Counts the page, decides spooling and the 180-degree turn, and opens the
+// output page (sides output + 1, the page header).
+BOOL StartPageOutput(DeviceRecord* r);
+
+// Sizes the page's bands and places the first one; returns its origin.
+POINTL FirstBandOrigin(DeviceRecord* r);
+// Outputs the band just rendered, ends the page after its last band, and
+// returns the next band's origin, or (-1, -1) after the page's last band.
+POINTL NextBandOrigin(DeviceRecord* r);
+
+// Hands rows in device polarity (1 = black dot) to the writer. Later stages
+// (the N-up composer, the page spool) take them here.
+void HandOnBand(DeviceRecord* r, DWORD width, DWORD lines, DWORD bytesPerLine, BYTE* rows, DWORD bufferSize);
+
+// The page extent the bands step over: {along the band, across the bands}.
+struct PageExtent {
+    LONG w;
+    LONG h;
+};
+PageExtent BandExtent(const DeviceRecord& r);
+
+}  // namespace render

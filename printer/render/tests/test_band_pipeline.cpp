@@ -1,0 +1,225 @@
+// Pages drawn on the band surface through the document, page and band
+// entries come out of the simulated printer's decoder pixel for pixel.
+#include <gtest/gtest.h>
+
+#include "band_pipeline.h"
+#include "page_entries.h"
+#include "render_job_fixture.h"
+
+namespace {
+
+// The test drawing in page coordinates: two filled rectangles, a frame and a
+// row of glyph-like marks, none symmetric under a half or quarter turn.
+bool Black(LONG x, LONG y) {
+    if (x >= 100 && x < 400 && y >= 150 && y < 260) return true;
+    if (x >= 1200 && x < 1213 && y >= 1600 && y < 3000) return true;
+    const bool frame = x >= 50 && x < 2000 && y >= 40 && y < 1700;
+    if (frame && (x < 53 || x >= 1997 || y < 43 || y >= 1697)) return true;
+    if (y >= 900 && y < 940 && x >= 300 && x < 1100) {
+        const LONG cell = (x - 300) % 40, row = y - 900;
+        return cell < 24 && ((cell + row) % 7 == 0 || cell < 3 || row < 3);
+    }
+    return false;
+}
+
+class BandPipelineTest : public rendertest::JobFixture {
+protected:
+    // Builds the record with bands of one block each, so a page has several.
+    render::DeviceRecord& BuildBanded(const render::SettingsRecord& s) {
+        auto& r = Build(s);
+        r.flags &= ~render::kFlagOneBand;
+        const bool turned = (r.bandLayout & render::kLayoutTurned) != 0;
+        DWORD& band = turned ? r.bandWidth : r.bandHeight;
+        band = std::min(band, r.linesPerBlock);
+        surface_ = EngLockSurface(r.deviceSurface);
+        EXPECT_NE(surface_, nullptr);
+        return r;
+    }
+    void TearDown() override {
+        if (surface_ != nullptr) EngUnlockSurface(surface_);
+        JobFixture::TearDown();
+    }
+
+    // Renders one page band by band as the engine does; returns the bands' origins.
+    std::vector<POINTL> RenderPage(render::DeviceRecord& r) {
+        std::vector<POINTL> origins;
+        EXPECT_TRUE(render::DrvStartPage(surface_));
+        POINTL o{};
+        EXPECT_TRUE(render::DrvStartBanding(surface_, &o));
+        while (o.x != -1 || o.y != -1) {
+            origins.push_back(o);
+            for (DWORD y = 0; y < r.bandHeight; ++y)
+                for (DWORD x = 0; x < r.bandWidth; ++x)
+                    if (Black(o.x + static_cast<LONG>(x), o.y + static_cast<LONG>(y)))
+                        r.bandBuffer[y * r.bandBytesPerLine + x / 8] &= static_cast<BYTE>(~(0x80 >> (x % 8)));
+            EXPECT_TRUE(render::DrvNextBand(surface_, &o));
+            if (origins.size() > 100) break;
+        }
+        return origins;
+    }
+
+    static bool Decoded(const mfpsim::print::PageReport& p, DWORD x, DWORD y) {
+        const size_t stride = p.paddedWidth / 8;
+        return (p.bitmap[y * stride + x / 8] & (0x80 >> (x % 8))) != 0;
+    }
+
+    SURFOBJ* surface_ = nullptr;
+};
+
+TEST_F(BandPipelineTest, StraightPortraitPageIsDecodedAsDrawn) {
+    auto& r = BuildBanded(Settings());
+    ASSERT_TRUE(r.bandLayout & render::kLayoutStraight);
+    ASSERT_TRUE(render::DrvStartDoc(surface_, nullptr, 1));
+    const auto origins = RenderPage(r);
+    ASSERT_TRUE(render::DrvEndDoc(surface_, 0));
+    const LONG W = r.geometry.printableWidth, H = r.geometry.printableHeight;
+    ASSERT_GT(origins.size(), 1u);
+    for (size_t i = 0; i < origins.size(); ++i) EXPECT_EQ(origins[i].y, static_cast<LONG>(i * r.bandHeight));
+
+    const auto report = Check();
+    ASSERT_EQ(report.pages.size(), 1u);
+    const auto& page = report.pages[0];
+    ASSERT_EQ(page.rasterHeight, H);
+    ASSERT_GE(page.paddedWidth, W);
+    long mismatches = 0, black = 0;
+    for (LONG y = 0; y < H; ++y)
+        for (LONG x = 0; x < static_cast<LONG>(page.paddedWidth); ++x) {
+            const bool want = x < W && Black(x, y);
+            black += want;
+            mismatches += Decoded(page, static_cast<DWORD>(x), static_cast<DWORD>(y)) != want;
+        }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(page.decodedBlack, static_cast<uint64_t>(black));
+}
+
+TEST_F(BandPipelineTest, LandscapePageGoesOutTurnedAQuarterClockwise) {
+    auto& r = BuildBanded(Settings([](auto& s) { s.dm.dmOrientation = DMORIENT_LANDSCAPE; }));
+    ASSERT_TRUE(r.bandLayout & render::kLayoutTurned);
+    ASSERT_TRUE(render::DrvStartDoc(surface_, nullptr, 1));
+    const auto origins = RenderPage(r);
+    ASSERT_TRUE(render::DrvEndDoc(surface_, 0));
+    ASSERT_GT(origins.size(), 1u);
+    EXPECT_EQ(origins[1].x, static_cast<LONG>(r.bandWidth));
+
+    const auto report = Check();
+    ASSERT_EQ(report.pages.size(), 1u);
+    const auto& page = report.pages[0];
+    // Landscape W x H becomes H wide (the band's lines) and W high.
+    const LONG W = r.geometry.printableWidth, B = static_cast<LONG>(r.bandHeight);
+    ASSERT_EQ(page.rasterHeight, W);
+    long mismatches = 0;
+    for (LONG k = 0; k < W; ++k)
+        for (LONG j = 0; j < static_cast<LONG>(page.paddedWidth); ++j) {
+            const bool want = j < B && Black(k, B - 1 - j);
+            mismatches += Decoded(page, static_cast<DWORD>(j), static_cast<DWORD>(k)) != want;
+        }
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST_F(BandPipelineTest, DuplexBackSideOfPortraitShortEdgeIsTurnedByHalf) {
+    auto& r = BuildBanded(Settings([](auto& s) { s.dm.dmDuplex = 3; }));
+    ASSERT_TRUE(render::DrvStartDoc(surface_, nullptr, 1));
+    RenderPage(r);
+    const auto back = RenderPage(r);
+    ASSERT_TRUE(render::DrvEndDoc(surface_, 0));
+    // The back side's bands run from the bottom of the page up.
+    ASSERT_GT(back.size(), 1u);
+    EXPECT_GT(back[0].y, back[1].y);
+    EXPECT_EQ(back.back().y, 0);
+
+    const auto report = Check();
+    ASSERT_EQ(report.pages.size(), 2u);
+    const auto& page = report.pages[1];
+    const LONG H = r.geometry.printableHeight;
+    const LONG S = static_cast<LONG>(r.bandBytesPerLine * 8);  // the row as stored, turned whole
+    long mismatches = 0;
+    for (LONG y = 0; y < H; ++y)
+        for (LONG x = 0; x < S; ++x)
+            mismatches += Decoded(page, static_cast<DWORD>(x), static_cast<DWORD>(y)) !=
+                          Black(S - 1 - x, H - 1 - y);
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST_F(BandPipelineTest, NegativeBandIsSentAsDrawn) {
+    auto& r = BuildBanded(Settings());
+    r.negative = 1;
+    ASSERT_TRUE(render::DrvStartDoc(surface_, nullptr, 1));
+    RenderPage(r);
+    ASSERT_TRUE(render::DrvEndDoc(surface_, 0));
+    const auto report = Check();
+    ASSERT_EQ(report.pages.size(), 1u);
+    // White (1 bits in the band) prints as dots; drawn dots stay clear.
+    EXPECT_FALSE(Decoded(report.pages[0], 120, 200));
+    EXPECT_TRUE(Decoded(report.pages[0], 10, 10));
+}
+
+TEST_F(BandPipelineTest, SpoolingAndHalfTurnDecisions) {
+    const struct {
+        DWORD copies, collate, reverse;
+        SHORT duplex;
+        bool spool;
+    } spool[] = {{3, 0, 0, 1, false}, {3, 1, 0, 1, true}, {1, 0, 1, 1, true}, {1, 0, 0, 5, true},
+                 {2, 0, 0, 2, true}, {1, 0, 0, 2, false}, {1, 1, 0, 1, false}};
+    render::DeviceRecord r;
+    for (const auto& c : spool) {
+        r.copies = c.copies;
+        r.collate = c.collate;
+        r.reverseOrder = c.reverse;
+        r.settings.dm.dmDuplex = c.duplex;
+        EXPECT_EQ(render::NeedsSpooling(r), c.spool) << c.copies << " " << c.collate << " " << c.duplex;
+    }
+    const struct {
+        SHORT duplex, orientation;
+        DWORD page;
+        bool turned;
+    } turn[] = {{2, DMORIENT_LANDSCAPE, 2, true}, {2, DMORIENT_LANDSCAPE, 3, false}, {2, DMORIENT_PORTRAIT, 2, false},
+                {3, DMORIENT_PORTRAIT, 4, true},  {3, DMORIENT_LANDSCAPE, 2, false}, {1, DMORIENT_PORTRAIT, 2, false}};
+    for (const auto& c : turn) {
+        r.settings.dm.dmDuplex = c.duplex;
+        r.settings.dm.dmOrientation = c.orientation;
+        r.pagesStarted = c.page;
+        EXPECT_EQ(render::TurnedBackSide(r), c.turned) << c.duplex << " " << c.orientation << " " << c.page;
+    }
+}
+
+TEST_F(BandPipelineTest, HalfTurnedBandsStepUpAndShortenTheLast) {
+    auto& r = BuildBanded(Settings());
+    ASSERT_TRUE(render::BeginJob(&r));
+    r.geometry.printableHeight = 7000;
+    r.bandHeight = 3000;
+    r.flags |= render::kFlagTurned180;
+    std::vector<std::pair<LONG, DWORD>> bands;
+    POINTL o = render::FirstBandOrigin(&r);
+    while (o.y != -1) {
+        bands.emplace_back(o.y, r.currentBandHeight);
+        o = render::NextBandOrigin(&r);
+    }
+    const std::vector<std::pair<LONG, DWORD>> want = {{4000, 3000}, {1000, 3000}, {0, 1000}};
+    EXPECT_EQ(bands, want);
+    render::EndJob(&r);
+}
+
+TEST_F(BandPipelineTest, EntriesFailWithoutAWriterOrABandedPage) {
+    auto& r = BuildBanded(Settings());
+    // The writer cannot start: the job is refused rather than losing its pages.
+    render::test::FailOutputBuffer(1);
+    EXPECT_FALSE(render::DrvStartDoc(surface_, nullptr, 1));
+    EXPECT_FALSE(r.flags & render::kFlagJobOpen);
+    ASSERT_TRUE(render::DrvStartDoc(surface_, nullptr, 1));
+    // A banded page is not sent whole.
+    EXPECT_FALSE(render::DrvSendPage(surface_));
+    // Banding starts only on the device surface.
+    SURFOBJ* band = r.bandSurface;
+    const USHORT type = band->iType;
+    band->dhpdev = reinterpret_cast<DHPDEV>(&r);
+    POINTL o{};
+    EXPECT_FALSE(render::DrvStartBanding(band, &o));
+    band->dhpdev = nullptr;
+    EXPECT_EQ(band->iType, type);
+    plat::test::SetEngineAbort(nullptr, true);
+    EXPECT_FALSE(render::DrvStartPage(surface_));
+    plat::test::SetEngineAbort(nullptr, false);
+    EXPECT_TRUE(render::DrvEndDoc(surface_, 0));
+}
+
+}  // namespace
