@@ -27,6 +27,9 @@ void Invert(BYTE* bytes, size_t count) {
 
 void ClearBand(DeviceRecord* r) { std::fill(r->bandBuffer.begin(), r->bandBuffer.end(), BYTE{0xFF}); }
 
+// Page widths and band widths are whole multiples of 32 pixels, so turning a
+// whole stored row, or a band from its last byte column, keeps the picture in
+// place.
 // A straight band: flipped in place for a page turned by 180 degrees (bytes in
 // reverse order, each byte's bits reversed), then inverted to device polarity.
 void OutputStraightBand(DeviceRecord* r) {
@@ -48,7 +51,9 @@ void OutputTurnedBand(DeviceRecord* r) {
     const DWORD B = r->bandHeight;
     const DWORD A = r->currentBandWidth;
     const DWORD outBytes = (B + 31) / 32 * 4;
-    if (outBytes == 0 || A == 0 || r->rotationBuffer.size() < kRotationBufferSize) return;
+    if (outBytes == 0 || A == 0 || r->rotationBuffer.size() < kRotationBufferSize ||
+        static_cast<size_t>(B) * r->bandBytesPerLine > r->bandBuffer.size())
+        return;
     DWORD c = 0;
     if (r->posterTiles > 1 || r->pagesPerSheet == 2) {
         c = kChunkBytes / outBytes / 8 * 8;

@@ -77,7 +77,7 @@ const std::array<DRVFN, kDriverFunctionCount>& Table() {
         {INDEX_DrvEndDoc, Fn(&DrvEndDoc)},
         {INDEX_DrvStartBanding, Fn(&DrvStartBanding)},
         {INDEX_DrvNextBand, Fn(&DrvNextBand)},
-        {INDEX_DrvQueryPerBandInfo, Fn(&Unavailable)},
+        {INDEX_DrvQueryPerBandInfo, Fn(&DrvQueryPerBandInfo)},
         {INDEX_DrvEscape, Fn(&Unavailable)},
     }};
     return table;

@@ -56,6 +56,17 @@ BOOL WINAPI DrvNextBand(SURFOBJ* surface, POINTL* origin) {
     return TRUE;
 }
 
+BOOL WINAPI DrvQueryPerBandInfo(SURFOBJ* surface, PERBANDINFO* info) {
+    DeviceRecord* r = ValidateDevice(surface);
+    if (r == nullptr || info == nullptr) return FALSE;
+    info->bRepeatThisBand = FALSE;
+    info->szlBand = {static_cast<LONG>(r->currentBandWidth), static_cast<LONG>(r->currentBandHeight)};
+    // The page's resolution as GDIINFO reported it: the band is not scaled.
+    info->ulHorzRes = r->reportedWidth;
+    info->ulVertRes = r->reportedHeight;
+    return TRUE;
+}
+
 BOOL WINAPI DrvSendPage(SURFOBJ* surface) {
     DeviceRecord* r = ValidateDevice(surface);
     if (r == nullptr || !(r->flags & kFlagOneBand)) return FALSE;

@@ -11,5 +11,6 @@ BOOL WINAPI DrvStartPage(SURFOBJ* surface);
 BOOL WINAPI DrvSendPage(SURFOBJ* surface);
 BOOL WINAPI DrvStartBanding(SURFOBJ* surface, POINTL* origin);
 BOOL WINAPI DrvNextBand(SURFOBJ* surface, POINTL* origin);
+BOOL WINAPI DrvQueryPerBandInfo(SURFOBJ* surface, PERBANDINFO* info);
 
 }  // namespace render

@@ -167,6 +167,15 @@ struct DRVENABLEDATA {
 #define INDEX_DrvTransparentBlt 74u
 #define INDEX_DrvQueryPerBandInfo 75u
 
+// What a banding driver tells the engine about the band it is to render:
+// whether to render it again, its size and the resolution to render it at.
+struct PERBANDINFO {
+    BOOL bRepeatThisBand;
+    SIZEL szlBand;
+    ULONG ulHorzRes;
+    ULONG ulVertRes;
+};
+
 struct CIECHROMA {
     LONG x;
     LONG y;

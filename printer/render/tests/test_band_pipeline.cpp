@@ -116,29 +116,46 @@ TEST_F(BandPipelineTest, LandscapePageGoesOutTurnedAQuarterClockwise) {
     EXPECT_EQ(mismatches, 0);
 }
 
-TEST_F(BandPipelineTest, DuplexBackSideOfPortraitShortEdgeIsTurnedByHalf) {
-    auto& r = BuildBanded(Settings([](auto& s) { s.dm.dmDuplex = 3; }));
-    ASSERT_TRUE(render::DrvStartDoc(surface_, nullptr, 1));
-    RenderPage(r);
-    const auto back = RenderPage(r);
-    ASSERT_TRUE(render::DrvEndDoc(surface_, 0));
-    // The back side's bands run from the bottom of the page up.
-    ASSERT_GT(back.size(), 1u);
-    EXPECT_GT(back[0].y, back[1].y);
-    EXPECT_EQ(back.back().y, 0);
+// Back sides turned by 180 degrees: portrait with straight bands (dmDuplex 3)
+// and landscape with turned bands (dmDuplex 2).
+class BackSideTest : public BandPipelineTest, public ::testing::WithParamInterface<SHORT> {};
 
-    const auto report = Check();
-    ASSERT_EQ(report.pages.size(), 2u);
-    const auto& page = report.pages[1];
-    const LONG H = r.geometry.printableHeight;
-    const LONG S = static_cast<LONG>(r.bandBytesPerLine * 8);  // the row as stored, turned whole
-    long mismatches = 0;
-    for (LONG y = 0; y < H; ++y)
-        for (LONG x = 0; x < S; ++x)
-            mismatches += Decoded(page, static_cast<DWORD>(x), static_cast<DWORD>(y)) !=
-                          Black(S - 1 - x, H - 1 - y);
-    EXPECT_EQ(mismatches, 0);
+TEST_P(BackSideTest, DuplexBackSideIsTurnedByHalf) {
+    {
+        const SHORT orientation = GetParam();
+        const bool landscape = orientation == DMORIENT_LANDSCAPE;
+        auto& r = BuildBanded(Settings([&](auto& s) {
+            s.dm.dmOrientation = orientation;
+            s.dm.dmDuplex = landscape ? 2 : 3;
+        }));
+        ASSERT_TRUE(render::DrvStartDoc(surface_, nullptr, 1));
+        RenderPage(r);
+        const auto back = RenderPage(r);
+        ASSERT_TRUE(render::DrvEndDoc(surface_, 0));
+        // The back side's bands run from the end of the page back to its start.
+        ASSERT_GT(back.size(), 1u);
+        EXPECT_GT(landscape ? back[0].x : back[0].y, landscape ? back[1].x : back[1].y);
+        EXPECT_EQ(landscape ? back.back().x : back.back().y, 0);
+
+        const auto report = Check();
+        ASSERT_EQ(report.pages.size(), 2u);
+        const auto& page = report.pages[1];
+        const LONG W = r.geometry.printableWidth, H = r.geometry.printableHeight;
+        const LONG B = static_cast<LONG>(r.bandHeight);
+        long mismatches = 0;
+        for (LONG y = 0; y < static_cast<LONG>(page.rasterHeight); ++y)
+            for (LONG x = 0; x < static_cast<LONG>(page.paddedWidth); ++x) {
+                // Landscape: a quarter turn counter-clockwise; portrait: a half turn.
+                const bool want = landscape ? x < B && Black(W - 1 - y, x) : x < W && Black(W - 1 - x, H - 1 - y);
+                mismatches += Decoded(page, static_cast<DWORD>(x), static_cast<DWORD>(y)) != want;
+            }
+        EXPECT_EQ(mismatches, 0);
+        EXPECT_EQ(page.rasterHeight, landscape ? W : H);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Orientations, BackSideTest,
+                         ::testing::Values(SHORT{DMORIENT_PORTRAIT}, SHORT{DMORIENT_LANDSCAPE}));
 
 TEST_F(BandPipelineTest, NegativeBandIsSentAsDrawn) {
     auto& r = BuildBanded(Settings());
@@ -220,6 +237,38 @@ TEST_F(BandPipelineTest, EntriesFailWithoutAWriterOrABandedPage) {
     EXPECT_FALSE(render::DrvStartPage(surface_));
     plat::test::SetEngineAbort(nullptr, false);
     EXPECT_TRUE(render::DrvEndDoc(surface_, 0));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BandPipelineTest, OneBandPageIsSentWholeAndReportsItsBand) {
+    auto& r = Build(Settings());
+    const LONG W = r.geometry.printableWidth, H = r.geometry.printableHeight;
+    ASSERT_GE(static_cast<LONG>(r.bandHeight), H);
+    r.flags |= render::kFlagOneBand;
+    surface_ = EngLockSurface(r.deviceSurface);
+    ASSERT_TRUE(render::DrvStartDoc(surface_, nullptr, 1));
+    ASSERT_TRUE(render::DrvStartPage(surface_));
+    PERBANDINFO info{};
+    ASSERT_TRUE(render::DrvQueryPerBandInfo(surface_, &info));
+    EXPECT_FALSE(info.bRepeatThisBand);
+    EXPECT_EQ(info.szlBand.cx, static_cast<LONG>(r.bandWidth));
+    EXPECT_EQ(info.szlBand.cy, H);
+    EXPECT_EQ(info.ulHorzRes, static_cast<ULONG>(gdi_.ulHorzRes));
+    EXPECT_EQ(info.ulVertRes, static_cast<ULONG>(gdi_.ulVertRes));
+    for (LONG y = 0; y < H; ++y)
+        for (LONG x = 0; x < W; ++x)
+            if (Black(x, y)) r.bandBuffer[static_cast<size_t>(y) * r.bandBytesPerLine + x / 8] &= static_cast<BYTE>(~(0x80 >> (x % 8)));
+    ASSERT_TRUE(render::DrvSendPage(surface_));
+    ASSERT_TRUE(render::DrvEndDoc(surface_, 0));
+    const auto report = Check();
+    ASSERT_EQ(report.pages.size(), 1u);
+    long mismatches = 0;
+    for (LONG y = 0; y < H; ++y)
+        for (LONG x = 0; x < W; ++x) mismatches += Decoded(report.pages[0], static_cast<DWORD>(x), static_cast<DWORD>(y)) != Black(x, y);
+    EXPECT_EQ(mismatches, 0);
 }
 
 }  // namespace
