@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "hooks_escape.h"
 #include "page_entries.h"
 #include "pdev.h"
 #include "page_geometry.h"
@@ -60,7 +61,7 @@ const std::array<DRVFN, kDriverFunctionCount>& Table() {
         {INDEX_DrvStrokeAndFillPath, Fn(&Unavailable)},
         {INDEX_DrvFillPath, Fn(&Unavailable)},
         {INDEX_DrvRealizeBrush, Fn(&Unavailable)},
-        {INDEX_DrvDitherColor, Fn(&Unavailable)},
+        {INDEX_DrvDitherColor, Fn(&DrvDitherColor)},
         {INDEX_DrvBitBlt, Fn(&Unavailable)},
         {INDEX_DrvStretchBlt, Fn(&Unavailable)},
         {INDEX_DrvCopyBits, Fn(&Unavailable)},
@@ -69,7 +70,7 @@ const std::array<DRVFN, kDriverFunctionCount>& Table() {
         {INDEX_DrvGradientFill, Fn(&Unavailable)},
         {INDEX_DrvTransparentBlt, Fn(&Unavailable)},
         {INDEX_DrvPaint, Fn(&Unavailable)},
-        {INDEX_DrvGetGlyphMode, Fn(&Unavailable)},
+        {INDEX_DrvGetGlyphMode, Fn(&DrvGetGlyphMode)},
         {INDEX_DrvTextOut, Fn(&Unavailable)},
         {INDEX_DrvSendPage, Fn(&DrvSendPage)},
         {INDEX_DrvStartPage, Fn(&DrvStartPage)},
@@ -78,7 +79,7 @@ const std::array<DRVFN, kDriverFunctionCount>& Table() {
         {INDEX_DrvStartBanding, Fn(&DrvStartBanding)},
         {INDEX_DrvNextBand, Fn(&DrvNextBand)},
         {INDEX_DrvQueryPerBandInfo, Fn(&DrvQueryPerBandInfo)},
-        {INDEX_DrvEscape, Fn(&Unavailable)},
+        {INDEX_DrvEscape, Fn(&DrvEscape)},
     }};
     return table;
 }
