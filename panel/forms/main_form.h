@@ -8,6 +8,8 @@
 #include <atomic>
 
 #include "forms/form.h"
+#include "forms/timer.h"
+#include "page_image.h"
 
 namespace velto {
 
@@ -26,6 +28,17 @@ public:
     int ScanContrast = 0;
 
     QComboBox* FuncCombox;
+    // Copy quality (text, photo, text and pictures): selects the copy tone
+    // preset of a page scan.
+    QComboBox* CopyCombox;
+    // 200 ms, disabled: closes the dialog once CloseScanRequest is set.
+    plat::forms::Timer Timer1;
+
+    // Scans one page with the job fields above into `image`: 1 when the
+    // page is there, 0 otherwise (every failure was shown). Needs the
+    // progress window open and the driver loaded.
+    int ScanOnePage(PageImage& image);
+    void Timer1Timer();
 
     // Fills FuncCombox with the names of the application entries.
     void FillDestinationList();
