@@ -272,3 +272,33 @@ TEST_F(BandPipelineTest, OneBandPageIsSentWholeAndReportsItsBand) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BandPipelineTest, PosterPageRunsThroughAllFourTiles) {
+    auto& r = BuildBanded(Settings([](auto& s) { s.priv.Poster = 1; }));
+    ASSERT_EQ(r.posterTiles, 2u);
+    ASSERT_TRUE(render::DrvStartDoc(surface_, nullptr, 1));
+    const auto origins = RenderPage(r);
+    ASSERT_TRUE(render::DrvEndDoc(surface_, 0));
+    const LONG W = r.geometry.unscaledWidth, H = r.geometry.unscaledHeight;
+    const size_t perTile = (static_cast<size_t>(H) + r.bandHeight - 1) / r.bandHeight;
+    ASSERT_EQ(origins.size(), 4 * perTile);
+    EXPECT_EQ(origins[perTile].x, W);
+    EXPECT_EQ(origins[2 * perTile].y, H);
+    EXPECT_EQ(r.pagesStarted, 4u);
+
+    const auto report = Check();
+    ASSERT_EQ(report.pages.size(), 4u);
+    for (LONG t = 0; t < 4; ++t) {
+        const auto& page = report.pages[static_cast<size_t>(t)];
+        const LONG ox = (t % 2) * W, oy = (t / 2) * H;
+        long mismatches = 0;
+        for (LONG y = 0; y < H; ++y)
+            for (LONG x = 0; x < W; ++x)
+                mismatches += Decoded(page, static_cast<DWORD>(x), static_cast<DWORD>(y)) != Black(ox + x, oy + y);
+        EXPECT_EQ(mismatches, 0) << t;
+    }
+}
+
+}  // namespace
