@@ -20,6 +20,7 @@
 #include "forms/image_list.h"
 #include "forms/timer.h"
 #include "forms/tray_icon.h"
+#include "page_scan_colour.h"
 #include "polling_view.h"
 #include "rc_texts.h"
 #include "scanner_binding.h"
@@ -34,10 +35,6 @@ inline constexpr UINT WM_PANEL_REQUEST = 3024;
 
 class TMainForm;
 class TPollingThread;
-
-// Colour conversion entries of dvcmms.
-using IccInitialFunction = BOOL(WINAPI*)(DWORD pixels, DWORD lines);
-using IccConvertFunction = BOOL(WINAPI*)(BYTE* source, BYTE* target, DWORD pixels);
 
 class TLogoForm : public plat::forms::Form, private BindingView, private PollingView {
 public:
