@@ -89,16 +89,19 @@ std::string PhoneBookTransfer::Field(const BYTE* field, std::size_t size) const 
     return CutText(std::string(reinterpret_cast<const char*>(field), length), size);
 }
 
+// One entry of the image; an empty entry keeps no texts.
+void PhoneBookTransfer::ReadEntry(const BYTE* entry, PhoneRecord& record) const {
+    record.flag = entry[kNameField + kNumberField];
+    record.name = record.flag == kEmpty ? std::string() : Field(entry, kNameField);
+    record.number = record.flag == kEmpty ? std::string() : Field(entry + kNameField, kNumberField);
+}
+
 void PhoneBookTransfer::LoadEntries(const BYTE* image) {
     const BYTE* p = image + kOneTouchOffset + 4;
     for (int i = 0; i < kOneTouchCount; ++i, p += sizeof(PHONE_ENTRY)) {
         PhoneRecord& key = book_.oneTouch[static_cast<std::size_t>(i)];
-        key.name = Field(p, kNameField);
-        key.number = Field(p + kNameField, kNumberField);
-        key.flag = p[kNameField + kNumberField];
+        ReadEntry(p, key);
         if (key.flag == kEmpty) {
-            key.name.clear();
-            key.number.clear();
             view_.AddRow(ListId::OneTouch, OneTouchCaption(i), "", "", false);
         } else if (key.flag >= kGroupBase && key.flag < kGroupBase + kGroupCount) {
             // The label follows the key's position; its own texts stay as read.
@@ -110,12 +113,8 @@ void PhoneBookTransfer::LoadEntries(const BYTE* image) {
     p = image + kSpeedDialOffset + 4;
     for (int i = 0; i < kSpeedDialCount; ++i, p += sizeof(PHONE_ENTRY)) {
         PhoneRecord& dial = book_.speedDial[static_cast<std::size_t>(i)];
-        dial.name = Field(p, kNameField);
-        dial.number = Field(p + kNameField, kNumberField);
-        dial.flag = p[kNameField + kNumberField];
+        ReadEntry(p, dial);
         if (dial.flag == kEmpty) {
-            dial.name.clear();
-            dial.number.clear();
             view_.AddRow(ListId::SpeedDial, SpeedDialCaption(i), "", "", false);
         } else {
             view_.AddRow(ListId::SpeedDial, SpeedDialCaption(i), dial.name, dial.number, true);

@@ -74,6 +74,7 @@ public:
 
 private:
     void LoadEntries(const BYTE* image);
+    void ReadEntry(const BYTE* entry, PhoneRecord& record) const;
     std::string Field(const BYTE* field, std::size_t size) const;
     void SaveToDevice(const std::vector<BYTE>& record);
 
