@@ -90,6 +90,10 @@ TEST_F(VeltoStartTest, MinimisedPanelIsShownEvenForZero) {
     const pid_t first = StartPanel();
     const HWND panel = WaitForPanel();
     ASSERT_NE(panel, nullptr);
+    // Let its first show and its return to the tray pass, so that they cannot
+    // undo the minimising below.
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(panel) != FALSE; }));
+    ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(panel); }));
     ShowWindow(panel, SW_MINIMIZE);
     ASSERT_TRUE(WaitFor([&] { return IsIconic(panel) != FALSE; }));
     SecondStart({"0"});

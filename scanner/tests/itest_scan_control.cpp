@@ -194,11 +194,13 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ScanBothSides, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Interleaved" : "Sequential"; });
 
 TEST_F(ScanControl, StopEndsAReaderWaitingOnASilentDevice) {
-    ASSERT_TRUE(plat::SetRootSetting("device.timeout_ms", "300"));
+    // The time-out leaves the first READ room on a loaded machine; the
+    // second READ is held far beyond it.
+    ASSERT_TRUE(plat::SetRootSetting("device.timeout_ms", "2000"));
     ScanSession s(device);
     SCAN_PARAMETER p = Request(2, 0, 300, 2550, 3000);
     ASSERT_EQ(s.x.SetScanParameter(&p), 1);
-    Inject(device, "delay op=0x28 type=0 nth=2 ms=5000 stage=data");
+    Inject(device, "delay op=0x28 type=0 nth=2 ms=15000 stage=data");
     ASSERT_EQ(s.driver.StartScan(), 1);
     std::vector<BYTE> lines(2550 * 10);
     EXPECT_EQ(s.driver.ReadScan(nullptr, lines.data(), static_cast<DWORD>(lines.size())), 1);
