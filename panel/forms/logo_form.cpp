@@ -187,8 +187,14 @@ void TLogoForm::BuildButtons() {
         marker->hide();
 
     const int labelTop = kScanButtonTop + kScanButtonSize + 4;
-    SendMailLbl = NewLabel(this, kScanButtonLeft[0], labelTop);
-    SendFileLbl = NewLabel(this, kScanButtonLeft[1], labelTop);
+    SendMailLbl = NewLabel(this, kScanButtonLeft[0], labelTop, kScanButtonSize);
+    SendFileLbl = NewLabel(this, kScanButtonLeft[1], labelTop, kScanButtonSize);
+    // Their texts may take two lines: nothing is below them.
+    for (QLabel* label : {SendMailLbl, SendFileLbl}) {
+        label->setWordWrap(true);
+        label->resize(kScanButtonSize, 32);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
     UserLbl1 = NewLabel(this, kScanButtonLeft[2], labelTop);
     UserLbl2 = NewLabel(this, kScanButtonLeft[3], labelTop);
     UserLbl3 = NewLabel(this, kScanButtonLeft[4], labelTop);
