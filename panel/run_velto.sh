@@ -2,8 +2,9 @@
 # Installs the panel program into the root named by PLATFORM_ROOT as the
 # installer would, starts it (offscreen when there is no display) against
 # the simulated device already serving that root, prints the tray's
-# connection caption and the settings file it wrote, then ends it the way a
-# second start with "0" does.
+# connection caption, the user buttons' destinations and the settings file
+# it wrote, presses the device's scan key and prints the scan dialog that
+# opens, then ends the program the way a second start with "0" does.
 # Usage: panel/run_velto.sh <bin-dir>
 set -euo pipefail
 BIN=${1:?usage: run_velto.sh <bin-dir>}
@@ -13,7 +14,8 @@ PROGRAM=$("$BIN/velto-install-root")
 SETTINGS="$(dirname "$PROGRAM")/VELTO.INI"
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then export QT_QPA_PLATFORM=offscreen; fi
 
-# The caption is printed by the program itself while this root setting is on.
+# The caption, the buttons and the dialog are printed by the program itself
+# while this root setting is on.
 CONF="$PLATFORM_ROOT/platform.conf"
 grep -q '^velto.trace=' "$CONF" 2>/dev/null || echo "velto.trace=1" >>"$CONF"
 
@@ -37,5 +39,16 @@ for _ in $(seq 100); do
 done
 sleep 1.5  # the panel shows itself for about a second, then hides to the tray
 grep '^tray:' "$OUT" | tail -1
+for _ in $(seq 100); do grep -q '^button 6:' "$OUT" && break; sleep 0.1; done
+grep '^button ' "$OUT"
 echo "settings file $SETTINGS:"
 iconv -f CP950 -t UTF-8 "$SETTINGS" | tr -d '\r'
+
+# The device's scan key: the scan dialog opens on the chosen destination.
+"$BIN/mfpsim" ctl key 0 0 1 0 >/dev/null
+for _ in $(seq 100); do grep -q '^scan dialog:' "$OUT" && break; sleep 0.1; done
+if grep -q '^scan dialog:' "$OUT"; then
+  sed -n '/^scan dialog:/,$p' "$OUT" | grep -E '^(scan dialog:|  )'
+else
+  echo "run_velto: the scan key opened no scan dialog" >&2
+fi

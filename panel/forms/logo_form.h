@@ -17,6 +17,7 @@
 #include "destinations/settings_file.h"
 #include "exit_gate.h"
 #include "forms/form.h"
+#include "forms/image.h"
 #include "forms/image_list.h"
 #include "forms/timer.h"
 #include "forms/tray_icon.h"
@@ -46,6 +47,15 @@ public:
     // The other forms, created by WinMain after the panel.
     void SetMainForm(TMainForm* form) { mainForm_ = form; }
     TMainForm* MainForm() const { return mainForm_; }
+    // The phone book, the application list editor and the preferences dialog.
+    void SetDialogs(plat::forms::Form* phBkForm, plat::forms::Form* editApForm, plat::forms::Form* setupForm) {
+        phBkForm_ = phBkForm;
+        editApForm_ = editApForm;
+        setupForm_ = setupForm;
+    }
+    plat::forms::Form* PhBkForm() const { return phBkForm_; }
+    plat::forms::Form* EditApForm() const { return editApForm_; }
+    plat::forms::Form* SetupForm() const { return setupForm_; }
 
     std::string LoadRcString(int id) const { return texts_.LoadRcString(id); }
     const RcTexts& Texts() const { return texts_; }
@@ -63,6 +73,44 @@ public:
     void ShowWindow1Click();
     void HideWindow1Click();
     void Exit1Click(QObject* sender);
+
+    // The panel's buttons: scan buttons 1-6 start a scan-to job, the copy
+    // buttons a copy job; each configuration item opens the scan dialog set
+    // up for its button.
+    void StartButtonJob(int button);
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void SpeedButton4Click();
+    void SpeedButton5Click();
+    void SpeedButton6Click();
+    void Image21Click();
+    void Copy2BtnClick();
+    void Copy4BtnClick();
+    void ScanConfigurationClick();
+    void EmailConfigurationClick();
+    void pdfConfigurationClick();
+    void ApConfigurationClick();
+    void Ap2ConfigurationClick();
+    void Print1ConfigurationClick();
+    void Print2ConfigurationClick();
+    void Print3ConfigurationClick();
+    void SetupConfigurationClick();
+    void ScanToImgWClick();
+    void FaxImageClick();
+    // Pictures and labels of user buttons 4-6 from the settings file.
+    void UpdateButtonImages();
+    // Hover highlights.
+    void CTo1ImgMouseMove();
+    void CTo2ImgMouseMove();
+    void CTo3ImgMouseMove();
+    void BtnImg1MouseMove();
+    void BtnImg2MouseMove();
+    void BtnImg4MouseMove();
+    void BtnImg5MouseMove();
+    void BtnImg6MouseMove();
+    void ScanToImgBMouseMove();
+    void BkImageMouseMove();
+    void ScanToImgWMouseMove() {}
 
     // Scan and copy jobs run inside a JobScope on this gate, so that an exit
     // asked for during a job cancels it and runs once it has unwound.
@@ -85,18 +133,39 @@ public:
     TwainValues Twain;
     ScannerBinding Driver{*this};
 
-    // Controls.
-    QLabel* BkImage;
-    QLabel* ScanToImgB;
-    QLabel* CTo1Img;
-    QLabel* CTo2Img;
-    QLabel* CTo3Img;
-    QLabel* BtnImg1;
-    QLabel* BtnImg2;
-    QLabel* BtnImg4;
-    QLabel* BtnImg5;
-    QLabel* BtnImg6;
-    QLabel* FaxImage;
+    // Controls. Images: buttons, the pictures on them, hidden markers beside
+    // them and the group highlights behind the headings.
+    plat::forms::Image* BkImage;
+    plat::forms::Image* MBtnImgW;
+    plat::forms::Image* CBtnImgW;
+    plat::forms::Image* SBtnImgW;
+    plat::forms::Image* ScanToImgB;
+    plat::forms::Image* ScanToImgW;
+    plat::forms::Image* CTo1Img;
+    plat::forms::Image* CTo2Img;
+    plat::forms::Image* CTo3Img;
+    plat::forms::Image* CTo1ImgB;
+    plat::forms::Image* CTo2ImgB;
+    plat::forms::Image* CTo3ImgB;
+    plat::forms::Image* BtnImg1;
+    plat::forms::Image* BtnImg2;
+    plat::forms::Image* BtnImg4;
+    plat::forms::Image* BtnImg5;
+    plat::forms::Image* BtnImg6;
+    plat::forms::Image* BtnImg1B;
+    plat::forms::Image* BtnImg2B;
+    plat::forms::Image* BtnImg4B;
+    plat::forms::Image* BtnImg5B;
+    plat::forms::Image* BtnImg6B;
+    plat::forms::Image* Image1;   // the file button's picture
+    plat::forms::Image* Image3;   // the e-mail button's picture
+    plat::forms::Image* Image5;   // default pictures of user buttons 4, 5, 6
+    plat::forms::Image* Image6;
+    plat::forms::Image* Image7;
+    plat::forms::Image* Image11;  // a destination's picture in their place
+    plat::forms::Image* Image12;
+    plat::forms::Image* Image14;
+    plat::forms::Image* FaxImage;
     QLabel* FaxLbl;
     QLabel* MFPLbl;
     QLabel* CopyLbl;
@@ -107,9 +176,29 @@ public:
     QLabel* UserLbl2;
     QLabel* UserLbl3;
     QLabel* ScanToLbl;
-    // The ten popup menus of the buttons, one "Configuration" item each.
-    std::array<QMenu*, 10> ConfigurationMenus{};
-    std::array<QAction*, 10> ConfigurationItems{};
+    QLabel* lbl4;  // destination names of user buttons 4, 5, 6
+    QLabel* lbl5;
+    QLabel* lbl6;
+    // The buttons' popup menus and their "Configuration" items.
+    QMenu* PrintPopupMenu;
+    QMenu* PrintPopupMenu2;
+    QMenu* PrintPopupMenu4;
+    QMenu* EmailConfigPopMenu;
+    QMenu* ScanConfigPopMenu;
+    QMenu* PdfPopupMenu;
+    QMenu* ApPopupMenu;
+    QMenu* Ap2PopupMenu;
+    QMenu* SetupPopupMenu;
+    QAction* ScanConfiguration;
+    QAction* EmailConfiguration;
+    QAction* FileConfiguration;  // on no menu
+    QAction* pdfConfiguration;
+    QAction* ApConfiguration;
+    QAction* Ap2Configuration;
+    QAction* Print1Configuration;
+    QAction* Print2Configuration;
+    QAction* Print3Configuration;
+    QAction* SetupConfiguration;
     QMenu* TrayiconPopupMenu;
     QAction* ShowWindow1;
     QAction* HideWindow1;
@@ -131,6 +220,14 @@ protected:
 
 private:
     void BuildControls();
+    void BuildButtons();
+    void BuildMenus();
+    void LoadPictures();
+    void OpenScanDialogForApplication(int jobKind);
+    void OpenScanDialogForCopies(int copyMode);
+    void StartCopyJob(int copyMode);
+    void ShowHover(plat::forms::Image* marker, bool mfp, bool copy, bool scan);
+    void TraceButtons() const;
     void LoadTexts();
     void LoadColourLibrary();
     void PrepareSettingsFile();
@@ -156,6 +253,9 @@ private:
     RcTexts texts_;
     std::string settingsFileName_;
     TMainForm* mainForm_ = nullptr;
+    plat::forms::Form* phBkForm_ = nullptr;
+    plat::forms::Form* editApForm_ = nullptr;
+    plat::forms::Form* setupForm_ = nullptr;
     ExitGate jobs_;
     std::unique_ptr<TPollingThread> pollingThread_;
     class TStatusForm* initProgress_ = nullptr;

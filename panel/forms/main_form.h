@@ -1,19 +1,53 @@
-// The scan dialog (unit Main), as far as the panel needs it now: its fields
-// that carry a job and the destination list that its show fills from the
-// settings file.
+// The scan dialog (unit Main): the dialog in which the user picks a scan
+// destination or sets up a copy, in two layouts, and the object that
+// carries every scan and copy job in its fields.
 #pragma once
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
 
 #include <atomic>
+#include <functional>
+#include <string>
 
 #include "forms/form.h"
+#include "forms/image_list.h"
 #include "forms/timer.h"
 #include "page_image.h"
+#include "picture_combo_box.h"
 
 namespace velto {
 
 class TLogoForm;
+
+// A spin edit whose text may be typed out of range until its exit handler
+// puts it right (the handler runs when it loses the focus).
+class TSpinEdit : public QSpinBox {
+public:
+    explicit TSpinEdit(QWidget* parent);
+    QString EditText() const;
+    void SetEditText(const QString& text);
+    std::function<void()> OnExit;
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
+};
+
+// The job entries the dialog starts whose pipelines are built elsewhere:
+// each runs the hook installed here, and nothing when none is.
+struct MainFormJobHooks {
+    std::function<void()> ScanToDestination;
+    std::function<void(int entry)> OpenDestination;
+    std::function<void()> RunCopyJob;
+    std::function<void()> FillDevicePrinterList;
+};
 
 class TMainForm : public plat::forms::Form {
 public:
@@ -27,27 +61,85 @@ public:
     int ScanBrightness = 0;
     int ScanContrast = 0;
 
-    QComboBox* FuncCombox;
+    // Controls.
+    QTabWidget* ScanPageControl;
+    QWidget* ScanTabSheet;
+    QPushButton* SetupBtn;
+    QComboBox* StyleCombox;
     // Copy quality (text, photo, text and pictures): selects the copy tone
     // preset of a page scan.
     QComboBox* CopyCombox;
+    QPlainTextEdit* Memo1;
+    QTabWidget* SettingPageControl;
+    QWidget* CopyTabSheet;
+    QLabel* Copylbl;
+    TSpinEdit* CopyCSpinEdt;
+    QLabel* Scalelbl;
+    TSpinEdit* ScaleCSpinEdt;
+    QLabel* PntNamelbl;
+    QComboBox* cbPrinters;
+    QPushButton* PrinterOptBtn;
+    QCheckBox* CollateCheck;
+    QWidget* ApTabSheet;
+    QLabel* ApInfolbl;
+    TPictureComboBox* FuncCombox;
+    QPushButton* OkBtn;
+    QStatusBar* StatusBar1;
+    QListWidget* AttachList;
+    QPushButton* PreviewBtn;
+    QListWidget* ImgTypeList;
     // 200 ms, disabled: closes the dialog once CloseScanRequest is set.
     plat::forms::Timer Timer1;
+    plat::forms::ImageList ImageList1;
+
+    MainFormJobHooks JobHooks;
 
     // Scans one page with the job fields above into `image`: 1 when the
     // page is there, 0 otherwise (every failure was shown). Needs the
     // progress window open and the driver loaded.
     int ScanOnePage(PageImage& image);
-    void Timer1Timer();
 
-    // Fills FuncCombox with the names of the application entries.
-    void FillDestinationList();
+    // Job entries (see MainFormJobHooks).
+    void ScanToDestination();
+    void OpenDestination(int entry);
+    void RunCopyJob();
+    void FillDevicePrinterList();
+
+    // Handlers.
+    void FormCreate();
+    void FormShow();
+    void FuncComboxChange();
+    void OkBtnClick();
+    void SetupBtnClick();
+    void Timer1Timer();
+    void CopyCSpinEdtExit();
+    void ScaleCSpinEdtExit();
+
+    // The tabs of the settings pages.
+    void SetCopyTabVisible(bool on);
+    void SetApTabVisible(bool on);
+    bool CopyTabVisible() const;
+    bool ApTabVisible() const;
+
+    // Selects item `item` when it is one; false (and nothing changes) otherwise.
+    bool SelectItem(int item);
 
 protected:
     void OnShow() override;
+    void OnClose(plat::forms::CloseAction& action) override;
     void OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    void BuildControls();
+    void ShowScanLayout();
+    void ShowCopyLayout();
+    void SelectByJobKind();
+    void SetStyleFromSettings(int item);
+    bool ProgressWindowExists() const;
+    // With the root setting "velto.trace" = 1: the caption, the destination
+    // list and its selection on stdout.
+    void TraceDialog() const;
+
     TLogoForm& logo_;
 };
 

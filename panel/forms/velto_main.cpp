@@ -64,10 +64,12 @@ int Run(int argc, char** argv) {
     forms.EditApForm = std::make_unique<velto::TEditApForm>();
     forms.SetupForm = std::make_unique<velto::TSetupForm>();
     forms.PhBkForm->Bind(*forms.LogoForm, *forms.EditForm, *forms.AddSpeedDialForm);
+    forms.LogoForm->SetDialogs(forms.PhBkForm.get(), forms.EditApForm.get(), forms.SetupForm.get());
     // The main form shows itself at start, as an application's main form does.
     forms.LogoForm->show();
     application.Run();
     forms.LogoForm->SetMainForm(nullptr);
+    forms.LogoForm->SetDialogs(nullptr, nullptr, nullptr);
     return 0;
 }
 

@@ -12,6 +12,7 @@ namespace velto {
 inline constexpr LPARAM kRequestScanToEntry = 1;  // wParam: the entry
 inline constexpr LPARAM kRequestScanDialog = 2;
 inline constexpr LPARAM kRequestCancel = 3;
+inline constexpr LPARAM kRequestOpenEntry = 4;  // wParam: the entry
 
 // Shown when the application key is pressed while a mail is being written.
 inline constexpr int kTextFinishMailFirst = 10246;

@@ -96,7 +96,7 @@ TEST_F(PanelTest, FirstShowStartsTheButtonThreadFillsTheListAndHidesToTheTray) {
     EXPECT_EQ(logo_->DeviceThreadRun, 1);
     ASSERT_TRUE(RunUntil([&] { return logo_->PollingThreadStarted(); }));
     EXPECT_EQ(main_->FuncCombox->count(), 2);
-    EXPECT_EQ(main_->FuncCombox->itemText(1), QStringLiteral("Email"));
+    EXPECT_EQ(main_->FuncCombox->itemText(1), QStringLiteral("Email|1"));
     EXPECT_FALSE(main_->isVisible());
     EXPECT_EQ(logo_->FirstShowPending, 0);
     EXPECT_EQ(logo_->Timer1.Interval(), 1000u);
