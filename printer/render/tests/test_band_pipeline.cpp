@@ -204,12 +204,13 @@ TEST_F(BandPipelineTest, HalfTurnedBandsStepUpAndShortenTheLast) {
     ASSERT_TRUE(render::BeginJob(&r));
     r.geometry.printableHeight = 7000;
     r.bandHeight = 3000;
+    r.bandBuffer.resize(static_cast<size_t>(r.bandBytesPerLine) * r.bandHeight);
     r.flags |= render::kFlagTurned180;
     std::vector<std::pair<LONG, DWORD>> bands;
     POINTL o = render::FirstBandOrigin(&r);
-    while (o.y != -1) {
+    while (o.y != -1 && bands.size() < 10) {
         bands.emplace_back(o.y, r.currentBandHeight);
-        o = render::NextBandOrigin(&r);
+        EXPECT_TRUE(render::NextBandOrigin(&r, &o));
     }
     const std::vector<std::pair<LONG, DWORD>> want = {{4000, 3000}, {1000, 3000}, {0, 1000}};
     EXPECT_EQ(bands, want);
@@ -233,9 +234,16 @@ TEST_F(BandPipelineTest, EntriesFailWithoutAWriterOrABandedPage) {
     EXPECT_FALSE(render::DrvStartBanding(band, &o));
     band->dhpdev = nullptr;
     EXPECT_EQ(band->iType, type);
+    // An abort stays with the job: DrvEndDoc reports it, and frees the
+    // writer so that the record's next job starts.
     plat::test::SetEngineAbort(nullptr, true);
     EXPECT_FALSE(render::DrvStartPage(surface_));
     plat::test::SetEngineAbort(nullptr, false);
+    EXPECT_FALSE(render::DrvStartPage(surface_));
+    EXPECT_FALSE(render::DrvEndDoc(surface_, 0));
+    EXPECT_EQ(r.job, nullptr);
+    EXPECT_FALSE(r.flags & render::kFlagJobOpen);
+    ASSERT_TRUE(render::DrvStartDoc(surface_, nullptr, 2));
     EXPECT_TRUE(render::DrvEndDoc(surface_, 0));
 }
 

@@ -38,19 +38,27 @@ int main(int argc, char** argv) {
     DHPDEV h = render::EnablePDEV(&settings.dm, 0, nullptr, sizeof gdi, &gdi, sizeof dev, &dev,
                                   settings.dm.dmDeviceName, printer);
     bool ok = h != nullptr;
+    DWORD error = ok ? 0 : GetLastError();
     if (ok) {
         render::DeviceRecord& r = *render::RecordOf(h);
         ok = render::BeginJob(&r) == TRUE;
         if (ok) {
             ++r.sidesOutput;
             ok = render::WriteBlankPage(&r) == TRUE;
-            ok = render::EndJob(&r) == TRUE && ok;
+            if (!ok) error = GetLastError();
+            // EndJob fails for a job aborted by a failed write: it sends nothing more.
+            if (!render::EndJob(&r) && ok) {
+                ok = false;
+                error = GetLastError();
+            }
+        } else {
+            error = GetLastError();
         }
         render::DisablePDEV(h);
     }
     ClosePrinter(printer);
     if (!ok) {
-        std::fprintf(stderr, "printblank: the job could not be written (error %u)\n", GetLastError());
+        std::fprintf(stderr, "printblank: the job could not be written (error %u)\n", error);
         return 1;
     }
     std::printf("printblank: wrote a blank one-page job to \"%s\"\n", plat::WideToUtf8(name).c_str());
