@@ -6,7 +6,6 @@
 #include "pdev.h"
 #include "stream_writer.h"
 #include "win/error.h"
-#include "win/spooler.h"
 
 namespace render {
 

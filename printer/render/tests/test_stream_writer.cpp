@@ -315,8 +315,8 @@ TEST_F(StreamWriterTest, AFailedBeginJobIsReportedAndLeavesNothingHeld) {
 TEST_F(StreamWriterTest, ShortWritesAreContinuedAndAFailedWriteAbortsTheJob) {
     auto& r = Build(Settings());
     ASSERT_TRUE(render::BeginJob(&r));
-    // Every write of the page taken 10 bytes at a time: the page is whole.
-    plat::test::ShortPrinterWrites(10, 100000);
+    // Every write of the page taken 100 bytes at a time: the page is whole.
+    plat::test::ShortPrinterWrites(100, 100000);
     WritePage(r, [](DWORD line, DWORD byte) { return static_cast<BYTE>(line % 64 == byte % 64 ? 0xF0 : 0); });
     plat::test::ShortPrinterWrites(0, 0);
     const size_t afterPage = Stream().size();

@@ -5,7 +5,8 @@
 //
 // The queue's port USB001 is the device endpoint usbprint0: with the
 // simulated device serving the root, "mfpsim ctl printed" then shows what the
-// printer decoded.
+// printer decoded. The exit status is 0 when the port took the whole job,
+// 1 when the job failed.
 #include <cstdio>
 #include <string>
 
@@ -46,7 +47,6 @@ int main(int argc, char** argv) {
             ++r.sidesOutput;
             ok = render::WriteBlankPage(&r) == TRUE;
             if (!ok) error = GetLastError();
-            // EndJob fails for a job aborted by a failed write: it sends nothing more.
             if (!render::EndJob(&r) && ok) {
                 ok = false;
                 error = GetLastError();
