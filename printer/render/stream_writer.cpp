@@ -152,10 +152,10 @@ bool SendToPort(DeviceRecord* r, const void* data, size_t count) {
     if (Aborted(*r)) return false;
     const BYTE* bytes = static_cast<const BYTE*>(data);
     while (count > 0) {
-        const DWORD piece = static_cast<DWORD>(std::min<size_t>(count, 0x40000000));
+        const DWORD ask = static_cast<DWORD>(std::min<size_t>(count, 0x40000000));
         DWORD written = 0;
-        const BOOL ok = WritePrinter(r->printer, const_cast<BYTE*>(bytes), piece, &written);
-        if (!ok || written == 0 || written > piece) {
+        const BOOL ok = WritePrinter(r->printer, const_cast<BYTE*>(bytes), ask, &written);
+        if (!ok || written == 0 || written > ask) {
             // The port refused the rest: nothing later in the job may follow
             // bytes it never took.
             if (ok) SetLastError(ERROR_WRITE_FAULT);
