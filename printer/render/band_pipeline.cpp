@@ -32,36 +32,39 @@ void ClearBand(DeviceRecord* r) { std::fill(r->bandBuffer.begin(), r->bandBuffer
 // place.
 // A straight band: flipped in place for a page turned by 180 degrees (bytes in
 // reverse order, each byte's bits reversed), then inverted to device polarity.
-void OutputStraightBand(DeviceRecord* r) {
+// False when the band cannot go out.
+bool OutputStraightBand(DeviceRecord* r) {
     const DWORD lines = r->currentBandHeight;
     const size_t bytes = static_cast<size_t>(r->bandBytesPerLine) * lines;
-    if (bytes > r->bandBuffer.size()) return;
+    if (bytes > r->bandBuffer.size()) return false;
     BYTE* rows = r->bandBuffer.data();
     if (Turned180(*r)) {
         std::reverse(rows, rows + bytes);
         for (size_t i = 0; i < bytes; ++i) rows[i] = ReverseBits(rows[i]);
     }
     if (!r->negative) Invert(rows, bytes);
-    HandOnBand(r, r->bandWidth, lines, r->bandBytesPerLine, rows, static_cast<DWORD>(r->bandBuffer.size()));
+    return HandOnBand(r, r->bandWidth, lines, r->bandBytesPerLine, rows, static_cast<DWORD>(r->bandBuffer.size()));
 }
 
 // A turned band of B lines and A columns goes out as A output lines of B
-// pixels, in chunks of c output lines through the rotation buffer.
-void OutputTurnedBand(DeviceRecord* r) {
+// pixels, in chunks of c output lines through the rotation buffer. False when
+// the band cannot go out (a chunk size that breaks the rotation's rule, or a
+// chunk the writer refuses).
+bool OutputTurnedBand(DeviceRecord* r) {
     const DWORD B = r->bandHeight;
     const DWORD A = r->currentBandWidth;
     const DWORD outBytes = (B + 31) / 32 * 4;
     if (outBytes == 0 || A == 0 || r->rotationBuffer.size() < kRotationBufferSize ||
         static_cast<size_t>(B) * r->bandBytesPerLine > r->bandBuffer.size())
-        return;
+        return false;
     DWORD c = 0;
     if (r->posterTiles > 1 || r->pagesPerSheet == 2) {
         c = kChunkBytes / outBytes / 8 * 8;
     } else {
         c = r->linesPerBlock;
-        if (kChunkBytes / outBytes < c) return;
+        if (kChunkBytes / outBytes < c) return false;
     }
-    if (c == 0 || (c < A && c % 8 != 0)) return;
+    if (c == 0 || (c < A && c % 8 != 0)) return false;
     const DWORD chunks = (A + c - 1) / c;
     r->lastBandIndex += chunks - 1;
     r->currentBandIndex += chunks - 1;
@@ -74,21 +77,22 @@ void OutputTurnedBand(DeviceRecord* r) {
         const DWORD n = std::min(c, A - done);
         const DWORD byteColumns = (n + 7) / 8;
         const size_t written = static_cast<size_t>(byteColumns) * 8 * outBytes;
-        if (written > r->rotationBuffer.size()) return;
+        if (written > r->rotationBuffer.size()) return false;
         for (DWORD k = 0; k < byteColumns * 8; ++k)
             std::memset(out + static_cast<size_t>(k) * outBytes + B / 8, 0xFF, outBytes - B / 8);
         const BYTE* source = reversed ? band + (A - 1 - done) / 8 : band + static_cast<size_t>(B - 1) * stride + done / 8;
         printer::RotateBand(source, out, static_cast<std::int32_t>(stride), static_cast<std::int32_t>(outBytes),
                             static_cast<std::int32_t>(B), static_cast<std::int32_t>(byteColumns), reversed ? -1 : 1);
         if (!r->negative) Invert(out, static_cast<size_t>(n) * outBytes);
-        HandOnBand(r, B, n, outBytes, out, static_cast<DWORD>(kRotationBufferSize));
+        if (!HandOnBand(r, B, n, outBytes, out, static_cast<DWORD>(kRotationBufferSize))) return false;
     }
+    return true;
 }
 
-void EndPage(DeviceRecord* r) {
+bool EndPage(DeviceRecord* r) {
     // Later stages: the N-up composer decides when a shared sheet is
     // complete, and the page spool ends a spooled page.
-    WritePageTrailer(r);
+    return WritePageTrailer(r) == TRUE;
 }
 
 POINTL TileOrigin(const DeviceRecord& r) {
@@ -128,12 +132,17 @@ BOOL StartPageOutput(DeviceRecord* r) {
     // Every page opens an output page until the N-up composer and the page
     // spool take their pages here.
     ++r->sidesOutput;
-    return WritePageHeader(r);
+    if (WritePageHeader(r)) return TRUE;
+    AbortJob(r);
+    return FALSE;
 }
 
-void HandOnBand(DeviceRecord* r, DWORD width, DWORD lines, DWORD bytesPerLine, BYTE* rows, DWORD bufferSize) {
-    // A failed compression or write loses this band only; the page goes on.
-    WriteBandData(r, Band{width, lines, bytesPerLine, rows, bufferSize});
+bool HandOnBand(DeviceRecord* r, DWORD width, DWORD lines, DWORD bytesPerLine, BYTE* rows, DWORD bufferSize) {
+    // A band that does not go out would leave the rest of the page's raster
+    // out of step with its band header: the page, and with it the job, fails.
+    if (WriteBandData(r, Band{width, lines, bytesPerLine, rows, bufferSize}) == TRUE) return true;
+    AbortJob(r);
+    return false;
 }
 
 POINTL FirstBandOrigin(DeviceRecord* r) {
@@ -166,16 +175,17 @@ POINTL FirstBandOrigin(DeviceRecord* r) {
     return {r->bandOriginX, r->bandOriginY};
 }
 
-POINTL NextBandOrigin(DeviceRecord* r) {
+BOOL NextBandOrigin(DeviceRecord* r, POINTL* next) {
     const bool turned = TurnedLayout(*r);
-    if (turned) OutputTurnedBand(r);
-    else OutputStraightBand(r);
+    const bool sent = turned ? OutputTurnedBand(r) : OutputStraightBand(r);
+    if (!sent) AbortJob(r);
 
-    if (r->currentBandIndex >= r->lastBandIndex) {
-        EndPage(r);
+    if (!sent || r->currentBandIndex >= r->lastBandIndex) {
+        const bool ended = sent && EndPage(r);
         r->currentBandIndex = 0;
         r->bandOriginX = r->bandOriginY = -1;
-        return {-1, -1};
+        *next = {-1, -1};
+        return ended ? TRUE : FALSE;
     }
     ++r->currentBandIndex;
     const PageExtent e = BandExtent(*r);
@@ -196,7 +206,8 @@ POINTL NextBandOrigin(DeviceRecord* r) {
         size = static_cast<DWORD>(std::clamp<LONG>(end - origin, 0, band));
     }
     ClearBand(r);
-    return {r->bandOriginX, r->bandOriginY};
+    *next = {r->bandOriginX, r->bandOriginY};
+    return TRUE;
 }
 
 }  // namespace render

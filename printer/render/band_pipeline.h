@@ -15,18 +15,22 @@ bool NeedsSpooling(const DeviceRecord& r);
 bool TurnedBackSide(const DeviceRecord& r);
 
 // Counts the page, decides spooling and the 180-degree turn, and opens the
-// output page (sides output + 1, the page header).
+// output page (sides output + 1, the page header). FALSE when the page cannot
+// be opened; the job is then aborted.
 BOOL StartPageOutput(DeviceRecord* r);
 
 // Sizes the page's bands and places the first one; returns its origin.
 POINTL FirstBandOrigin(DeviceRecord* r);
 // Outputs the band just rendered, ends the page after its last band, and
-// returns the next band's origin, or (-1, -1) after the page's last band.
-POINTL NextBandOrigin(DeviceRecord* r);
+// gives the next band's origin, or (-1, -1) after the page's last band.
+// FALSE (origin (-1, -1)) when the band or the page end could not go out;
+// the job is then aborted.
+BOOL NextBandOrigin(DeviceRecord* r, POINTL* next);
 
 // Hands rows in device polarity (1 = black dot) to the writer. Later stages
-// (the N-up composer, the page spool) take them here.
-void HandOnBand(DeviceRecord* r, DWORD width, DWORD lines, DWORD bytesPerLine, BYTE* rows, DWORD bufferSize);
+// (the N-up composer, the page spool) take them here. False when they did not
+// go out; the job is then aborted.
+bool HandOnBand(DeviceRecord* r, DWORD width, DWORD lines, DWORD bytesPerLine, BYTE* rows, DWORD bufferSize);
 
 // The page extent the bands step over: {along the band, across the bands}.
 struct PageExtent {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "pdev.h"
+#include "stream_writer.h"
 #include "win/error.h"
-#include "win/spooler.h"
 
 namespace render {
 
@@ -51,9 +51,8 @@ ULONG Passthrough(DeviceRecord* r, ULONG size, const BYTE* input) {
         SetLastError(ERROR_INVALID_DATA);
         return 0;
     }
-    DWORD written = 0;
-    if (!WritePrinter(r->printer, const_cast<BYTE*>(input + sizeof(WORD)), count, &written) || written != count)
-        return 0;
+    // Raw bytes of the job like any other: a port that fails them aborts it.
+    if (!SendToPort(r, input + sizeof(WORD), count)) return 0;
     return count;
 }
 

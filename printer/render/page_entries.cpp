@@ -13,8 +13,11 @@ bool BandsSetUp(const DeviceRecord& r) { return (r.bandLayout & (kLayoutStraight
 }  // namespace
 
 BOOL WINAPI DrvStartDoc(SURFOBJ* surface, LPWSTR, DWORD) {
-    DeviceRecord* r = ValidateDevice(surface);
+    DeviceRecord* r = CheckedRecord(surface);
     if (r == nullptr) return FALSE;
+    // A new job owes nothing to an aborted earlier one of the record.
+    if (!(r->flags & kFlagJobOpen)) r->flags &= ~kFlagAborted;
+    if (ValidateDevice(surface) == nullptr) return FALSE;
     if (r->flags & kFlagJobOpen) return TRUE;
     // A job whose writer could not start would lose every page: say so now.
     if (!BeginJob(r)) return FALSE;
@@ -26,7 +29,7 @@ BOOL WINAPI DrvStartPage(SURFOBJ* surface) {
     DeviceRecord* r = ValidateDevice(surface);
     if (r == nullptr) return FALSE;
     if (!BandsSetUp(*r)) return TRUE;
-    StartPageOutput(r);
+    if (!StartPageOutput(r)) return FALSE;
     if (r->flags & kFlagOneBand) {
         POINTL origin{};
         DrvStartBanding(surface, &origin);
@@ -45,15 +48,16 @@ BOOL WINAPI DrvStartBanding(SURFOBJ* surface, POINTL* origin) {
 BOOL WINAPI DrvNextBand(SURFOBJ* surface, POINTL* origin) {
     DeviceRecord* r = ValidateDevice(surface);
     if (r == nullptr || !BandsSetUp(*r)) return FALSE;
-    POINTL next = NextBandOrigin(r);
+    POINTL next{};
+    BOOL ok = NextBandOrigin(r, &next);
     // A poster page runs through all its tiles within one engine page.
     const DWORD tiles = r->posterTiles * r->posterTiles;
-    if (next.x == -1 && next.y == -1 && r->posterTiles > 1 && r->pagesStarted % tiles != 0) {
-        StartPageOutput(r);
-        next = FirstBandOrigin(r);
+    if (ok && next.x == -1 && next.y == -1 && r->posterTiles > 1 && r->pagesStarted % tiles != 0) {
+        ok = StartPageOutput(r);
+        if (ok) next = FirstBandOrigin(r);
     }
     if (origin != nullptr) *origin = next;
-    return TRUE;
+    return ok;
 }
 
 BOOL WINAPI DrvQueryPerBandInfo(SURFOBJ* surface, PERBANDINFO* info) {
@@ -76,16 +80,28 @@ BOOL WINAPI DrvSendPage(SURFOBJ* surface) {
 
 BOOL WINAPI DrvEndDoc(SURFOBJ* surface, FLONG) {
     DeviceRecord* r = ValidateDevice(surface);
-    if (r == nullptr) return FALSE;
+    if (r == nullptr) {
+        // An aborted job writes nothing more, but frees the writer for the
+        // process's next job.
+        if (DeviceRecord* aborted = CheckedRecord(surface); aborted != nullptr) {
+            EndJob(aborted);
+            aborted->flags &= ~kFlagJobOpen;
+        }
+        return FALSE;
+    }
     const SHORT duplex = r->settings.dm.dmDuplex;
+    BOOL ok = TRUE;
     // A duplex job with an odd number of sides ends with a blank back side.
     if ((r->flags & kFlagJobOpen) && (duplex == 2 || duplex == 3) && r->sidesOutput % 2 == 1) {
         ++r->sidesOutput;
-        WriteBlankPage(r);
+        if (!WriteBlankPage(r)) {
+            AbortJob(r);
+            ok = FALSE;
+        }
     }
-    EndJob(r);
+    if (!EndJob(r)) ok = FALSE;
     r->flags &= ~kFlagJobOpen;
-    return TRUE;
+    return ok;
 }
 
 }  // namespace render

@@ -256,7 +256,7 @@ void DisableSurface(DHPDEV handle) {
     r->rotationBuffer = {};
 }
 
-DeviceRecord* ValidateDevice(SURFOBJ* surface) {
+DeviceRecord* CheckedRecord(SURFOBJ* surface) {
     // The engine gives the record as the surface's device, or as the device surface's own handle.
     DeviceRecord* r = nullptr;
     if (surface != nullptr)
@@ -266,12 +266,15 @@ DeviceRecord* ValidateDevice(SURFOBJ* surface) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    r->lastSurface = surface;
-    if (EngCheckAbort(surface)) {
-        r->flags |= kFlagAborted;
-        return nullptr;
-    }
     return r;
+}
+
+DeviceRecord* ValidateDevice(SURFOBJ* surface) {
+    DeviceRecord* r = CheckedRecord(surface);
+    if (r == nullptr) return nullptr;
+    r->lastSurface = surface;
+    if (EngCheckAbort(surface)) r->flags |= kFlagAborted;
+    return (r->flags & kFlagAborted) ? nullptr : r;
 }
 
 }  // namespace render

@@ -15,8 +15,11 @@ HSURF EnableSurface(DHPDEV record);
 void DisableSurface(DHPDEV record);
 
 // The record behind a surface object, or null (ERROR_INVALID_HANDLE); null
-// as well once the engine reports the job aborted.
+// as well once the job is aborted, by the engine or by a failure of the job.
 DeviceRecord* ValidateDevice(SURFOBJ* surface);
+// The record behind a surface object whether or not its job is aborted, or
+// null (ERROR_INVALID_HANDLE).
+DeviceRecord* CheckedRecord(SURFOBJ* surface);
 
 // The band buffer limit of DrvEnableSurface.
 DWORD BandBufferLimit(const DeviceRecord& r);

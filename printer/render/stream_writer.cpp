@@ -46,15 +46,9 @@ bool TakeFailure(std::atomic<int>& counter) {
 constexpr DWORD RoundUp32(DWORD v) { return (v + 31) / 32 * 32; }
 constexpr LONG MakeEven(LONG v) { return v & ~1; }
 
-bool Send(DeviceRecord* r, const void* data, size_t count) {
-    DWORD written = 0;
-    if (!WritePrinter(r->printer, const_cast<void*>(data), static_cast<DWORD>(count), &written)) return false;
-    if (written != count) {
-        SetLastError(ERROR_WRITE_FAULT);
-        return false;
-    }
-    return true;
-}
+bool Aborted(const DeviceRecord& r) { return (r.flags & kFlagAborted) != 0; }
+
+bool Send(DeviceRecord* r, const void* data, size_t count) { return SendToPort(r, data, count); }
 
 bool Send(DeviceRecord* r, const std::vector<BYTE>& bytes) { return Send(r, bytes.data(), bytes.size()); }
 
@@ -154,6 +148,26 @@ DWORD CompressBlock(DeviceRecord* r, const BYTE* rows, DWORD bytes, DWORD bytesP
 
 // ---------------------------------------------------------------------------
 
+bool SendToPort(DeviceRecord* r, const void* data, size_t count) {
+    if (Aborted(*r)) return false;
+    const BYTE* bytes = static_cast<const BYTE*>(data);
+    while (count > 0) {
+        const DWORD ask = static_cast<DWORD>(std::min<size_t>(count, 0x40000000));
+        DWORD written = 0;
+        const BOOL ok = WritePrinter(r->printer, const_cast<BYTE*>(bytes), ask, &written);
+        if (!ok || written == 0 || written > ask) {
+            // The port refused the rest: nothing later in the job may follow
+            // bytes it never took.
+            if (ok) SetLastError(ERROR_WRITE_FAULT);
+            r->flags |= kFlagAborted;
+            return false;
+        }
+        bytes += written;
+        count -= written;
+    }
+    return true;
+}
+
 std::unique_ptr<OutputBuffer> OutputBuffer::Allocate(size_t size) {
     if (TakeFailure(g_failOutputBuffer)) return nullptr;
     auto buffer = std::make_unique<OutputBuffer>();
@@ -251,6 +265,7 @@ PageOffsets ComputePageOffsets(const DeviceRecord& r) {
 }
 
 BOOL WritePageHeader(DeviceRecord* r) {
+    if (Aborted(*r)) return FALSE;
     r->blocksWritten = 0;
     if (!r->output) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -288,12 +303,17 @@ BOOL WritePageHeader(DeviceRecord* r) {
     }
     s.Slot(std::move(custom));
     s.Slot(Packet(kCmdPageStart, 4));
+    // A page that ends before its raster starts still closes on the grid and
+    // reports no dots of an earlier page.
+    g_slotPosition = 0;
+    g_dotCount = 0;
     if (!Send(r, s.bytes())) return FALSE;
     r->flags |= kFlagPageHeader;
     return TRUE;
 }
 
 LONG WriteBandData(DeviceRecord* r, const Band& band) {
+    if (Aborted(*r)) return FALSE;
     if (!r->output) {
         SetLastError(ERROR_INVALID_HANDLE);
         return kLockFailed;
@@ -343,6 +363,7 @@ LONG WriteBandData(DeviceRecord* r, const Band& band) {
 }
 
 BOOL WriteSpooledBlock(DeviceRecord* r, const BYTE* block, DWORD length, DWORD blockWidth, DWORD blockLines) {
+    if (Aborted(*r)) return FALSE;
     if (r->blocksWritten == 0 &&
         !SendBandHeader(r, BandHeader(RoundUp32(r->spoolWidthBits), r->spoolLines, RoundUp32(blockWidth), blockLines,
                                       length)))
@@ -350,8 +371,12 @@ BOOL WriteSpooledBlock(DeviceRecord* r, const BYTE* block, DWORD length, DWORD b
     return SendBlock(r, block, length, blockLines) ? TRUE : FALSE;
 }
 
-BOOL WritePageTrailer(DeviceRecord* r) {
-    if (!(r->flags & kFlagPageHeader)) return TRUE;
+namespace {
+
+// The page trailer and the job end, also written when a job is aborted while
+// the port still takes data.
+bool PutPageTrailer(DeviceRecord* r) {
+    if (!(r->flags & kFlagPageHeader)) return true;
     Section s;
     s.Append(kRasterEndMarker, sizeof kRasterEndMarker);
     s.Zeros(32);
@@ -362,19 +387,37 @@ BOOL WritePageTrailer(DeviceRecord* r) {
     s.Append(Packet(kCmdPageSum, 6).U16(3, r->pageSum).Bytes());
     s.Zeros(kSlot - 6);
     r->pageSum = 0;
-    if (!Send(r, s.bytes())) return FALSE;
+    if (!Send(r, s.bytes())) return false;
 
     Packet dots(kCmdDotCount, 8);
     dots.U32(3, g_dotCount);
-    if (!Send(r, dots.Bytes())) return FALSE;
+    if (!Send(r, dots.Bytes())) return false;
     const std::vector<BYTE> zeros(24, 0);
-    if (!Send(r, zeros)) return FALSE;
+    if (!Send(r, zeros)) return false;
 
     Section end;
     end.Slot(Packet(kCmdPageEnd, 4));
-    if (!Send(r, end.bytes())) return FALSE;
+    if (!Send(r, end.bytes())) return false;
     r->flags &= ~kFlagPageHeader;
-    return TRUE;
+    return true;
+}
+
+bool PutJobEnd(DeviceRecord* r) {
+    if (!(r->flags & kFlagPrologue)) return true;
+    Section s;
+    s.Slot(std::move(Packet(kCmdEndOfData, 5).U8(3, 0x80)));
+    s.Slot(Packet(kCmdJobEnd, 4));
+    s.Append(kPjlEpilogue, kPjlEpilogueLength);
+    if (!Send(r, s.bytes())) return false;
+    r->flags &= ~kFlagPrologue;
+    return true;
+}
+
+}  // namespace
+
+BOOL WritePageTrailer(DeviceRecord* r) {
+    if (Aborted(*r)) return FALSE;
+    return PutPageTrailer(r) ? TRUE : FALSE;
 }
 
 BOOL WriteBlankPage(DeviceRecord* r) {
@@ -413,20 +456,20 @@ BOOL WriteDuplexPause(DeviceRecord* r) {
 }
 
 BOOL EndJob(DeviceRecord* r) {
-    BOOL result = TRUE;
-    if (r->flags & kFlagPrologue) {
-        Section s;
-        s.Slot(std::move(Packet(kCmdEndOfData, 5).U8(3, 0x80)));
-        s.Slot(Packet(kCmdJobEnd, 4));
-        s.Append(kPjlEpilogue, kPjlEpilogueLength);
-        if (Send(r, s.bytes()))
-            r->flags &= ~kFlagPrologue;
-        else
-            result = FALSE;
-    }
+    // An aborted job has already written all it ever will.
+    const BOOL result = !Aborted(*r) && PutJobEnd(r) ? TRUE : FALSE;
     r->output.reset();
     r->job.reset();
     return result;
+}
+
+void AbortJob(DeviceRecord* r) {
+    if (Aborted(*r)) return;
+    // The port still takes data: the open page gets its trailer and the job
+    // its end, so the printer reads a page that ends where it ends and is
+    // ready for the next job. A failed write on the way aborts at once.
+    if (PutPageTrailer(r)) PutJobEnd(r);
+    r->flags |= kFlagAborted;
 }
 
 }  // namespace render

@@ -27,6 +27,20 @@ public:
 
 inline constexpr LONG kLockFailed = -5;
 
+// Failures end the job. A write the port fails (or answers taking nothing)
+// sets the record's abort flag; a stage that cannot produce the page's data
+// calls AbortJob. From then on every writer call of the job fails at once
+// without writing.
+
+// Sends bytes of the job to the record's printer, continuing a short write
+// until every byte is taken. False when the job is aborted or the port fails;
+// a failing port aborts the job.
+bool SendToPort(DeviceRecord* record, const void* data, size_t count);
+// Ends a job that cannot go on. While the port still takes data the open
+// page gets its trailer and the job its end, so the printer is left between
+// jobs; then the job is marked aborted. Does nothing on an aborted job.
+void AbortJob(DeviceRecord* record);
+
 // Takes the writer for this record's job and allocates the output buffer.
 // FALSE (ERROR_NOT_ENOUGH_MEMORY) when the buffer cannot be had; the writer is
 // then free again and every later writer call of the record fails.
@@ -42,7 +56,7 @@ BOOL WriteBlankPage(DeviceRecord* record);
 BOOL WriteDuplexPause(DeviceRecord* record);
 // Ends the job: writes the job end when the prologue went out, then always
 // frees the writer and the output buffer. Safe to call more than once and on
-// an aborted or never-begun job.
+// an aborted or never-begun job; FALSE for an aborted one.
 BOOL EndJob(DeviceRecord* record);
 
 // The page offsets of the page header packet, in dots.

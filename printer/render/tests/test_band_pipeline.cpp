@@ -2,7 +2,10 @@
 // entries come out of the simulated printer's decoder pixel for pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "band_pipeline.h"
+#include "common/jbig_encoder.h"
 #include "page_entries.h"
 #include "render_job_fixture.h"
 
@@ -204,12 +207,13 @@ TEST_F(BandPipelineTest, HalfTurnedBandsStepUpAndShortenTheLast) {
     ASSERT_TRUE(render::BeginJob(&r));
     r.geometry.printableHeight = 7000;
     r.bandHeight = 3000;
+    r.bandBuffer.resize(static_cast<size_t>(r.bandBytesPerLine) * r.bandHeight);
     r.flags |= render::kFlagTurned180;
     std::vector<std::pair<LONG, DWORD>> bands;
     POINTL o = render::FirstBandOrigin(&r);
-    while (o.y != -1) {
+    while (o.y != -1 && bands.size() < 10) {
         bands.emplace_back(o.y, r.currentBandHeight);
-        o = render::NextBandOrigin(&r);
+        EXPECT_TRUE(render::NextBandOrigin(&r, &o));
     }
     const std::vector<std::pair<LONG, DWORD>> want = {{4000, 3000}, {1000, 3000}, {0, 1000}};
     EXPECT_EQ(bands, want);
@@ -233,9 +237,16 @@ TEST_F(BandPipelineTest, EntriesFailWithoutAWriterOrABandedPage) {
     EXPECT_FALSE(render::DrvStartBanding(band, &o));
     band->dhpdev = nullptr;
     EXPECT_EQ(band->iType, type);
+    // An abort stays with the job: DrvEndDoc reports it, and frees the
+    // writer so that the record's next job starts.
     plat::test::SetEngineAbort(nullptr, true);
     EXPECT_FALSE(render::DrvStartPage(surface_));
     plat::test::SetEngineAbort(nullptr, false);
+    EXPECT_FALSE(render::DrvStartPage(surface_));
+    EXPECT_FALSE(render::DrvEndDoc(surface_, 0));
+    EXPECT_EQ(r.job, nullptr);
+    EXPECT_FALSE(r.flags & render::kFlagJobOpen);
+    ASSERT_TRUE(render::DrvStartDoc(surface_, nullptr, 2));
     EXPECT_TRUE(render::DrvEndDoc(surface_, 0));
 }
 
@@ -298,6 +309,67 @@ TEST_F(BandPipelineTest, PosterPageRunsThroughAllFourTiles) {
             for (LONG x = 0; x < W; ++x)
                 mismatches += Decoded(page, static_cast<DWORD>(x), static_cast<DWORD>(y)) != Black(ox + x, oy + y);
         EXPECT_EQ(mismatches, 0) << t;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+LONG RefuseSecondBlock(const BYTE* source, BYTE* output, DWORD sourceLength, DWORD outputSize, DWORD bytesPerLine,
+                       DWORD blocksBefore, DWORD templ, DWORD atMode, DWORD tx) {
+    if (blocksBefore == 1) return printer::kJbigRefused;
+    return printer::MonoCompress(source, output, sourceLength, outputSize, bytesPerLine, blocksBefore, templ, atMode,
+                                 tx);
+}
+
+// A band that cannot go out fails the page where it fails: the page and the
+// job are closed at once, and every later entry fails without writing.
+TEST_F(BandPipelineTest, AFailedBandEndsThePageAndTheJob) {
+    const struct {
+        const char* what;
+        bool landscape;
+        size_t goodBands;  // bands that go out before the failing one
+    } cases[] = {{"the writer refuses the second band", false, 1},
+                 {"a turned band's chunk size breaks the rotation rule", true, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto& r = BuildBanded(Settings([&](auto& s) {
+            if (c.landscape) s.dm.dmOrientation = DMORIENT_LANDSCAPE;
+        }));
+        if (c.landscape) r.linesPerBlock = 7;  // chunks of 7 output lines cannot be cut from 8-column groups
+        else render::test::SetCompressor(&RefuseSecondBlock);
+        // Each case's job follows the earlier one on the port.
+        const auto start = static_cast<std::ptrdiff_t>(Stream().size());
+        ASSERT_TRUE(render::DrvStartDoc(surface_, nullptr, 1));
+        ASSERT_TRUE(render::DrvStartPage(surface_));
+        POINTL o{};
+        ASSERT_TRUE(render::DrvStartBanding(surface_, &o));
+        for (size_t i = 0; i < c.goodBands; ++i) EXPECT_TRUE(render::DrvNextBand(surface_, &o));
+        EXPECT_FALSE(render::DrvNextBand(surface_, &o));
+        EXPECT_EQ(o.x, -1);
+        EXPECT_EQ(o.y, -1);
+        render::test::SetCompressor(nullptr);
+        const auto closed = Stream();
+        EXPECT_FALSE(render::DrvNextBand(surface_, &o));
+        EXPECT_FALSE(render::DrvStartPage(surface_));
+        EXPECT_FALSE(render::DrvEndDoc(surface_, 0));
+        EXPECT_EQ(r.job, nullptr);
+        const auto all = Stream();
+        EXPECT_EQ(all, closed);
+        const std::vector<BYTE> stream(all.begin() + start, all.end());
+        // The printer reads the page as far as it went, then its trailer and
+        // the job end: it finds the page broken and is ready for the next job.
+        const auto report = mfpsim::print::CheckJob(stream);
+        EXPECT_TRUE(report.error);
+        EXPECT_EQ(mfpsim::print::WholeJobLength(stream), stream.size());
+        const BYTE marker[] = {0x1B, 0xFF, 0x2D, 0x31, 0x32, 0x33, 0x34, 0x35, 0x58};
+        EXPECT_NE(std::search(stream.begin(), stream.end(), std::begin(marker), std::end(marker)), stream.end());
+        EngUnlockSurface(surface_);
+        surface_ = nullptr;
+        render::DisableSurface(record_);
+        render::DisablePDEV(record_);
+        record_ = nullptr;
     }
 }
 

@@ -300,6 +300,9 @@ TEST_F(DeviceRecordTest, ValidateDeviceRefusesDamagedRecordsAndNotesAborts) {
     EXPECT_EQ(render::ValidateDevice(so), nullptr);
     EXPECT_TRUE(r.flags & render::kFlagAborted);
     plat::test::SetEngineAbort(reinterpret_cast<HDEV>(0x5000), false);
+    // The job stays aborted.
+    EXPECT_EQ(render::ValidateDevice(so), nullptr);
+    EXPECT_EQ(render::CheckedRecord(so), &r);
     EngUnlockSurface(so);
 }
 

@@ -90,10 +90,19 @@ TEST_F(EscapeTest, PassthroughSendsExactlyTheCountedBytes) {
     }
     EXPECT_EQ(Stream().size(), before + 10);
 
-    // A short write is not reported as sent.
-    plat::test::ShortPrinterWrites(4, 1);
+    // A short write is continued until all the bytes are taken.
+    plat::test::ShortPrinterWrites(4, 2);
+    EXPECT_EQ(Escape(render::kEscPassthrough, in), 10u);
+    const auto continued = Stream();
+    ASSERT_EQ(continued.size(), before + 20);
+    EXPECT_EQ(std::string(continued.end() - 10, continued.end()), "ABCDEFGHIJ");
+    // A failed write aborts the job: nothing more is written.
+    plat::test::ShortPrinterWrites(0, 1);
     EXPECT_EQ(Escape(render::kEscPassthrough, in), 0u);
-    EXPECT_TRUE(render::DrvEndDoc(surface_, 0));
+    EXPECT_TRUE(record_ptr_->flags & render::kFlagAborted);
+    EXPECT_EQ(Escape(render::kEscPassthrough, in), 0u);
+    EXPECT_FALSE(render::DrvEndDoc(surface_, 0));
+    EXPECT_EQ(Stream().size(), before + 20);
 }
 
 TEST_F(EscapeTest, AbortAndUnknownEscapesAnswerZero) {

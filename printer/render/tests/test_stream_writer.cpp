@@ -312,16 +312,65 @@ TEST_F(StreamWriterTest, AFailedBeginJobIsReportedAndLeavesNothingHeld) {
     render::EndJob(&r);
 }
 
-TEST_F(StreamWriterTest, ShortWritesFailTheWriterCall) {
+TEST_F(StreamWriterTest, ShortWritesAreContinuedAndAFailedWriteAbortsTheJob) {
     auto& r = Build(Settings());
     ASSERT_TRUE(render::BeginJob(&r));
+    // Every write of the page taken 100 bytes at a time: the page is whole.
+    plat::test::ShortPrinterWrites(100, 100000);
+    WritePage(r, [](DWORD line, DWORD byte) { return static_cast<BYTE>(line % 64 == byte % 64 ? 0xF0 : 0); });
+    plat::test::ShortPrinterWrites(0, 0);
+    const size_t afterPage = Stream().size();
+
+    // A failed write: the call fails, the job is aborted and no later call writes.
     ++r.sidesOutput;
-    plat::test::ShortPrinterWrites(10, 1);
+    plat::test::ShortPrinterWrites(0, 1);
     EXPECT_FALSE(render::WritePageHeader(&r));
+    EXPECT_TRUE(r.flags & render::kFlagAborted);
+    std::vector<BYTE> rows(584, 0);
+    EXPECT_EQ(render::WriteBandData(&r, {4672, 1, 584, rows.data(), 584}), FALSE);
+    EXPECT_FALSE(render::WritePageTrailer(&r));
+    EXPECT_FALSE(render::WriteDuplexPause(&r));
+    EXPECT_FALSE(render::WriteBlankPage(&r));
+    EXPECT_FALSE(render::EndJob(&r));
+    EXPECT_EQ(r.job, nullptr);
+    EXPECT_EQ(Stream().size(), afterPage);
+    const auto report = mfpsim::print::CheckJob(Stream());
+    ASSERT_EQ(report.pages.size(), 1u);
+    EXPECT_GT(report.pages[0].decodedBlack, 0u);
+    EXPECT_FALSE(report.complete);
+}
+
+TEST_F(StreamWriterTest, AFailedDuplexPauseAbortsTheJob) {
+    auto& r = Build(Settings());
+    ASSERT_TRUE(render::BeginJob(&r));
+    WritePage(r);
     plat::test::ShortPrinterWrites(0, 1);
     EXPECT_FALSE(render::WriteDuplexPause(&r));
     EXPECT_TRUE(r.flags & render::kFlagAborted);
-    render::EndJob(&r);
+    EXPECT_FALSE(render::EndJob(&r));
+}
+
+TEST_F(StreamWriterTest, AbortingTheJobClosesTheOpenPageAndTheJob) {
+    auto& r = Build(Settings());
+    ASSERT_TRUE(render::BeginJob(&r));
+    ++r.sidesOutput;
+    ASSERT_TRUE(render::WritePageHeader(&r));
+    const size_t header = Stream().size();
+    render::AbortJob(&r);
+    EXPECT_TRUE(r.flags & render::kFlagAborted);
+    const auto stream = Stream();
+    // Marker and zeros to the grid, page sum, dot count of no dots, page end, job end.
+    ASSERT_EQ(stream.size(), header + 64 + 3 * 32 + 98);
+    EXPECT_TRUE(std::equal(stream.begin() + static_cast<std::ptrdiff_t>(header),
+                           stream.begin() + static_cast<std::ptrdiff_t>(header) + 9,
+                           Bytes({0x1B, 0xFF, 0x2D, 0x31, 0x32, 0x33, 0x34, 0x35, 0x58}).begin()));
+    const BYTE* dots = stream.data() + header + 64 + 32;
+    EXPECT_EQ(Bytes({dots[0], dots[1], dots[2], dots[3], dots[4], dots[5], dots[6]}),
+              Bytes({0x0B, 0x08, 0x1F, 0, 0, 0, 0}));
+    EXPECT_EQ(mfpsim::print::WholeJobLength(stream), stream.size());
+    render::AbortJob(&r);  // again: nothing more
+    EXPECT_FALSE(render::EndJob(&r));
+    EXPECT_EQ(Stream().size(), stream.size());
 }
 
 TEST(Packets, ChecksumAndSlotPadding) {

@@ -5,7 +5,8 @@
 //
 // The queue's port USB001 is the device endpoint usbprint0: with the
 // simulated device serving the root, "mfpsim ctl printed" then shows what the
-// printer decoded.
+// printer decoded. The exit status is 0 when the port took the whole job,
+// 1 when the job failed.
 #include <cstdio>
 #include <string>
 
@@ -38,19 +39,26 @@ int main(int argc, char** argv) {
     DHPDEV h = render::EnablePDEV(&settings.dm, 0, nullptr, sizeof gdi, &gdi, sizeof dev, &dev,
                                   settings.dm.dmDeviceName, printer);
     bool ok = h != nullptr;
+    DWORD error = ok ? 0 : GetLastError();
     if (ok) {
         render::DeviceRecord& r = *render::RecordOf(h);
         ok = render::BeginJob(&r) == TRUE;
         if (ok) {
             ++r.sidesOutput;
             ok = render::WriteBlankPage(&r) == TRUE;
-            ok = render::EndJob(&r) == TRUE && ok;
+            if (!ok) error = GetLastError();
+            if (!render::EndJob(&r) && ok) {
+                ok = false;
+                error = GetLastError();
+            }
+        } else {
+            error = GetLastError();
         }
         render::DisablePDEV(h);
     }
     ClosePrinter(printer);
     if (!ok) {
-        std::fprintf(stderr, "printblank: the job could not be written (error %u)\n", GetLastError());
+        std::fprintf(stderr, "printblank: the job could not be written (error %u)\n", error);
         return 1;
     }
     std::printf("printblank: wrote a blank one-page job to \"%s\"\n", plat::WideToUtf8(name).c_str());
