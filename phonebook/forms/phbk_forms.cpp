@@ -194,7 +194,9 @@ void PhBkFormBase::FormShow() {
     if (present && services_.ApplyFormHelpers) services_.ApplyFormHelpers(*this);
     PageControl1->setTabVisible(0, present);
     PhoneTabSheet->setVisible(present);
-    Exporttofile1->setEnabled(false);
+    // The names are emptied below: nothing is uploaded or exported from
+    // these tables until a load has filled them again.
+    DisableTransferCommands();
     for (QTreeWidget* list : {ListView1, ListView2, ListView3}) {
         list->setEnabled(false);
         list->clear();
@@ -269,6 +271,12 @@ void PhBkFormBase::EnableTransferCommands() {
     UploadBtn->setEnabled(true);
     Exporttofile1->setEnabled(true);
     menusPopUp_ = true;
+}
+
+void PhBkFormBase::DisableTransferCommands() {
+    UploadBtn->setEnabled(false);
+    Exporttofile1->setEnabled(false);
+    menusPopUp_ = false;
 }
 
 void PhBkFormBase::ShowMessage(int textId, int style) {

@@ -107,6 +107,7 @@ private:
                 bool withColumns) override;
     void ShowFirstGroup() override;
     void EnableTransferCommands() override;
+    void DisableTransferCommands() override;
     void ShowMessage(int textId, int style) override;
 
     std::string Text(int id) const;

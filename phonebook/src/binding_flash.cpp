@@ -18,9 +18,9 @@ void BindingFlash::ReadInfo(FLASH_INFO& info) {
     Bound(binding_.Functions().ReadFlashRAMInfo)(&info);
 }
 
-void BindingFlash::Read(BYTE* buffer, DWORD length, BYTE kind) {
+BOOL BindingFlash::Read(BYTE* buffer, DWORD length, BYTE kind) {
     auto lock = binding_.Lock();
-    Bound(binding_.Functions().ReadFlashRAMData)(buffer, length, kind);
+    return Bound(binding_.Functions().ReadFlashRAMData)(buffer, length, kind);
 }
 
 BOOL BindingFlash::Write(BYTE* buffer, DWORD length, BYTE kind) {

@@ -12,7 +12,7 @@ public:
     explicit BindingFlash(velto::ScannerBinding& binding) : binding_(binding) {}
     bool Connected() override { return binding_.ScannerConnected == 1; }
     void ReadInfo(FLASH_INFO& info) override;
-    void Read(BYTE* buffer, DWORD length, BYTE kind) override;
+    BOOL Read(BYTE* buffer, DWORD length, BYTE kind) override;
     BOOL Write(BYTE* buffer, DWORD length, BYTE kind) override;
 
 private:

@@ -64,11 +64,9 @@ bool WriteFileReplacing(const std::string& fileName, const std::vector<BYTE>& by
         DeleteFileA(temp.c_str());
         return false;
     }
-    if (GetFileAttributesA(fileName.c_str()) != INVALID_FILE_ATTRIBUTES && !DeleteFileA(fileName.c_str())) {
-        DeleteFileA(temp.c_str());
-        return false;
-    }
-    if (!MoveFileA(temp.c_str(), fileName.c_str())) {
+    // One rename puts the new file in the old one's place: at every moment
+    // the name holds either the whole old file or the whole new one.
+    if (!MoveFileExA(temp.c_str(), fileName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         DeleteFileA(temp.c_str());
         return false;
     }
@@ -127,6 +125,9 @@ void PhoneBookTransfer::LoadEntries(const BYTE* image) {
 void PhoneBookTransfer::LoadPhoneBook(const std::string& fileName) {
     if (!device_.Connected()) return;
     try {
+        // The tables are emptied below: until this load has found a book,
+        // nothing may be sent to the device or written to a file from them.
+        view_.DisableTransferCommands();
         view_.EnableAndClearLists();
         for (DWORD address : {kOneTouchAddress, kSpeedDialAddress, kGroupAddress}) ResetPhoneBlock(book_, address);
         for (auto* table : {book_.oneTouch.data(), book_.speedDial.data()}) {
@@ -145,7 +146,9 @@ void PhoneBookTransfer::LoadPhoneBook(const std::string& fileName) {
             if (info.ReadSize < kUsedImageSize || info.ReadSize > kMaxFlashArea)
                 throw std::runtime_error("flash read size out of range");
             buffer.assign(info.ReadSize, 0);
-            device_.Read(buffer.data(), info.ReadSize, 1);
+            // A read that failed or came short leaves a partly filled image
+            // that would load as a book; it is a failed download.
+            if (device_.Read(buffer.data(), info.ReadSize, 1) != 1) throw std::runtime_error("flash read failed");
             image = buffer.data();
         } else {
             if (!ReadFileStart(fileName, kImageSize, buffer)) throw std::runtime_error("phone-book file not readable");
@@ -172,10 +175,14 @@ void PhoneBookTransfer::SaveToDevice(const std::vector<BYTE>& record) {
         std::vector<BYTE> buffer(FlashWriteSize, 0);
         std::memcpy(buffer.data(), record.data(), record.size());
         const DWORD sum = std::accumulate(buffer.begin(), buffer.end(), DWORD{0});
-        device_.Write(buffer.data(), FlashWriteSize, 2);
-        BYTE sumBytes[4] = {static_cast<BYTE>(sum >> 24), static_cast<BYTE>(sum >> 16), static_cast<BYTE>(sum >> 8),
-                            static_cast<BYTE>(sum)};
-        accepted = device_.Write(sumBytes, 4, 2) == 1;
+        // The sum commits the upload on the device, so it goes only after
+        // the whole data went: a refused data write leaves the device's book
+        // as it was.
+        if (device_.Write(buffer.data(), FlashWriteSize, 2) == 1) {
+            BYTE sumBytes[4] = {static_cast<BYTE>(sum >> 24), static_cast<BYTE>(sum >> 16),
+                                static_cast<BYTE>(sum >> 8), static_cast<BYTE>(sum)};
+            accepted = device_.Write(sumBytes, 4, 2) == 1;
+        }
     }
     if (MessageGuard != 0) return;
     MessageGuard = 1;

@@ -23,7 +23,9 @@ public:
     virtual bool Connected() = 0;
     // Each throws when the driver is not there to call.
     virtual void ReadInfo(FLASH_INFO& info) = 0;
-    virtual void Read(BYTE* buffer, DWORD length, BYTE kind) = 0;
+    // Read and Write return the driver's result: 1 when the whole transfer
+    // went through.
+    virtual BOOL Read(BYTE* buffer, DWORD length, BYTE kind) = 0;
     virtual BOOL Write(BYTE* buffer, DWORD length, BYTE kind) = 0;
 };
 
@@ -43,6 +45,8 @@ public:
     virtual void ShowFirstGroup() = 0;
     // Enable upload and export and the automatic pop-up of the list menus.
     virtual void EnableTransferCommands() = 0;
+    // Disable them again (every load starts so).
+    virtual void DisableTransferCommands() = 0;
     // ShowErrorMessage with a text id and a box style (0 error, 1 warning).
     virtual void ShowMessage(int textId, int style) = 0;
 };

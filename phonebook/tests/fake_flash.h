@@ -19,7 +19,9 @@ struct FakeDevice : FlashDevice {
     FLASH_INFO info{};
     std::vector<BYTE> flash;
     std::vector<std::vector<BYTE>> writes;
-    BOOL verdict = 1;
+    BOOL verdict = 1;       // of the sum
+    BOOL readResult = 1;    // of the flash read
+    BOOL dataResult = 1;    // of the data write
 
     FakeDevice() {
         info.Features = 31;
@@ -28,14 +30,15 @@ struct FakeDevice : FlashDevice {
     }
     bool Connected() override { return connected; }
     void ReadInfo(FLASH_INFO& out) override { out = info; }
-    void Read(BYTE* buffer, DWORD length, BYTE kind) override {
+    BOOL Read(BYTE* buffer, DWORD length, BYTE kind) override {
         EXPECT_EQ(kind, 1);
         std::memcpy(buffer, flash.data(), std::min<std::size_t>(length, flash.size()));
+        return readResult;
     }
     BOOL Write(BYTE* buffer, DWORD length, BYTE kind) override {
         EXPECT_EQ(kind, 2);
         writes.emplace_back(buffer, buffer + length);
-        return verdict;
+        return length == 4 ? verdict : dataResult;  // the sum is the 4-byte write
     }
 };
 

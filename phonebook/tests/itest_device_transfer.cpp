@@ -29,6 +29,7 @@ struct ListView : TransferView {
     void AddRow(ListId, const std::string&, const std::string&, const std::string&, bool) override {}
     void ShowFirstGroup() override {}
     void EnableTransferCommands() override { ++transferEnabled; }
+    void DisableTransferCommands() override {}
     void ShowMessage(int textId, int) override { messages.push_back(textId); }
 };
 

@@ -29,6 +29,7 @@ struct Row {
 struct RecordingView : TransferView {
     std::map<ListId, std::vector<Row>> rows;
     int enabledLists = 0, firstGroup = 0, transferEnabled = 0;
+    bool transferOn = false;  // upload and export enabled now
     std::vector<int> messages;  // text id * 10 + style
     void EnableAndClearLists() override {
         ++enabledLists;
@@ -38,7 +39,11 @@ struct RecordingView : TransferView {
         rows[list].push_back({c, n, num, with});
     }
     void ShowFirstGroup() override { ++firstGroup; }
-    void EnableTransferCommands() override { ++transferEnabled; }
+    void EnableTransferCommands() override {
+        ++transferEnabled;
+        transferOn = true;
+    }
+    void DisableTransferCommands() override { transferOn = false; }
     void ShowMessage(int textId, int style) override { messages.push_back(textId * 10 + style); }
 };
 
@@ -145,6 +150,20 @@ TEST_F(PhoneBookTransferTest, LoadsThatFindNoBook) {
     EXPECT_TRUE(view_.messages.empty());
 }
 
+TEST_F(PhoneBookTransferTest, FailedReadAfterAGoodLoadLeavesNothingToUpload) {
+    PhoneBookTransfer t = Transfer();
+    t.DownPHBKBtnClick();
+    ASSERT_TRUE(view_.transferOn);
+    device_.readResult = 0;  // the image may be partly there: it does not count
+    t.DownPHBKBtnClick();
+    EXPECT_EQ(view_.messages, std::vector<int>{610950});
+    EXPECT_FALSE(view_.transferOn);
+    EXPECT_TRUE(view_.rows.empty());
+    EXPECT_EQ(book_.oneTouch[0].flag, 255u);
+    EXPECT_EQ(book_.speedDial[5].flag, 255u);
+    EXPECT_EQ(book_.Slot(0, 0), 255);
+}
+
 TEST_F(PhoneBookTransferTest, HostileReadSizeFailsTheDownload) {
     PhoneBookTransfer t = Transfer();
     for (DWORD size : {DWORD{0}, DWORD{0x4135}, DWORD{0xFFFFFFFF}}) {
@@ -195,6 +214,15 @@ TEST_F(PhoneBookTransferTest, UploadSendsRecordAndSum) {
     t.UploadBtnClick();
     EXPECT_EQ(view_.messages, std::vector<int>{610940});
     EXPECT_EQ(t.MessageGuard, 0);
+
+    // A refused data write sends no sum, which would commit it.
+    device_.verdict = 1;
+    device_.dataResult = 0;
+    device_.writes.clear();
+    view_.messages.clear();
+    t.UploadBtnClick();
+    EXPECT_EQ(device_.writes.size(), 1u);
+    EXPECT_EQ(view_.messages, std::vector<int>{610940});
 }
 
 TEST_F(PhoneBookTransferTest, UploadRefusedWithoutRoomOrConnection) {
@@ -248,19 +276,40 @@ TEST_F(PhoneBookTransferTest, BrokenImportFileFailsTheLoad) {
     EXPECT_EQ(view_.enabledLists, 0);
 }
 
-TEST_F(PhoneBookTransferTest, FailedExportKeepsTheOldFile) {
+TEST_F(PhoneBookTransferTest, ExportThatCannotCompleteKeepsTheOldFile) {
+    namespace fs = std::filesystem;
     PhoneBookTransfer t = Transfer();
     t.DownPHBKBtnClick();
-    std::ofstream((root_.c() / "keep.epf").string()) << "old";
-    ASSERT_TRUE(plat::SetRootSetting("disk.full", "1"));
-    t.Export("c:\\keep.epf");
-    ASSERT_TRUE(plat::SetRootSetting("disk.full", "0"));
-    std::ifstream in((root_.c() / "keep.epf").string());
-    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "old");
-    EXPECT_FALSE(std::filesystem::exists(root_.c() / "keep.epf.tmp"));
+    const fs::path keep = root_.c() / "keep.epf";
+    auto contents = [&] {
+        std::ifstream in(keep.string(), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    struct Case {
+        const char* what;
+        bool diskFull;
+        bool readOnly;
+        bool replaced;
+    };
+    for (const Case& c : {Case{"the disk is full", true, false, false},
+                          Case{"the old file may not be replaced", false, true, false},
+                          Case{"it can", false, false, true}}) {
+        fs::remove(keep);
+        std::ofstream(keep.string()) << "old";
+        if (c.readOnly) fs::permissions(keep, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        ASSERT_TRUE(plat::SetRootSetting("disk.full", c.diskFull ? "1" : "0"));
+        t.Export("c:\\keep.epf");
+        ASSERT_TRUE(plat::SetRootSetting("disk.full", "0"));
+        EXPECT_EQ(contents().size(), c.replaced ? 0x8078u : 3u) << c.what;
+        if (!c.replaced) {
+            EXPECT_EQ(contents(), "old") << c.what;
+        }
+        EXPECT_FALSE(fs::exists(root_.c() / "keep.epf.tmp")) << c.what;
+        fs::permissions(keep, fs::perms::owner_write, fs::perm_options::add);
+    }
     EXPECT_TRUE(view_.messages.empty());
     t.Export("c:\\nofolder\\x.epf");
-    EXPECT_FALSE(std::filesystem::exists(root_.c() / "nofolder"));
+    EXPECT_FALSE(fs::exists(root_.c() / "nofolder"));
 }
 
 TEST(PhoneBookExportName, CutBeforeTheFirstDotOfTheFileName) {

@@ -78,6 +78,25 @@ TEST_F(PhoneBookFormsTest, ShowDisablesUntilALoad) {
     EXPECT_FALSE(book_.MenusPopUp());
 }
 
+TEST_F(PhoneBookFormsTest, ShowOrAFailedLoadAfterAGoodOneDisablesUploadAndExport) {
+    Download();
+    ASSERT_TRUE(book_.UploadBtn->isEnabled() && book_.Exporttofile1->isEnabled());
+    book_.FormShow();  // the names are emptied
+    EXPECT_FALSE(book_.UploadBtn->isEnabled());
+    EXPECT_FALSE(book_.Exporttofile1->isEnabled());
+    EXPECT_FALSE(book_.MenusPopUp());
+
+    book_.DownPHBKBtnClick();
+    ASSERT_TRUE(book_.UploadBtn->isEnabled());
+    device_.readResult = 0;
+    book_.DownPHBKBtnClick();
+    EXPECT_EQ(messages_, std::vector<int>{610950});
+    EXPECT_FALSE(book_.UploadBtn->isEnabled());
+    EXPECT_FALSE(book_.Exporttofile1->isEnabled());
+    EXPECT_FALSE(book_.MenusPopUp());
+    EXPECT_EQ(book_.ListView1->topLevelItemCount(), 0);
+}
+
 TEST_F(PhoneBookFormsTest, HiddenSettingsPages) {
     const HiddenSettingsPages& h = book_.Hidden;
     EXPECT_FALSE(h.MenuTabSheet->isVisible() || h.FaxTabSheet->isVisible());

@@ -1,4 +1,5 @@
-// MoveFileA: a rename, or for a file on another drive a copy and a removal.
+// MoveFileA and MoveFileExA: a rename, or for a file on another drive a copy
+// and a removal.
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -28,10 +29,25 @@ int RenameNoReplace(const fs::path& from, const fs::path& to) {
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+// Renames, over an existing name only when asked (rename(2) replaces it in
+// one step); errno on failure.
+int Rename(const fs::path& from, const fs::path& to, bool replace) {
+    if (!replace) return RenameNoReplace(from, to);
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+// Puts a folder's entries on the disk.
+void SyncFolder(const fs::path& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 // Copies the file into a hidden temporary beside the target and renames it
 // into place, so the target never appears half written; only then is the
 // original removed. Returns errno, 0 on success.
-int MoveAcrossDrives(const fs::path& from, const fs::path& to) {
+int MoveAcrossDrives(const fs::path& from, const fs::path& to, bool replace) {
     static thread_local std::mt19937 rng{std::random_device{}()};
     fs::path temp = to.parent_path() / ("." + to.filename().string() + ".move" + std::to_string(rng() & 0xFFFFFF));
     std::error_code ec;
@@ -47,7 +63,7 @@ int MoveAcrossDrives(const fs::path& from, const fs::path& to) {
         const timespec times[2] = {st.st_atim, st.st_mtim};
         ::utimensat(AT_FDCWD, temp.c_str(), times, 0);
     }
-    int err = synced ? RenameNoReplace(temp, to) : EIO;
+    int err = synced ? Rename(temp, to, replace) : EIO;
     if (err != 0) {
         fs::remove(temp, ec);
         return err;
@@ -64,11 +80,14 @@ std::string LastComponent(LPCSTR windowsName) {
     return sep == std::string::npos ? utf8 : utf8.substr(sep + 1);
 }
 
-}  // namespace
+constexpr DWORD kKnownMoveFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH;
 
-extern "C" {
-
-BOOL WINAPI MoveFileA(LPCSTR existingName, LPCSTR newName) {
+BOOL Move(LPCSTR existingName, LPCSTR newName, DWORD flags) {
+    if ((flags & ~kKnownMoveFlags) != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const bool replace = (flags & MOVEFILE_REPLACE_EXISTING) != 0;
     auto from = plat::ResolveFileName(existingName);
     if (!from) return FALSE;
     auto to = plat::ResolveFileName(newName);
@@ -87,22 +106,46 @@ BOOL WINAPI MoveFileA(LPCSTR existingName, LPCSTR newName) {
             plat::SetLastErrorFromErrno(errno, respelled);
             return FALSE;
         }
+        if (flags & MOVEFILE_WRITE_THROUGH) SyncFolder(respelled.parent_path());
         return TRUE;
     }
-    int err = RenameNoReplace(*from, *to);
+    struct stat existing{};
+    const bool targetExists = ::lstat(to->c_str(), &existing) == 0;
+    // Only a file gives way, and a read-only one does not.
+    if (replace && targetExists &&
+        (S_ISDIR(existing.st_mode) || S_ISDIR(source.st_mode) ||
+         (!S_ISLNK(existing.st_mode) && (plat::FileAttributes(existing) & FILE_ATTRIBUTE_READONLY)))) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    int err = Rename(*from, *to, replace);
     if (err == EXDEV) {
-        if (S_ISDIR(source.st_mode)) {
+        if (S_ISDIR(source.st_mode) || (flags & MOVEFILE_COPY_ALLOWED) == 0) {
             SetLastError(ERROR_NOT_SAME_DEVICE);
             return FALSE;
         }
-        struct stat existing{};
-        err = ::lstat(to->c_str(), &existing) == 0 ? EEXIST : MoveAcrossDrives(*from, *to);
+        err = targetExists && !replace ? EEXIST : MoveAcrossDrives(*from, *to, replace);
     }
-    if (err == 0) return TRUE;
+    if (err == 0) {
+        if (flags & MOVEFILE_WRITE_THROUGH) SyncFolder(to->parent_path());
+        return TRUE;
+    }
     if (err == EEXIST || err == ENOTEMPTY) SetLastError(ERROR_ALREADY_EXISTS);
     else if (err == ENOENT) SetLastError(ERROR_PATH_NOT_FOUND);  // the source exists: the new folder is missing
     else SetLastError(plat::Win32ErrorFromErrno(err));
     return FALSE;
+}
+
+}  // namespace
+
+extern "C" {
+
+BOOL WINAPI MoveFileA(LPCSTR existingName, LPCSTR newName) {
+    return Move(existingName, newName, MOVEFILE_COPY_ALLOWED);
+}
+
+BOOL WINAPI MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags) {
+    return Move(existingName, newName, flags);
 }
 
 }

@@ -2,11 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "kernel_object.h"
 #include "temp_root.h"
@@ -354,6 +356,92 @@ TEST(Files, MoveCarriesAFileToAnotherDrive) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
     EXPECT_EQ(Get(root.c() / "tmp.htm"), "new");
     EXPECT_EQ(Get(other / "page.doc"), "<html></html>");
+    fs::remove_all(other);
+}
+
+TEST(Files, MoveExReplacesAnExistingFileInOneStep) {
+    mfptest::TempRoot root;
+    plat::Root();  // makes the root's folders
+    const fs::path temp = root.c() / "temp";
+    fs::create_directories(temp / "dir");
+    struct Case {
+        const char* what;
+        const char* target;
+        DWORD flags;
+        bool moved;
+        DWORD error;
+    };
+    for (const Case& c : {Case{"a file is replaced", "c:\\temp\\OLD.txt", MOVEFILE_REPLACE_EXISTING, true, 0},
+                          Case{"with write-through", "c:\\temp\\old.txt",
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH, true, 0},
+                          Case{"without the flag nothing is replaced", "c:\\temp\\old.txt", 0, false,
+                               ERROR_ALREADY_EXISTS},
+                          Case{"a folder does not give way", "c:\\temp\\dir", MOVEFILE_REPLACE_EXISTING, false,
+                               ERROR_ACCESS_DENIED},
+                          Case{"nor does a read-only file", "c:\\temp\\ro.txt", MOVEFILE_REPLACE_EXISTING, false,
+                               ERROR_ACCESS_DENIED},
+                          Case{"a flag it does not know", "c:\\temp\\old.txt", MOVEFILE_REPLACE_EXISTING | 0x4,
+                               false, ERROR_INVALID_PARAMETER},
+                          Case{"a missing folder", "c:\\temp\\none\\old.txt", MOVEFILE_REPLACE_EXISTING, false,
+                               ERROR_PATH_NOT_FOUND}}) {
+        Put(temp / "new.txt", "new");
+        Put(temp / "old.txt", "old");
+        fs::remove(temp / "ro.txt");
+        Put(temp / "ro.txt", "ro");
+        fs::permissions(temp / "ro.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        SetLastError(0);
+        EXPECT_EQ(MoveFileExA("c:\\temp\\new.txt", c.target, c.flags) != 0, c.moved) << c.what;
+        if (c.moved) {
+            EXPECT_EQ(Get(temp / "old.txt"), "new") << c.what;
+            EXPECT_FALSE(fs::exists(temp / "new.txt")) << c.what;
+        } else {
+            EXPECT_EQ(GetLastError(), c.error) << c.what;
+            EXPECT_EQ(Get(temp / "new.txt"), "new") << c.what;
+            EXPECT_EQ(Get(temp / "old.txt"), "old") << c.what;
+            EXPECT_EQ(Get(temp / "ro.txt"), "ro") << c.what;
+            EXPECT_TRUE(fs::is_directory(temp / "dir")) << c.what;
+        }
+    }
+    fs::permissions(temp / "ro.txt", fs::perms::owner_write, fs::perm_options::add);
+
+    // A reader looking all the while never finds the name missing.
+    std::atomic<bool> done{false};
+    std::atomic<int> missing{0};
+    Put(temp / "book.epf", "0");
+    std::thread reader([&] {
+        while (!done) {
+            struct stat st{};
+            if (::stat((temp / "book.epf").c_str(), &st) != 0) ++missing;
+        }
+    });
+    for (int i = 1; i <= 300; ++i) {
+        Put(temp / "book.tmp", std::to_string(i));
+        ASSERT_TRUE(MoveFileExA("c:\\temp\\book.tmp", "c:\\temp\\book.epf", MOVEFILE_REPLACE_EXISTING));
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(Get(temp / "book.epf"), "300");
+}
+
+TEST(Files, MoveExToAnotherDriveOnlyWhenCopyIsAllowed) {
+    mfptest::TempRoot root;
+    plat::Root();  // makes the root's folders
+    fs::path other = fs::path("/dev/shm") / ("movex-" + root.path().filename().string());
+    struct stat a{}, b{};
+    if (::stat("/dev/shm", &b) != 0 || ::stat(root.path().c_str(), &a) != 0 || a.st_dev == b.st_dev)
+        GTEST_SKIP() << "no second file system";
+    fs::create_directories(other);
+    Put(root.c() / "tmp.htm", "new");
+    Put(other / "page.doc", "old");
+    const std::string target = "Z:" + other.string() + "/page.doc";
+    EXPECT_FALSE(MoveFileExA("c:\\tmp.htm", target.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SAME_DEVICE));
+    EXPECT_EQ(Get(other / "page.doc"), "old");
+    ASSERT_TRUE(MoveFileExA("c:\\tmp.htm", target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED));
+    EXPECT_EQ(Get(other / "page.doc"), "new");
+    EXPECT_FALSE(fs::exists(root.c() / "tmp.htm"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(other), fs::directory_iterator{}), 1);  // no temporary left
     fs::remove_all(other);
 }
 

@@ -52,6 +52,10 @@ using LPOVERLAPPED = OVERLAPPED*;
 #define OPEN_ALWAYS 4u
 #define TRUNCATE_EXISTING 5u
 
+#define MOVEFILE_REPLACE_EXISTING 0x00000001u
+#define MOVEFILE_COPY_ALLOWED 0x00000002u
+#define MOVEFILE_WRITE_THROUGH 0x00000008u
+
 #define FILE_ATTRIBUTE_READONLY 0x00000001u
 #define FILE_ATTRIBUTE_HIDDEN 0x00000002u
 #define FILE_ATTRIBUTE_SYSTEM 0x00000004u
@@ -123,6 +127,14 @@ BOOL WINAPI DeleteFileA(LPCSTR name);       // not a folder, not a read-only fil
 // exists. A file also moves between drives (copied, then the original is
 // removed; a failed copy leaves the original alone).
 BOOL WINAPI MoveFileA(LPCSTR existingName, LPCSTR newName);
+// MoveFileA with flags. MOVEFILE_REPLACE_EXISTING replaces an existing file
+// in one step (a reader sees the old file or the new one, never neither);
+// a folder, or a read-only file, in the way fails with ERROR_ACCESS_DENIED.
+// MOVEFILE_COPY_ALLOWED lets a file move to another drive (without it such a
+// move fails with ERROR_NOT_SAME_DEVICE); MOVEFILE_WRITE_THROUGH returns
+// only once the new name is on the disk. Other flags fail with
+// ERROR_INVALID_PARAMETER.
+BOOL WINAPI MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags);
 DWORD WINAPI GetFileAttributesA(LPCSTR name);
 // Any existing folder of a drive may be named; null means the current one.
 // Clusters are 8 sectors of 512 bytes; counts above 32 bits are cut.
