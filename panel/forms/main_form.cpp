@@ -10,6 +10,7 @@
 #include "logo_form.h"
 #include "page_scan_engine.h"
 #include "status_form.h"
+#include "win/codepage.h"
 
 namespace velto {
 namespace {
@@ -114,7 +115,7 @@ void TMainForm::FillDestinationList() {
     FuncCombox->clear();
     for (int i = 0; i < count; ++i) {
         const std::string fName = settings.ReadString(std::to_string(i), "FName", "");
-        FuncCombox->addItem(plat::forms::Text(fName.substr(0, fName.find('|'))));
+        FuncCombox->addItem(plat::forms::Text(plat::AnsiTextBefore(fName, '|')));
     }
 }
 
