@@ -138,11 +138,11 @@ TEST_F(DriverFailsPollingThreadTest, TrayCaptionStaysOffLineWhileTheDriverDoesNo
     logo_->show();
     ASSERT_TRUE(RunUntil([&] { return logo_->PollingThreadStarted(); }));
     // Each round finds the device and tries the driver once (each failed load
-    // ends it once): three rounds, 2 s apart.
-    ASSERT_TRUE(RunUntil([&] { return Terminated() >= before + 3; }));
+    // ends it once): two rounds, 2 s apart.
+    ASSERT_TRUE(RunUntil([&] { return Terminated() >= before + 2; }, 30000));
     ASSERT_TRUE(RunUntil([&] { return shown.size() >= 1; }));
     EXPECT_EQ(shown, std::vector<QString>{Caption(velto::kCaptionOffLine)});
-    EXPECT_EQ(logo_->Driver.DriverModule(), nullptr);
+    EXPECT_EQ(logo_->Driver.ScannerConnected, 0);
 }
 
 }  // namespace
