@@ -5,6 +5,7 @@
 
 #include "destinations/copy_presets.h"
 #include "destinations/registry_read.h"
+#include "win/codepage.h"
 #include "win/files.h"
 #include "win/paths.h"
 #include "win/system.h"
@@ -164,7 +165,7 @@ void InsertPapyrantEntry(const SettingsFile& file) {
         const std::string from = std::to_string(k - 1);
         const std::string to = std::to_string(k);
         const std::string fName = file.ReadString(from, "FName", "");
-        file.WriteString(to, "FName", fName.substr(0, fName.find('|')) + "|" + to);
+        file.WriteString(to, "FName", std::string(plat::AnsiTextBefore(fName, '|')) + "|" + to);
         file.WriteInteger(to, "Office", file.ReadInteger(from, "Office", -1));
         file.WriteString(to, "Path", file.ReadString(from, "Path", ""));
         file.WriteString(to, "DName", file.ReadString(from, "DName", ""));

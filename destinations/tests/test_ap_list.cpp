@@ -143,6 +143,18 @@ TEST_F(ApListTest, InsertMovesLaterEntriesAndButtons) {
     ExpectFixture("insert_into_six.INI");
 }
 
+TEST_F(ApListTest, InsertKeepsABigFiveNameWhoseLastByteIsTheSeparator) {
+    WriteSixEntries(file_);
+    // 弋 is A4 7C in code page 950: its second byte is "|".
+    file_.WriteString("3", "FName", "ABCDE\xA4\x7C|3");
+    file_.WriteString("4", "FName", "\xA4\x7C");  // no separator at all
+    InstallPapyrant();
+    destinations::InsertPapyrantEntry(file_);
+    EXPECT_EQ(file_.ReadString("4", "FName", ""), "ABCDE\xA4\x7C|4");
+    EXPECT_EQ(file_.ReadString("5", "FName", ""), "\xA4\x7C|5");
+    EXPECT_EQ(file_.ReadString("3", "FName", ""), "Papyrant|3");
+}
+
 TEST_F(ApListTest, InsertWithoutListWritesEntryThree) {
     InstallPapyrant();
     destinations::InsertPapyrantEntry(file_);

@@ -25,15 +25,12 @@ std::string DefaultFName(int index) {
     }
 }
 
-std::string EntryName(const std::string& fName) {
-    const std::size_t bar = plat::FindAnsiChar(fName, '|');
-    return bar == std::string::npos ? fName : fName.substr(0, bar);
-}
-
 }  // namespace
 
 std::vector<BYTE> AppListEntry(const std::string& name, std::size_t entrySize) {
-    std::string padded = name.substr(0, plat::FitAnsiBytes(name, kAppNameChars));
+    // Cut to what the entry holds, so that a narrow entry ends before a
+    // two-byte character it cannot hold whole rather than on its lead byte.
+    std::string padded = name.substr(0, plat::FitAnsiBytes(name, std::min(entrySize, kAppNameChars)));
     padded.resize(kAppNameChars, ' ');
     std::vector<BYTE> entry(entrySize, 0);
     std::copy_n(padded.begin(), std::min(entrySize, padded.size()), entry.begin());
@@ -60,8 +57,9 @@ AppList BuildLcdAppList(const destinations::SettingsFile& settings, const LCD_IN
 
     for (int index : order) {
         const std::string key = std::to_string(index);
-        const std::vector<BYTE> entry = AppListEntry(EntryName(settings.ReadString(key, "FName", DefaultFName(index))),
-                                                     entrySize);
+        // The name is the FName before its "|" (the whole text without one).
+        const std::string fName = settings.ReadString(key, "FName", DefaultFName(index));
+        const std::vector<BYTE> entry = AppListEntry(std::string(plat::AnsiTextBefore(fName, '|')), entrySize);
         list.bytes.insert(list.bytes.end(), entry.begin(), entry.end());
     }
     return list;

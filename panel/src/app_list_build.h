@@ -34,10 +34,10 @@ struct AppList {
 AppList BuildLcdAppList(const destinations::SettingsFile& settings, const LCD_INFO& display,
                         DWORD previousChecksum);
 
-// One entry's bytes: the name (the FName before its "|"), cut to 8
-// characters without splitting a character in two, padded with blanks to 8,
-// then a terminating zero and zeros up to entrySize; only the first
-// entrySize bytes are kept.
+// One entry's bytes: the name cut to 8 characters and to entrySize bytes
+// without splitting a character in two, padded with blanks to 8, then a
+// terminating zero and zeros up to entrySize; only the first entrySize bytes
+// are kept.
 std::vector<BYTE> AppListEntry(const std::string& name, std::size_t entrySize);
 
 // The checksum over the list after its checksum word, zero-extended.

@@ -94,7 +94,6 @@ private:
     BYTE Alignment(const SCANNER_ABILITY_EX& ability) const;
     BYTE Status() { return driver_.StatusCode(); }
     void Cancel();
-    void StopAfterFailure();
     int WarmUp(SCAN_PARAMETER& parameter);
     template <typename F, typename... A>
     BOOL Call(F DriverFunctions::*entry, A... args);

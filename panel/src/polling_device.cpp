@@ -122,7 +122,9 @@ void DevicePolling::HandleMatchedDevice(const std::string& path) {
         display_ = read && read(&info) ? info : LCD_INFO{};
     }
     reports_ = OpenInterface(path);
-    view_.SetConnectionCaption(kCaptionOnLine);
+    // On line only with a loaded driver: a device whose driver does not load
+    // is not usable, and saying so would flip the caption every round.
+    view_.SetConnectionCaption(binding_.ScannerConnected == 1 ? kCaptionOnLine : kCaptionOffLine);
     if (binding_.ScannerConnected == 1 && !stopping_()) {
         ReadDeviceReports();
     } else {

@@ -239,15 +239,28 @@ TEST_F(PollingDeviceTest, KeyCommandQueuesOneReportOfFourNibbles) {
     EXPECT_EQ(queued, (std::vector<std::uint8_t>{0x00, 0x12, 0x3F}));
 }
 
-TEST_F(PollingDeviceTest, DriverThatDoesNotLoadReadsNoReports) {
+TEST_F(PollingDeviceTest, DriverThatDoesNotLoadReadsNoReportsAndStaysOffLine) {
     SetTwainValue("VID", "7A3E");
     SetTwainValue("PID", "6B15");
     SetTwainValue("DLLPATH", "c:\\missing\\RT552C.DLL");
-    polling_.RunRound();  // returns without reading
-    EXPECT_EQ(view_.captions, (std::vector<int>{velto::kCaptionOnLine, velto::kCaptionOffLine}));
-    EXPECT_EQ(binding_.ScannerConnected, 0);
+    // Round after round the device is there but unusable: the caption never
+    // says on line, so it does not flip between the two texts.
+    for (int round = 0; round < 2; ++round) {
+        polling_.RunRound();  // returns without reading
+        EXPECT_EQ(binding_.ScannerConnected, 0);
+        EXPECT_EQ(polling_.Found(), 0);
+    }
+    EXPECT_EQ(view_.captions, std::vector<int>(4, velto::kCaptionOffLine));
     Press("0 4 0 0");
     EXPECT_TRUE(view_.requests.empty());
+
+    // Once the driver loads, the next round is on line and reads reports.
+    SetTwainValue("DLLPATH", (mfptest::BinDir() / "libRT552C.so").string());
+    view_.captions.clear();
+    StartRound();
+    ASSERT_TRUE(WaitUntil([&] { return polling_.Blocked(); }));
+    std::lock_guard lock(view_.mutex);
+    EXPECT_EQ(view_.captions, (std::vector<int>{velto::kCaptionOnLine, velto::kCaptionOnLine}));
 }
 
 }  // namespace

@@ -115,10 +115,29 @@ TEST_F(AppListTest, EntriesArePaddedCutAndZeroFilled) {
         {"Photoshop", 9, Bytes(std::string("Photosho\0", 9))},
         // A two-byte character that does not fit whole is left out.
         {"ABCDEFG\xA4\xA4", 9, Bytes(std::string("ABCDEFG \0", 9))},
+        // Also where the entry is narrower than the eight characters: 弋
+        // (A4 7C) in entries of 5, 6, 7 and 9 bytes.
+        {"ABCDE\xA4\x7C", 5, Bytes("ABCDE")},
+        {"ABCDE\xA4\x7C", 6, Bytes("ABCDE ")},
+        {"ABCDE\xA4\x7C", 7, Bytes("ABCDE\xA4\x7C")},
+        {"ABCDE\xA4\x7C", 9, Bytes(std::string("ABCDE\xA4\x7C \0", 9))},
+        {"\xA4\x7C", 1, Bytes(" ")},
         {"", 0, {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(velto::AppListEntry(c.name, c.entrySize), c.bytes) << c.name << " " << c.entrySize;
+}
+
+TEST_F(AppListTest, BigFiveNameInANarrowDisplay) {
+    // 弋 is A4 7C: its trail byte is the "|" that ends a name.
+    Entry(0, "ABCDE\xA4\x7C|0");
+    const AppList list = BuildLcdAppList(settings_, Display(4, 6), 0);
+    // Entry 0 is 41 42 43 44 45 20: the character that does not fit is left out whole.
+    std::vector<BYTE> expected{0, 0, 0, 0, 0, 0, 0, 3};
+    for (const char* name : {"ABCDE ", "Email ", "Paint "}) expected.insert(expected.end(), name, name + 6);
+    EXPECT_EQ(list.bytes, expected);
+    // Wide enough, the name is whole.
+    EXPECT_EQ(Names(BuildLcdAppList(settings_, Display(1, 8), 0), 8), "ABCDE\xA4\x7C ");
 }
 
 TEST_F(AppListTest, NegativeOrZeroCountsGiveAnEmptyList) {

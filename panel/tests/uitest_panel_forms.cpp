@@ -11,6 +11,7 @@
 #include "forms/dialogs.h"
 #include "logo_form.h"
 #include "main_form.h"
+#include "page_scan_engine.h"
 #include "panel_ui_support.h"
 #include "status_form.h"
 #include "win/window.h"
@@ -112,6 +113,26 @@ TEST_F(PanelTest, FirstShowStartsTheButtonThreadFillsTheListAndHidesToTheTray) {
     logo_->CoolTrayIcon1Click();
     EXPECT_TRUE(logo_->isVisible());
     EXPECT_EQ(logo_->Timer1.Interval(), 10000u);  // later shows only change visibility
+}
+
+TEST_F(PanelTest, DestinationListKeepsBigFiveNamesWhole) {
+    Start();
+    const destinations::SettingsFile settings = logo_->Settings();
+    // 弋 is A4 7C in code page 950: its second byte is "|".
+    ASSERT_TRUE(settings.WriteString("0", "FName", "ABCDE\xA4\x7C|0"));
+    ASSERT_TRUE(settings.WriteString("1", "FName", "\xA4\x7C"));
+    main_->FillDestinationList();
+    ASSERT_EQ(main_->FuncCombox->count(), 2);
+    EXPECT_EQ(main_->FuncCombox->itemText(0), QStringLiteral("ABCDE弋"));
+    EXPECT_EQ(main_->FuncCombox->itemText(1), QStringLiteral("弋"));
+}
+
+TEST_F(PanelTest, RcIniHoldsEveryTextOfThePageScanEngine) {
+    Start();
+    for (int id : {velto::kTextAreaTooSmall, velto::kTextNoMemory, velto::kTextWarmingUp, velto::kTextWarmUpFailed})
+        EXPECT_FALSE(RcText(id).isEmpty()) << id;
+    // The refusal of a page below half an inch.
+    EXPECT_EQ(RcText(velto::kTextAreaTooSmall), QStringLiteral("暖機失敗!!"));
 }
 
 TEST_F(PanelTest, ClosingHidesToTheTray) {

@@ -1,11 +1,13 @@
 // The panel's device button thread on the offscreen platform against the
 // simulated device: key presses posted to the scan dialog as
 // WM_PANEL_REQUEST, the scan key's item, the mail warning, and the tray
-// caption while the device goes away and comes back.
+// caption while the device goes away and comes back, and while it is there
+// but its driver does not load.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -43,7 +45,7 @@ protected:
         App();
         plat::forms::SetApplicationTitle("Velto");
         MakeProgramFolder(root_);
-        SetDriverPath((mfptest::BinDir() / "libRT552C.so").string());
+        SetDriverPath(DriverPath());
         SetTwainValue("VID", "7A3E");
         SetTwainValue("PID", "6B15");
         logo_ = std::make_unique<velto::TLogoForm>(kProgramPath);
@@ -60,6 +62,7 @@ protected:
         ASSERT_TRUE(device_->Control("key " + key, out)) << out;
     }
     QString Caption(int id) const { return plat::forms::Text(logo_->LoadRcString(id)); }
+    virtual std::string DriverPath() const { return (mfptest::BinDir() / "libRT552C.so").string(); }
 
     mfptest::TempRoot root_;
     rt552ctest::SimulatedDevice device_{WithHid()};
@@ -115,6 +118,31 @@ TEST_F(PollingThreadTest, TrayCaptionFollowsTheDevice) {
     EXPECT_NE(logo_->Driver.DriverModule(), nullptr);
     Press("0 4 0 0");
     ASSERT_TRUE(RunUntil([&] { return main_->requests.size() == 2; }));
+}
+
+// A driver whose scanner initialisation fails, from the panel's start on.
+class DriverFailsPollingThreadTest : public PollingThreadTest {
+protected:
+    std::string DriverPath() const override { return FakeDriver("init_scanner_fails"); }
+};
+
+TEST_F(DriverFailsPollingThreadTest, TrayCaptionStaysOffLineWhileTheDriverDoesNotLoad) {
+    ASSERT_EQ(logo_->Driver.ScannerConnected, 0);
+    std::vector<QString> shown;  // every caption the tray item took
+    QObject scope;               // ends the recording with the test
+    QObject::connect(logo_->ConnectScanner1, &QAction::changed, &scope, [&] {
+        const QString text = logo_->ConnectScanner1->text();
+        if (shown.empty() || shown.back() != text) shown.push_back(text);
+    });
+    const long before = Terminated();
+    logo_->show();
+    ASSERT_TRUE(RunUntil([&] { return logo_->PollingThreadStarted(); }));
+    // Each round finds the device and tries the driver once (each failed load
+    // ends it once): two rounds, 2 s apart.
+    ASSERT_TRUE(RunUntil([&] { return Terminated() >= before + 2; }, 30000));
+    ASSERT_TRUE(RunUntil([&] { return shown.size() >= 1; }));
+    EXPECT_EQ(shown, std::vector<QString>{Caption(velto::kCaptionOffLine)});
+    EXPECT_EQ(logo_->Driver.ScannerConnected, 0);
 }
 
 }  // namespace

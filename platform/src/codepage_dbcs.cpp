@@ -58,6 +58,10 @@ size_t FindAnsiChar(std::string_view text, char c, size_t from, UINT cp) {
     return std::string_view::npos;
 }
 
+std::string_view AnsiTextBefore(std::string_view text, char c) {
+    return text.substr(0, FindAnsiChar(text, c));
+}
+
 size_t FitAnsiBytes(std::string_view text, size_t maxBytes) {
     if (maxBytes >= text.size()) return text.size();
     const UINT cp = SystemCodePage();

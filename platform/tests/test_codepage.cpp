@@ -49,6 +49,36 @@ TEST_F(CodePage, Big5LeadBytesAndByteLengths) {
     EXPECT_EQ(plat::AnsiCharLength("\xA4", 0), 1u);
 }
 
+TEST_F(CodePage, SeparatorAndWidthCutsKeepBig5CharactersWhole) {
+    const std::string yi = "\xA4\x7C";  // 弋: its trail byte is '|'
+    struct Before {
+        std::string text, before;
+    } const befores[] = {
+        {"Image|0", "Image"},
+        {"ABCDE" + yi + "|0", "ABCDE" + yi},  // the '|' inside the character is no separator
+        {yi, yi},                              // nothing but that character
+        {yi + yi + "|12", yi + yi},
+        {"Paint", "Paint"},  // no separator: the whole text
+        {"|3", ""},
+        {"", ""},
+        {"AB\xA4", "AB\xA4"},  // a lead byte at the end stands alone
+    };
+    for (const auto& c : befores) EXPECT_EQ(plat::AnsiTextBefore(c.text, '|'), c.before) << c.text;
+
+    // Cuts to a width drop a character that would be split, at odd and even widths.
+    const std::string name = "ABCDE" + yi;
+    struct Fit {
+        size_t max, fit;
+    } const fits[] = {{0, 0}, {4, 4}, {5, 5}, {6, 5}, {7, 7}, {8, 7}};
+    for (const auto& c : fits) EXPECT_EQ(plat::FitAnsiBytes(name, c.max), c.fit) << c.max;
+    EXPECT_EQ(plat::FitAnsiBytes(yi + "A", 1), 0u);
+
+    // In a single-byte code page 0xA4 is a character of its own and the '|' ends the name.
+    ASSERT_TRUE(plat::SetRootSetting("codepage", "1252"));
+    EXPECT_EQ(plat::AnsiTextBefore("ABCDE" + yi + "|0", '|'), "ABCDE\xA4");
+    EXPECT_EQ(plat::FitAnsiBytes(name, 6), 6u);
+}
+
 TEST_F(CodePage, Utf8SystemCodePageKeepsSequencesWhole) {
     ASSERT_TRUE(plat::SetRootSetting("codepage", "65001"));
     const std::string text = "a\xE4\xB8\xAD\xF0\x9F\x98\x80";  // a 中 😀
@@ -56,6 +86,7 @@ TEST_F(CodePage, Utf8SystemCodePageKeepsSequencesWhole) {
     EXPECT_EQ(plat::FitAnsiBytes(text, 4), 4u);
     EXPECT_EQ(plat::FitAnsiBytes(text, 7), 4u);
     EXPECT_EQ(plat::FitAnsiBytes(text, 8), 8u);
+    EXPECT_EQ(plat::AnsiTextBefore("\xE4\xB8\xAD|1", '|'), "\xE4\xB8\xAD");
 }
 
 TEST_F(CodePage, MultiByteToWideCharSizeRules) {

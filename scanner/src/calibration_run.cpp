@@ -60,8 +60,7 @@ bool ModelScanner::DoCalibration(BYTE, DWORD, BYTE) {
     if (!Link()) return false;
     std::array<BYTE, 32> raw{};
     DWORD length = raw.size();
-    lastLinkResult_ = Link()->ReadData(kDataFormat, &length, 0, raw.data(), nullptr);
-    if (lastLinkResult_ != 1) return false;
+    if (KeepLinkResult(Link()->ReadData(kDataFormat, &length, 0, raw.data(), nullptr)) != 1) return false;
     const Format f = ReadFormat(raw, scan_.copy.ImageType == 4);
     if (f.state == kNoCalibration || (scan_.lowResolution && f.state != 1)) return true;
     if (f.sampleBytes != 1 && f.sampleBytes != 2) {
@@ -89,8 +88,7 @@ bool ModelScanner::DoCalibration(BYTE, DWORD, BYTE) {
     }
     auto readColumns = [&](BYTE type, auto&& use) {
         DWORD bytes = static_cast<DWORD>(total);
-        lastLinkResult_ = Link()->ReadData(type, &bytes, 0, data.data(), nullptr);
-        if (lastLinkResult_ != 1) return false;
+        if (KeepLinkResult(Link()->ReadData(type, &bytes, 0, data.data(), nullptr)) != 1) return false;
         for (DWORD e = 0; e < n; ++e) {
             for (DWORD i = 0; i < l; ++i) column[i] = Level(data, std::size_t{i} * n + e, f.sampleBytes);
             use(e, TrimmedMean(column));
@@ -116,8 +114,7 @@ bool ModelScanner::DoCalibration(BYTE, DWORD, BYTE) {
             bytes[2 * i] = static_cast<BYTE>(table[i]);
             bytes[2 * i + 1] = static_cast<BYTE>(table[i] >> 8);
         }
-        lastLinkResult_ = Link()->WriteData(kDataShading, qualifier, entries * 2, bytes.data());
-        return lastLinkResult_ == 1;
+        return KeepLinkResult(Link()->WriteData(kDataShading, qualifier, entries * 2, bytes.data())) == 1;
     };
     const bool threePlanes = f.colour && (f.flags & kFlagPlanes);
 

@@ -40,8 +40,7 @@ void CommonScanner::RecordExtendedError(DWORD code) {
 
 bool CommonScanner::InitializeScanner() {
     if (!link_) return false;
-    lastLinkResult_ = link_->ExecuteCommand(kTestUnitReady.data(), kTestUnitReady.size());
-    if (lastLinkResult_ != 0) return false;
+    if (KeepLinkResult(link_->ExecuteCommand(kTestUnitReady.data(), kTestUnitReady.size())) != 0) return false;
     if (inquiry_) return true;
     BufferPtr data(AllocBuffer(kInquirySize));
     if (!data) {
@@ -49,8 +48,8 @@ bool CommonScanner::InitializeScanner() {
         RecordExtendedError(kExtNoMemory);
         return false;
     }
-    lastLinkResult_ = link_->ExecuteRead(kInquiry.data(), kInquiry.size(), data.get(), kInquirySize, nullptr);
-    if (lastLinkResult_ != 0) return false;
+    const int read = link_->ExecuteRead(kInquiry.data(), kInquiry.size(), data.get(), kInquirySize, nullptr);
+    if (KeepLinkResult(read) != 0) return false;
     inquiry_ = std::move(data);
     return true;
 }

@@ -3,6 +3,7 @@
 // word and the copy of the extended ability record that later operations read.
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "buffers.h"
@@ -45,16 +46,25 @@ public:
     const BYTE* InquiryData() const { return inquiry_.get(); }
     DWORD CapabilityWord() const { return capabilityWord_; }
     const SCANNER_ABILITY_EX& AbilityExCopy() const { return abilityExCopy_; }
-    int LastLinkResult() const { return lastLinkResult_; }
+    int LastLinkResult() const { return lastLinkResult_.load(); }
 
 protected:
     // Records an error code in the link's error record.
     void RecordError(BYTE code);
     void RecordExtendedError(DWORD code);
+    // Keeps a link call's result as the last link result and returns it.
+    // Callers test the returned value, never the member read back: during a
+    // batch scan the reader thread keeps its own results between sheets.
+    int KeepLinkResult(int result) {
+        lastLinkResult_.store(result);
+        return result;
+    }
 
     DWORD batchMode_ = 0;
     DWORD batchCancelled_ = 0;
-    int lastLinkResult_ = 0;
+    // Written by the caller's thread and, between the sheets of a batch
+    // scan, by the reader thread.
+    std::atomic<int> lastLinkResult_{0};
     std::unique_ptr<DeviceLink> link_;
     BufferPtr inquiry_;
     DWORD capabilityWord_ = 0;

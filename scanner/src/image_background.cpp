@@ -23,9 +23,9 @@ bool ModelScanner::GetBackgroundRaster(BYTE* buffer, DWORD length) {
     }
     for (DWORD side = 0; side < sides; ++side) {
         DWORD part = lineBytes * lines;
-        lastLinkResult_ = Link()->ReadData(kDataBackground, &part, 0, buffer + std::size_t{side} * lineBytes * lines,
-                                           nullptr);
-        if (lastLinkResult_ != 1) return false;
+        const int read =
+            Link()->ReadData(kDataBackground, &part, 0, buffer + std::size_t{side} * lineBytes * lines, nullptr);
+        if (KeepLinkResult(read) != 1) return false;
     }
     return true;
 }

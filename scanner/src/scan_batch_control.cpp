@@ -36,9 +36,9 @@ void ModelScanner::SaveToneTableForBatch(const BYTE* table, BYTE channel, WORD q
 
 bool ModelScanner::ReplayToneTables() {
     for (const auto& [channel, table] : batch_->toneTables) {
-        lastLinkResult_ = Link()->WriteData(kDataToneTable, table.qualifier, static_cast<DWORD>(table.bytes.size()),
-                                            table.bytes.data());
-        if (lastLinkResult_ != 1) return false;
+        const int written = Link()->WriteData(kDataToneTable, table.qualifier,
+                                              static_cast<DWORD>(table.bytes.size()), table.bytes.data());
+        if (KeepLinkResult(written) != 1) return false;
     }
     return true;
 }

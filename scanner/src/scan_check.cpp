@@ -107,8 +107,7 @@ bool ModelScanner::SendScanWindow(SCAN_PARAMETER* p) {
 bool ModelScanner::GetLightStatus(BYTE* state) {
     if (!state || !Link()) return false;
     DWORD length = 1;
-    lastLinkResult_ = Link()->ReadData(kDataLampState, &length, 0, state, nullptr);
-    return lastLinkResult_ == 1;
+    return KeepLinkResult(Link()->ReadData(kDataLampState, &length, 0, state, nullptr)) == 1;
 }
 
 }  // namespace rt552c

@@ -13,16 +13,14 @@ bool ModelScanner::SetGammaTable(BYTE* table, BYTE channel, WORD count) {
     if (!table || !Link()) return false;
     const WORD qualifier = static_cast<BYTE>(channel - 1);
     SaveToneTableForBatch(table, channel, qualifier, count);
-    lastLinkResult_ = Link()->WriteData(kDataToneTable, qualifier, count, table);
-    return lastLinkResult_ == 1;
+    return KeepLinkResult(Link()->WriteData(kDataToneTable, qualifier, count, table)) == 1;
 }
 
 bool ModelScanner::SetGamma16BitTable(BYTE* table, BYTE channel, WORD) {
     if (!table || !Link()) return false;
     WORD qualifier = channel >= 1 && channel <= 3 ? static_cast<WORD>(channel - 1) : WORD{1};
     SaveToneTableForBatch(table, channel, qualifier, kToneTable16Bytes);
-    lastLinkResult_ = Link()->WriteData(kDataToneTable, qualifier, kToneTable16Bytes, table);
-    return lastLinkResult_ == 1;
+    return KeepLinkResult(Link()->WriteData(kDataToneTable, qualifier, kToneTable16Bytes, table)) == 1;
 }
 
 }  // namespace rt552c

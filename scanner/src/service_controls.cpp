@@ -91,8 +91,7 @@ bool FamilyScanner::ReadAsicRegister(WORD reg, BYTE* value) {
     if (!link_) return Fail(kErrNotOpen);
     DWORD length = 1;
     // The command carries the register most significant byte first.
-    lastLinkResult_ = link_->ReadDataAt(kDataRegister, &length, value, SwapWord(reg));
-    return lastLinkResult_ == 1;
+    return KeepLinkResult(link_->ReadDataAt(kDataRegister, &length, value, SwapWord(reg))) == 1;
 }
 
 }  // namespace rt552c

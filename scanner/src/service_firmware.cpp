@@ -74,8 +74,8 @@ bool FamilyScanner::DownLoadFirmware(DWORD) {
     if (status[0] == 0) return Fail(kErrFirmwareNotAllowed);
     BYTE inquiry[kInquirySize] = {};
     if (!link_) return Fail(kErrNotOpen);
-    lastLinkResult_ = BuilderResult(link_->ExecuteRead(kInquiry.data(), kInquiry.size(), inquiry, kInquirySize, nullptr));
-    if (lastLinkResult_ != 1) return false;
+    const int read = BuilderResult(link_->ExecuteRead(kInquiry.data(), kInquiry.size(), inquiry, kInquirySize, nullptr));
+    if (KeepLinkResult(read) != 1) return false;
     std::string product = ProductName(inquiry);
     // The name comes from the device and becomes a file name: one that could
     // leave the system directory is refused like a missing file.

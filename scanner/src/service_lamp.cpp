@@ -64,8 +64,8 @@ bool FamilyScanner::GetADFStatus(BYTE* status) {
     // A failed MEDIA CHECK fails the operation: "empty" would be a guess.
     BYTE paper = 0;
     if (!link_) return Fail(kErrNotOpen);
-    lastLinkResult_ = BuilderResult(link_->ExecuteRead(kMediaCheck.data(), kMediaCheck.size(), &paper, 1, nullptr));
-    if (lastLinkResult_ != 1) return false;
+    const int read = BuilderResult(link_->ExecuteRead(kMediaCheck.data(), kMediaCheck.size(), &paper, 1, nullptr));
+    if (KeepLinkResult(read) != 1) return false;
     *status = paper;
     return true;
 }

@@ -9,20 +9,17 @@ namespace rt552c {
 bool FamilyScanner::ReadType(BYTE dataType, BYTE qualifier, BYTE* buffer, DWORD length) {
     if (!link_) return Fail(kErrNotOpen);
     DWORD wanted = length;
-    lastLinkResult_ = link_->ReadData(dataType, &wanted, qualifier, buffer, nullptr);
-    return lastLinkResult_ == 1;
+    return KeepLinkResult(link_->ReadData(dataType, &wanted, qualifier, buffer, nullptr)) == 1;
 }
 
 bool FamilyScanner::WriteType(BYTE dataType, WORD qualifier, const BYTE* data, DWORD length) {
     if (!link_) return Fail(kErrNotOpen);
-    lastLinkResult_ = link_->WriteData(dataType, qualifier, length, data);
-    return lastLinkResult_ == 1;
+    return KeepLinkResult(link_->WriteData(dataType, qualifier, length, data)) == 1;
 }
 
 bool FamilyScanner::RunCommand(const BYTE* command, DWORD length) {
     if (!link_) return Fail(kErrNotOpen);
-    lastLinkResult_ = BuilderResult(link_->ExecuteCommand(command, length));
-    return lastLinkResult_ == 1;
+    return KeepLinkResult(BuilderResult(link_->ExecuteCommand(command, length))) == 1;
 }
 
 bool FamilyScanner::WriteNvm(WORD address, const BYTE* data, DWORD length) {

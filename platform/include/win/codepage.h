@@ -64,6 +64,10 @@ bool IsLeadByteOf(UINT codePage, unsigned char byte);
 // double-byte characters whose second byte happens to equal c; npos if none.
 size_t FindAnsiChar(std::string_view text, char c, size_t from = 0);
 size_t FindAnsiChar(std::string_view text, char c, size_t from, UINT codePage);
+// The text before the first single-byte character c (all of it when there is
+// none), found as FindAnsiChar finds it: "Name|3" gives "Name", and a Big5
+// name whose last character ends in the byte '|' stays whole.
+std::string_view AnsiTextBefore(std::string_view text, char c);
 // Length in bytes (1 or 2; up to 4 for UTF-8) of the character of the system
 // code page that starts at text[pos]; never runs past the end of text.
 size_t AnsiCharLength(std::string_view text, size_t pos);
