@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -25,7 +26,6 @@
 #include "mfpsim/device.h"
 #include "print_jobs.h"
 #include "printer_state.h"
-#include "temp_root.h"
 #include "win/files.h"
 #include "win/handles.h"
 
@@ -128,7 +128,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&count, args.data());
 
     // A fresh root of our own with the simulated device in this process.
-    mfptest::TempRoot root;
+    char folder[] = "/tmp/bench-mfpsim-printer-XXXXXX";
+    if (::mkdtemp(folder) == nullptr) {
+        std::perror("bench_mfpsim_printer: mkdtemp");
+        return 1;
+    }
+    const std::filesystem::path root = folder;
+    ::setenv("PLATFORM_ROOT", folder, 1);
     mfpsim::Options options;
     options.usbscan.clear();
     options.hid.clear();
@@ -136,7 +142,7 @@ int main(int argc, char** argv) {
     options.controlSocket = false;
     mfpsim::Device device(options);
     std::string error;
-    if (!device.Start(root.path(), &error)) {
+    if (!device.Start(root, &error)) {
         std::fprintf(stderr, "bench_mfpsim_printer: the simulated device does not start: %s\n", error.c_str());
         return 1;
     }
@@ -147,7 +153,7 @@ int main(int argc, char** argv) {
         });
     });
     g_device = &device;
-    g_root = root.path();
+    g_root = root;
 
     const std::vector<std::int64_t> mib = small ? std::vector<std::int64_t>{1, 2} : std::vector<std::int64_t>{8, 16, 32};
     const std::vector<std::int64_t> pages =
@@ -164,5 +170,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     g_device = nullptr;
     device.Stop();
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
     return 0;
 }
