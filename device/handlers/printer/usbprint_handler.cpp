@@ -1,6 +1,8 @@
 // The printer ports of the simulated device: usbprint<N> and lpt<N> take the
 // printer stream; each whole job is checked, its pages decoded to PBM files
-// and a report kept ("mfpsim ctl printed" lists them).
+// and a report kept ("mfpsim ctl printed" lists them). A job that grows
+// beyond the port's limit (Options::printJobLimit) before its end is refused:
+// the write fails and the job is dropped.
 #include <cstdlib>
 #include <sstream>
 
