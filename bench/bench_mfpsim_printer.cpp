@@ -52,10 +52,13 @@ bool WriteToPort(const char* port, const std::vector<std::uint8_t>& bytes) {
 }
 
 // Forgets what the port holds, the reports, the log and the decoded pages.
+// The port's buffer keeps its room, so that every run after the first
+// measures the port's own work and not the system's cost of fresh pages
+// (which is large and erratic on a shared virtual machine).
 void ResetPrinter() {
     g_device->WithState([](mfpsim::DeviceState& s) {
         auto& part = s.Part<mfpsim::print::PrinterPart>();
-        part.pending.clear();
+        for (auto& [port, bytes] : part.pending) bytes.clear();
         part.jobEnds.clear();
         part.jobs.clear();
     });
@@ -155,7 +158,7 @@ int main(int argc, char** argv) {
     g_device = &device;
     g_root = root;
 
-    const std::vector<std::int64_t> mib = small ? std::vector<std::int64_t>{1, 2} : std::vector<std::int64_t>{8, 16, 32};
+    const std::vector<std::int64_t> mib = small ? std::vector<std::int64_t>{1, 2} : std::vector<std::int64_t>{32, 64, 128};
     const std::vector<std::int64_t> pages =
         small ? std::vector<std::int64_t>{2, 4} : std::vector<std::int64_t>{75, 150, 300};
     for (auto [name, fn] : {std::pair{"unended", &BM_Unended}, std::pair{"transport", &BM_Transport}}) {
