@@ -3,7 +3,6 @@
 
 #include <utility>
 
-#include "win/error.h"
 #include "win/paths.h"
 #include "win/spooler.h"
 
