@@ -35,6 +35,7 @@ class Device::Impl {
 public:
     Impl(Device& self, Options o) : self_(self), options(std::move(o)) {
         state.identity = options.identity;
+        state.printJobLimit = options.printJobLimit;
         InstallFrameHandlers(handlers);
         InstallRegisteredHandlers(handlers);
     }

@@ -86,7 +86,8 @@ TEST(MfpsimProgram, OptionsChooseEndpointsIdsAndForeignDevices) {
 
     for (std::vector<std::string> bad : {std::vector<std::string>{"serve", "--vid"}, {"serve", "--vid", "0x10000"},
                                          {"serve", "--usbscan", "127"}, {"serve", "--foreign", "1:2"},
-                                         {"serve", "--colour", "red"}, {"dance"}, {}}) {
+                                         {"serve", "--colour", "red"}, {"serve", "--print-limit", "0"},
+                                         {"serve", "--print-limit", "1M"}, {"dance"}, {}}) {
         EXPECT_EQ(mfpsimtest::Run("mfpsim", bad).exitCode, 2) << (bad.size() > 1 ? bad[1] : "");
     }
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <thread>
@@ -21,7 +22,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: mfpsim serve [--vid N] [--pid N] [--release N] [--usbscan N|none]... [--hid N|none]...\n"
-    "                    [--usbprint N|none]... [--lpt N|none]... [--foreign N:VID:PID]... [--no-ctl]\n"
+    "                    [--usbprint N|none]... [--lpt N|none]... [--foreign N:VID:PID]... [--print-limit BYTES]\n"
+    "                    [--no-ctl]\n"
     "       mfpsim ctl <command> [args...]   (mfpsim ctl help lists the commands)\n";
 
 std::optional<unsigned long> Number(const std::string& s, unsigned long max) {
@@ -71,6 +73,10 @@ bool ParseServe(const std::vector<std::string>& args, mfpsim::Options& o, std::s
             ok = list(2, o.usbprint, v);
         } else if (a == "--lpt") {
             ok = list(3, o.lpt, v);
+        } else if (a == "--print-limit") {
+            auto n = Number(v, std::numeric_limits<unsigned long>::max());
+            ok = n.has_value() && *n > 0;
+            if (ok) o.printJobLimit = static_cast<std::size_t>(*n);
         } else if (a == "--foreign") {
             auto c1 = v.find(':'), c2 = v.find(':', c1 == std::string::npos ? c1 : c1 + 1);
             ok = c1 != std::string::npos && c2 != std::string::npos;

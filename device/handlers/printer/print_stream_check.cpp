@@ -239,6 +239,7 @@ void ReadPage(Reader& rd, JobReport& job, PageReport& page, std::size_t grid) {
         for (auto v : stripe) sum += v;
         page.blocks.emplace_back(stripe.begin(), stripe.end());
     }
+    page.blockCount = page.blocks.size();
     const std::size_t markerAt = rd.pos();
     auto marker = rd.Take(sizeof kMarker, "raster end marker");
     if (!std::equal(marker.begin(), marker.end(), kMarker)) Fail(markerAt, "raster end marker missing");
@@ -259,10 +260,19 @@ void ReadPage(Reader& rd, JobReport& job, PageReport& page, std::size_t grid) {
 
 }  // namespace
 
-std::optional<std::size_t> WholeJobLength(std::span<const std::uint8_t> stream) {
-    std::string_view text(reinterpret_cast<const char*>(stream.data()), stream.size());
-    const std::size_t at = text.find(kEpilogue);
-    if (at == std::string_view::npos) return std::nullopt;
+std::optional<std::size_t> WholeJobLength(std::span<const std::uint8_t> stream) { return JobEndFinder().Find(stream); }
+
+std::optional<std::size_t> JobEndFinder::Find(std::span<const std::uint8_t> bytes) {
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    // A job end may have begun in the last bytes searched before.
+    const std::size_t from = std::min(searched_, text.size());
+    const std::size_t back = std::min(from, kEpilogue.size() - 1);
+    const std::size_t at = text.find(kEpilogue, from - back);
+    if (at == std::string_view::npos) {
+        searched_ = text.size();
+        return std::nullopt;
+    }
+    searched_ = at;
     return at + kEpilogue.size();
 }
 
@@ -297,6 +307,10 @@ JobReport CheckJob(std::span<const std::uint8_t> stream, const CheckOptions& opt
                     auto file = options.pbmFolder /
                                 (options.pbmPrefix + "page" + std::to_string(job.pages.size() + 1) + ".pbm");
                     if (WritePbm(file, page.bitmap, page.paddedWidth, page.rasterHeight)) page.pbmFile = file.string();
+                }
+                if (!options.keepRaster) {
+                    page.blocks = {};
+                    page.bitmap = {};
                 }
                 job.pages.push_back(std::move(page));
                 continue;
@@ -333,6 +347,12 @@ bool WritePbm(const std::filesystem::path& file, const std::vector<std::uint8_t>
 
 std::string Describe(const JobReport& job) {
     std::ostringstream o;
+    if (job.refused) {
+        o << "job refused: " << job.length << " bytes without a job end";
+        if (job.error) o << " (" << job.error->rule << ")";
+        o << "\n";
+        return o.str();
+    }
     o << "job: " << job.pages.size() << " page(s), flags " << Hex(job.jobFlags) << ", toner save "
       << int(job.tonerSave) << ", density " << int(job.density) << ", firmware block " << job.firmwareBytes
       << " bytes, " << (job.complete ? "complete" : "incomplete");
@@ -344,7 +364,7 @@ std::string Describe(const JobReport& job) {
           << int(p.mediaCode) << ", " << int(p.xDpiTenths) * 10 << "x" << int(p.yDpiTenths) * 10 << " dpi, tray "
           << int(p.trayCode) << ", copies " << p.copies << ", offsets " << p.offsetX << "," << p.offsetY
           << ", raster " << p.rasterWidth << "x" << p.rasterHeight << " (padded " << p.paddedWidth << ", "
-          << p.linesPerBlock << " lines per block, " << p.blocks.size() << " blocks), dots " << p.dotCount
+          << p.linesPerBlock << " lines per block, " << p.blockCount << " blocks), dots " << p.dotCount
           << ", decoded black " << p.decodedBlack;
         if (!p.pbmFile.empty()) o << ", " << p.pbmFile;
         o << "\n";

@@ -46,6 +46,7 @@ struct PageReport {
     std::uint32_t firstBlockLength = 0;
     // raster
     std::vector<std::vector<std::uint8_t>> blocks;  // each compressed block as sent
+    std::size_t blockCount = 0;                     // stays when the blocks are dropped
     std::uint16_t pageSum = 0;
     std::uint32_t dotCount = 0;        // as the dot count packet reports it
     std::uint64_t decodedBlack = 0;    // black pixels of the decoded raster
@@ -62,6 +63,7 @@ struct JobReport {
     std::vector<PageReport> pages;
     int duplexPauses = 0;
     bool complete = false;           // the job end and PJL epilogue were read
+    bool refused = false;            // a port refused it: too long without a job end
     std::size_t length = 0;          // bytes of the job, firmware block included
     std::optional<Violation> error;  // the first broken rule; reading stops there
 };
@@ -71,6 +73,9 @@ struct CheckOptions {
     // "<prefix>page<N>.pbm" (N from 1 in stream order).
     std::filesystem::path pbmFolder;
     std::string pbmPrefix;
+    // False: each page's compressed blocks and decoded rows are dropped once
+    // the page is counted and written, so that a long job's report stays small.
+    bool keepRaster = true;
 };
 
 // Reads one job from the start of the bytes.
@@ -79,6 +84,20 @@ JobReport CheckJob(std::span<const std::uint8_t> stream, const CheckOptions& opt
 // The length of the first whole job in the bytes (up to and including the PJL
 // epilogue), or nothing while it is not all there.
 std::optional<std::size_t> WholeJobLength(std::span<const std::uint8_t> stream);
+
+// WholeJobLength for bytes that arrive in pieces: between two calls the bytes
+// only grow at their end (or lose whole jobs at their front, told by Drop), so
+// each search resumes where the last one stopped and every byte is looked at
+// about once however many pieces a job comes in.
+class JobEndFinder {
+public:
+    std::optional<std::size_t> Find(std::span<const std::uint8_t> bytes);
+    // The first `count` bytes were taken away.
+    void Drop(std::size_t count) { searched_ = searched_ > count ? searched_ - count : 0; }
+
+private:
+    std::size_t searched_ = 0;  // no job end starts before this byte
+};
 
 // A short text of the report: one line for the job, one per page.
 std::string Describe(const JobReport& job);

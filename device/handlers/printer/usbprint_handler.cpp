@@ -1,6 +1,8 @@
 // The printer ports of the simulated device: usbprint<N> and lpt<N> take the
 // printer stream; each whole job is checked, its pages decoded to PBM files
-// and a report kept ("mfpsim ctl printed" lists them).
+// and a report kept ("mfpsim ctl printed" lists them). A job that grows
+// beyond the port's limit (Options::printJobLimit) before its end is refused:
+// the write fails and the job is dropped.
 #include <cstdlib>
 #include <sstream>
 
@@ -22,26 +24,46 @@ std::filesystem::path RootOfProcess() {
 Reply Write(EndpointRequest& request, std::span<const std::uint8_t> data) {
     auto& part = request.State().Part<PrinterPart>();
     const size_t before = part.jobs.size();
-    ReceivePrinterData(part, request.Where().Name(), data.data(), data.size(), DefaultFolder(RootOfProcess()));
+    const bool taken = ReceivePrinterData(part, request.Where().Name(), data.data(), data.size(),
+                                          DefaultFolder(RootOfProcess()), request.State().printJobLimit);
     for (size_t i = before; i < part.jobs.size(); ++i) request.Note("printer job: " + Describe(part.jobs[i]));
+    if (!taken) return Reply::Failed();
     return Reply::Accepted(static_cast<std::uint32_t>(data.size()));
 }
 
 }  // namespace
 
-void ReceivePrinterData(PrinterPart& part, const std::string& port, const std::uint8_t* data, std::size_t size,
-                        const std::filesystem::path& defaultFolder) {
+bool ReceivePrinterData(PrinterPart& part, const std::string& port, const std::uint8_t* data, std::size_t size,
+                        const std::filesystem::path& defaultFolder, std::size_t limit) {
     auto& bytes = part.pending[port];
+    auto& end = part.jobEnds[port];
     bytes.insert(bytes.end(), data, data + size);
-    while (auto length = WholeJobLength(bytes)) {
+    while (auto length = end.Find(bytes)) {
         CheckOptions options;
         options.pbmFolder = part.pbmFolder.empty() ? defaultFolder : part.pbmFolder;
         std::error_code ec;
         std::filesystem::create_directories(options.pbmFolder, ec);
         options.pbmPrefix = "job" + std::to_string(++part.jobsStarted) + "-";
+        // The pages are in the PBM files; the kept report holds no raster.
+        options.keepRaster = false;
         part.jobs.push_back(CheckJob(std::span(bytes.data(), *length), options));
         bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(*length));
+        end.Drop(*length);
     }
+    bool taken = true;
+    if (bytes.size() > limit) {
+        JobReport refused;
+        refused.refused = true;
+        refused.length = bytes.size();
+        refused.error = Violation{limit, "more than the port's limit of " + std::to_string(limit) + " bytes"};
+        part.jobs.push_back(std::move(refused));
+        bytes.clear();
+        end = JobEndFinder();
+        taken = false;
+    }
+    // A long job's buffer goes back once nothing is pending.
+    if (bytes.empty() && bytes.capacity() > (std::size_t{1} << 20)) std::vector<std::uint8_t>().swap(bytes);
+    return taken;
 }
 
 }  // namespace mfpsim::print

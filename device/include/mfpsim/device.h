@@ -32,6 +32,9 @@ struct Options {
     std::vector<int> usbprint{0};
     std::vector<int> lpt;
     std::vector<ForeignDevice> foreign;
+    // The most bytes a printer port holds of a job whose end has not
+    // arrived; a write beyond it is refused with the job.
+    std::size_t printJobLimit = kDefaultPrintJobLimit;
     // Serve the control socket <root>/run/mfpsim.ctl.
     bool controlSocket = true;
 };

@@ -2,6 +2,7 @@
 // kept for the life of the device, across opens.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -21,6 +22,11 @@ struct Identity {
     std::uint16_t languageId = 0x0000;
 };
 
+// The most bytes a printer port holds of a job whose end has not arrived
+// (1 GiB: several hundred pages of dense 600-dpi raster); beyond it the job
+// is refused.
+inline constexpr std::size_t kDefaultPrintJobLimit = std::size_t{1} << 30;
+
 // Every access happens with the device lock held: handlers run under it and
 // Device::WithState takes it, so parts need no lock of their own.
 class DeviceState {
@@ -30,6 +36,8 @@ public:
     Sense pendingSense;
     // Input reports waiting for a read on a HID endpoint, oldest first.
     std::deque<std::vector<std::uint8_t>> hidReports;
+    // Options::printJobLimit.
+    std::size_t printJobLimit = kDefaultPrintJobLimit;
 
     // A part of the state owned by one group of handlers (lamp, NVM, flash,
     // sheets...), made default-constructed on first use and kept for the

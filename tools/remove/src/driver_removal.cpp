@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "win/paths.h"
+#include "win/spooler.h"
 
 namespace kestrune {
 
@@ -14,13 +15,31 @@ bool DriverRemoval::IsWindows9x() const {
     return version_.dwMajorVersion == 4 && version_.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS;
 }
 
-void DriverRemoval::RemoveDriver() const {
-    RemovePrinterQueues();
+Leftovers DriverRemoval::RemoveDriver() const {
+    Leftovers left = RemovePrinterQueues();
+    auto add = [&left](Leftovers more) { left.insert(left.end(), more.begin(), more.end()); };
     if (IsWindows9x()) {
-        CleanUsbPrintKeys();
-        CleanPrinterClassKeys();
+        add(CleanUsbPrintKeys());
+        add(CleanPrinterClassKeys());
     }
-    DeleteOldInfFiles(kRenderingLibrary);
+    add(DeleteOldInfFiles(kRenderingLibrary));
+    return left;
+}
+
+std::string Describe(const LeftInPlace& left) { return left.item + " left in place: " + left.reason; }
+
+std::string FailureReason(const std::string& what, DWORD error) {
+    const char* text = nullptr;
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND: text = "not found"; break;
+        case ERROR_ACCESS_DENIED: text = "access denied"; break;
+        case ERROR_SHARING_VIOLATION: text = "in use by another program"; break;
+        case ERROR_BADDB: text = "the registry cannot be read"; break;
+        case ERROR_PRINTER_DRIVER_IN_USE: text = "still used by a printer"; break;
+        default: break;
+    }
+    const std::string code = "error " + std::to_string(error);
+    return what + ": " + (text != nullptr ? std::string(text) + " (" + code + ")" : code);
 }
 
 OSVERSIONINFOA CurrentVersion() {

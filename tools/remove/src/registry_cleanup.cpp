@@ -25,23 +25,29 @@ bool SubkeyAt(HKEY key, DWORD index, std::string& name) {
     return true;
 }
 
-// Deletes a key with everything below it, as RegDeleteKey does on Windows 9x.
-bool DeleteKeyTree(HKEY parent, const std::string& subKey) {
+// Deletes a key with everything below it, as RegDeleteKey does on Windows 9x;
+// the result of deleting the key itself.
+LONG DeleteKeyTree(HKEY parent, const std::string& subKey) {
     HKEY key = nullptr;
     if (RegOpenKeyExA(parent, subKey.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
         std::string child;
-        while (SubkeyAt(key, 0, child) && DeleteKeyTree(key, child)) {
+        while (SubkeyAt(key, 0, child) && DeleteKeyTree(key, child) == ERROR_SUCCESS) {
         }
         RegCloseKey(key);
     }
-    return RegDeleteKeyA(parent, subKey.c_str()) == ERROR_SUCCESS;
+    return RegDeleteKeyA(parent, subKey.c_str());
+}
+
+LeftInPlace KeptKey(const std::string& path, LONG error) {
+    return {"registry key HKEY_LOCAL_MACHINE\\" + path, FailureReason("cannot be deleted", static_cast<DWORD>(error))};
 }
 
 }  // namespace
 
-void DriverRemoval::CleanUsbPrintKeys() const {
+Leftovers DriverRemoval::CleanUsbPrintKeys() const {
+    Leftovers left;
     HKEY root = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUsbPrintKey, 0, KEY_READ, &root) != ERROR_SUCCESS) return;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUsbPrintKey, 0, KEY_READ, &root) != ERROR_SUCCESS) return left;
     std::string name;
     for (DWORD i = 0; SubkeyAt(root, i, name); ++i) {
         HKEY device = nullptr;
@@ -51,16 +57,23 @@ void DriverRemoval::CleanUsbPrintKeys() const {
         for (DWORD j = 0; SubkeyAt(device, j, instance);) {
             // A deleted key moves the ones behind it up: look at the same
             // index again. One that cannot be deleted is passed over.
-            if (!NamesDevice(instance) || !DeleteKeyTree(device, instance)) ++j;
+            if (!NamesDevice(instance)) {
+                ++j;
+            } else if (const LONG error = DeleteKeyTree(device, instance); error != ERROR_SUCCESS) {
+                left.push_back(KeptKey(path + "\\" + instance, error));
+                ++j;
+            }
         }
         RegCloseKey(device);
     }
     RegCloseKey(root);
+    return left;
 }
 
-void DriverRemoval::CleanPrinterClassKeys() const {
+Leftovers DriverRemoval::CleanPrinterClassKeys() const {
+    Leftovers left;
     HKEY root = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kPrinterClassKey, 0, KEY_READ, &root) != ERROR_SUCCESS) return;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kPrinterClassKey, 0, KEY_READ, &root) != ERROR_SUCCESS) return left;
     std::string name;
     for (DWORD i = 0; SubkeyAt(root, i, name);) {
         const std::string path = std::string(kPrinterClassKey) + "\\" + name;
@@ -77,9 +90,15 @@ void DriverRemoval::CleanPrinterClassKeys() const {
             }
             RegCloseKey(printer);
         }
-        if (!matches || !DeleteKeyTree(HKEY_LOCAL_MACHINE, path)) ++i;
+        if (!matches) {
+            ++i;
+        } else if (const LONG error = DeleteKeyTree(HKEY_LOCAL_MACHINE, path); error != ERROR_SUCCESS) {
+            left.push_back(KeptKey(path, error));
+            ++i;
+        }
     }
     RegCloseKey(root);
+    return left;
 }
 
 }  // namespace kestrune

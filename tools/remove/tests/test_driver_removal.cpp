@@ -23,6 +23,13 @@ OSVERSIONINFOA Version(DWORD major, DWORD minor, DWORD platform) {
 const OSVERSIONINFOA kXp = Version(5, 1, VER_PLATFORM_WIN32_NT);
 const OSVERSIONINFOA k98 = Version(4, 10, VER_PLATFORM_WIN32_WINDOWS);
 
+// What a removal left in place, as the silent modes report it.
+std::vector<std::string> Lines(const kestrune::Leftovers& left) {
+    std::vector<std::string> lines;
+    for (const auto& item : left) lines.push_back(kestrune::Describe(item));
+    return lines;
+}
+
 DriverRemoval Removal(const OSVERSIONINFOA& version = kXp) {
     return DriverRemoval(version, "C:\\WINDOWS\\install.ini");
 }
@@ -49,7 +56,7 @@ TEST(KestruneVersion, Windows9xIsMajorFourOnTheWindowsPlatform) {
 TEST(KestruneRemoveDriver, RemovesTheDeviceUsbQueuesAndTheirDriverOnly) {
     mfptest::TempRoot root;
     InstallDevice(root);
-    Removal().RemoveDriver();
+    EXPECT_TRUE(Removal().RemoveDriver().empty());  // nothing of the device left
     // The network queue of the device and the other USB printer stay, with their drivers.
     EXPECT_EQ(Printers(), (std::vector<std::string>{"Office Laser", "Tessaro ZR640 on the LAN"}));
     EXPECT_EQ(Drivers(), (std::vector<std::string>{"Tessaro ZR640 Net", "Office Laser"}));
@@ -69,7 +76,13 @@ TEST(KestruneRemoveDriver, FailuresLeaveTheirItemAndTheRestGoesOn) {
     InstallDevice(root);
     fs::permissions(root.c() / "windows" / "inf" / "oem0.inf", fs::perms::owner_write, fs::perm_options::remove);
     plat::test::RefusePrinterOpen("Tessaro ZR640");  // the first queue cannot be opened
-    Removal().RemoveDriver();
+    EXPECT_EQ(Lines(Removal().RemoveDriver()),
+              (std::vector<std::string>{
+                  "printer queue \"Tessaro ZR640\" left in place: cannot be opened: access denied (error 5)",
+                  "printer driver \"Tessaro ZR640\" left in place: cannot be deleted: still used by a printer "
+                  "(error 3001)",
+                  "driver information file C:\\WINDOWS\\INF\\oem0.inf left in place: cannot be deleted: access "
+                  "denied (error 5)"}));
     plat::test::RefusePrinterOpen("");
     EXPECT_EQ(Printers(), (std::vector<std::string>{"Tessaro ZR640", "Office Laser", "Tessaro ZR640 on the LAN"}));
     EXPECT_EQ(Drivers().front(), "Tessaro ZR640");  // still used by the first queue
@@ -79,7 +92,12 @@ TEST(KestruneRemoveDriver, FailuresLeaveTheirItemAndTheRestGoesOn) {
     // A refused DeletePrinter keeps that queue and its driver; the next queue still goes.
     AddPrinter("Tessaro ZR640 #2", "USB004", "Tessaro ZR640");
     plat::test::FailDeletePrinter(1);
-    Removal().RemoveDriver();
+    fs::permissions(root.c() / "windows" / "inf" / "oem0.inf", fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(Lines(Removal().RemoveDriver()),
+              (std::vector<std::string>{
+                  "printer queue \"Tessaro ZR640\" left in place: cannot be deleted: access denied (error 5)",
+                  "printer driver \"Tessaro ZR640\" left in place: cannot be deleted: still used by a printer "
+                  "(error 3001)"}));
     EXPECT_EQ(Printers(), (std::vector<std::string>{"Tessaro ZR640", "Office Laser", "Tessaro ZR640 on the LAN"}));
     EXPECT_EQ(Drivers().front(), "Tessaro ZR640");
 }
@@ -141,8 +159,13 @@ TEST(KestruneRegistryCleanup, KeysThatCannotBeDeletedArePassedOverAndMissingRoot
     const std::string usb = kUsb, cls = kClass;
     ASSERT_TRUE(plat::SetRegistryKeyReadOnly(HKEY_LOCAL_MACHINE, usb + "\\MIREBANKTESSARO_ZR640\\VID_1F3C&PID_2A57&REV_0100", true));
     ASSERT_TRUE(plat::SetRegistryKeyReadOnly(HKEY_LOCAL_MACHINE, cls + "\\0000", true));
-    Removal(k98).CleanUsbPrintKeys();
-    Removal(k98).CleanPrinterClassKeys();
+    EXPECT_EQ(Lines(Removal(k98).CleanUsbPrintKeys()),
+              (std::vector<std::string>{"registry key HKEY_LOCAL_MACHINE\\Enum\\USBPRINT\\MIREBANKTESSARO_ZR640\\"
+                                        "Vid_1f3c&Pid_2a57&Rev_0100 left in place: cannot be deleted: access denied "
+                                        "(error 5)"}));
+    EXPECT_EQ(Lines(Removal(k98).CleanPrinterClassKeys()),
+              (std::vector<std::string>{"registry key HKEY_LOCAL_MACHINE\\" + cls +
+                                        "\\0000 left in place: cannot be deleted: access denied (error 5)"}));
     EXPECT_TRUE(KeyExists(usb + "\\MIREBANKTESSARO_ZR640\\VID_1F3C&PID_2A57&REV_0100"));
     EXPECT_FALSE(KeyExists(usb + "\\MIREBANKTESSARO_ZR640\\VID_1F3C&PID_2A57&REV_0200"));
     EXPECT_TRUE(KeyExists(cls + "\\0000"));
