@@ -105,4 +105,30 @@ BOOL WINAPI MoveFileA(LPCSTR existingName, LPCSTR newName) {
     return FALSE;
 }
 
+BOOL WINAPI MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags) {
+    if ((flags & MOVEFILE_REPLACE_EXISTING) == 0) return MoveFileA(existingName, newName);
+    auto from = plat::ResolveFileName(existingName);
+    if (!from) return FALSE;
+    auto to = plat::ResolveFileName(newName);
+    if (!to) return FALSE;
+    struct stat source{};
+    struct stat target{};
+    if (::lstat(from->c_str(), &source) != 0) {
+        plat::SetLastErrorFromErrno(errno, *from);
+        return FALSE;
+    }
+    const bool targetExists = ::lstat(to->c_str(), &target) == 0;
+    if (!targetExists) return MoveFileA(existingName, newName);
+    if (S_ISDIR(source.st_mode) || S_ISDIR(target.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (::rename(from->c_str(), to->c_str()) != 0) {
+        if (errno == EXDEV) SetLastError(ERROR_NOT_SAME_DEVICE);
+        else plat::SetLastErrorFromErrno(errno, *to);
+        return FALSE;
+    }
+    return TRUE;
+}
+
 }

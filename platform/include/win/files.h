@@ -123,6 +123,11 @@ BOOL WINAPI DeleteFileA(LPCSTR name);       // not a folder, not a read-only fil
 // exists. A file also moves between drives (copied, then the original is
 // removed; a failed copy leaves the original alone).
 BOOL WINAPI MoveFileA(LPCSTR existingName, LPCSTR newName);
+// MoveFileA; with MOVEFILE_REPLACE_EXISTING a file on the same drive takes
+// the place of an existing file in one step (readers see the old file or
+// the new one, never neither).
+#define MOVEFILE_REPLACE_EXISTING 0x00000001u
+BOOL WINAPI MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags);
 DWORD WINAPI GetFileAttributesA(LPCSTR name);
 // Any existing folder of a drive may be named; null means the current one.
 // Clusters are 8 sectors of 512 bytes; counts above 32 bits are cut.
