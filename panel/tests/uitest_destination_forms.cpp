@@ -68,6 +68,18 @@ protected:
         setup_->NameEdit->setText(Text(name));
         setup_->DeviceEdit->setText(Text(dName));
     }
+    // The settings file against a fixture; MFP_UPDATE_FIXTURES=1 rewrites it.
+    void ExpectFixture(const std::string& name) const {
+        const auto fixture = std::filesystem::path(FIXTURE_DIR) / name;
+        if (std::getenv("MFP_UPDATE_FIXTURES")) {
+            std::ofstream(fixture, std::ios::binary) << FileText();
+            return;
+        }
+        std::ifstream in(fixture, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(FileText(), text.str()) << name;
+    }
     std::string FileText() const {
         std::ifstream in(root_.c() / "velto" / "VELTO.INI", std::ios::binary);
         std::stringstream text;
@@ -132,6 +144,34 @@ TEST_F(DestinationFormsTest, AddModeAppliesANewEntryThenModifiesIt) {
     EXPECT_EQ(file.ReadString("4", "FName", ""), "Renamed|4");
     EXPECT_EQ(file.ReadInteger("Renamed", "File", -1), 3);
     EXPECT_EQ(file.ReadInteger("ApInfo", "ApNumber", 0), 5);
+    ExpectFixture("setup_add_then_modify.INI");
+}
+
+TEST_F(DestinationFormsTest, OkOnAnUnchangedDialogWrites) {
+    OpenEditor();
+    editAp_->EditEntryIndex = 3;
+    ShowSetup(1);
+    EXPECT_TRUE(setup_->PathEdit->isEnabled());  // a program entry
+    setup_->OKButtonClick();
+    const destinations::SettingsFile file = Settings();
+    EXPECT_FALSE(setup_->isVisible());
+    EXPECT_EQ(file.ReadInteger("App3", "Resolution", -1), 2);
+    // The readers' position 2 lies beyond BMP, TIFF (line art, Format -1):
+    // nothing is selected, and the first item is stored.
+    EXPECT_EQ(setup_->FuncFileFormatComboBox->currentIndex(), -1);
+    EXPECT_EQ(file.ReadInteger("App3", "File Format", -1), 0);
+    EXPECT_EQ(file.ReadInteger("App3", "File", -1), 1);  // BMP
+    ExpectFixture("setup_modify_unchanged.INI");
+    ExpectAligned("ok");
+}
+
+TEST_F(DestinationFormsTest, UpdateRebuildsTheViews) {
+    OpenEditor();
+    Settings().WriteInteger("ApInfo", "DefaultNumber", 2);
+    editAp_->UpdateBtnClick();
+    EXPECT_EQ(Settings().ReadInteger("ApInfo", "ApNumber", 0), 4);
+    EXPECT_EQ(Settings().ReadString("3", "Path", ""), "c:\\tools\\p1.exe");
+    ExpectAligned("update");
 }
 
 TEST_F(DestinationFormsTest, RefusedFieldsWriteNothing) {
@@ -183,6 +223,7 @@ TEST_F(DestinationFormsTest, ModifyingARestrictedEntryKeepsItsStoredPath) {
     EXPECT_EQ(Settings().ReadString("To File", "FilePath", ""), "c:\\scans");
     EXPECT_EQ(logo_->BtnImg2->toolTip(), QStringLiteral("c:\\scans"));
     ExpectAligned("modify 0");
+    ExpectFixture("setup_modify_restricted.INI");
 }
 
 TEST_F(DestinationFormsTest, CopyPresetModeWritesThePresetOnly) {
@@ -203,6 +244,7 @@ TEST_F(DestinationFormsTest, CopyPresetModeWritesThePresetOnly) {
     EXPECT_EQ(Settings().ReadInteger("copy21", "Resolution", -1), 4);
     EXPECT_EQ(Settings().ReadInteger("copy21", "ImageType", -1), 1);
     EXPECT_EQ(Settings().ReadInteger("copy21", "Brightness", 0), -2);
+    ExpectFixture("setup_copy_preset.INI");
 
     const std::string before = FileText();
     setup_->FuncResComboBox->setCurrentIndex(1);
