@@ -165,6 +165,27 @@ TEST_F(DestinationFormsTest, OkOnAnUnchangedDialogWrites) {
     ExpectAligned("ok");
 }
 
+TEST_F(DestinationFormsTest, BrowseButtonsGoThroughTheFileDialogs) {
+    OpenEditor();
+    ShowSetup(0);
+    plat::forms::test::ScriptedFileDialogs dialogs;
+    dialogs.Answer(std::string("c:\\tools\\p0.exe"));
+    dialogs.Answer(std::string("c:\\scans"));
+    dialogs.Answer(std::nullopt);
+    setup_->BrowseBtnClick();
+    setup_->BrowBtnClick();
+    setup_->BrowBtnClick();  // cancelled: the folder stays
+    const std::vector<plat::forms::FileDialogCall> calls = dialogs.Calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].kind, plat::forms::FileDialogCall::Kind::Open);
+    EXPECT_EQ(calls[0].filter, "[*.exe]|*.exe");
+    EXPECT_EQ(calls[0].title, logo_->LoadRcString(61071));
+    EXPECT_EQ(calls[1].kind, plat::forms::FileDialogCall::Kind::Folder);
+    EXPECT_EQ(calls[1].title, logo_->LoadRcString(61068));
+    EXPECT_EQ(setup_->PathEdit->text(), QStringLiteral("c:\\tools\\p0.exe"));
+    EXPECT_EQ(setup_->PathEdt->text(), QStringLiteral("c:\\scans"));
+}
+
 TEST_F(DestinationFormsTest, UpdateRebuildsTheViews) {
     OpenEditor();
     Settings().WriteInteger("ApInfo", "DefaultNumber", 2);
@@ -224,6 +245,26 @@ TEST_F(DestinationFormsTest, ModifyingARestrictedEntryKeepsItsStoredPath) {
     EXPECT_EQ(logo_->BtnImg2->toolTip(), QStringLiteral("c:\\scans"));
     ExpectAligned("modify 0");
     ExpectFixture("setup_modify_restricted.INI");
+}
+
+TEST_F(DestinationFormsTest, TheDocumentApplicationsEntryIsLockedByItsName) {
+    OpenEditor();
+    const destinations::SettingsFile file = Settings();
+    file.WriteInteger("Papy", "Find", 0);
+    file.WriteString("2", "DName", "Papyrant");  // no paint program: it stands at 2
+    file.WriteString("2", "FName", "Papyrant|2");
+    file.WriteString("3", "Path", "");           // entry 3 is another program
+    editAp_->EditEntryIndex = 2;
+    ShowSetup(1);
+    for (QWidget* w : std::initializer_list<QWidget*>{setup_->PathEdit, setup_->BrowseBtn, setup_->BrowsefoBtn,
+                                                      setup_->DeviceEdit})
+        EXPECT_FALSE(w->isEnabled());
+    EXPECT_EQ(setup_->PathEdit->text(), QStringLiteral("c:\\tools\\p0.exe"));  // its own path, not "Default"
+    editAp_->EditEntryIndex = 3;
+    ShowSetup(1);
+    EXPECT_TRUE(setup_->DeviceEdit->isEnabled());
+    EXPECT_TRUE(setup_->BrowsefoBtn->isEnabled());
+    EXPECT_EQ(setup_->PathEdit->text(), QStringLiteral("Default"));
 }
 
 TEST_F(DestinationFormsTest, CopyPresetModeWritesThePresetOnly) {
