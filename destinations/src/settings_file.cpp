@@ -47,8 +47,20 @@ bool SettingsFile::ReadBool(const std::string& section, const std::string& key, 
     return ReadInteger(section, key, fallback ? 1 : 0) != 0;
 }
 
+std::optional<std::string> SettingsFile::ReadIfPresent(const std::string& section, const std::string& key) const {
+    // Two different defaults: a key that is there gives the same text for both.
+    const std::string first = ReadString(section, key, "\x01");
+    if (first != "\x01") return first;
+    const std::string second = ReadString(section, key, "\x02");
+    if (second != "\x02") return second;
+    return std::nullopt;
+}
+
 bool SettingsFile::WriteString(const std::string& section, const std::string& key, const std::string& value) const {
-    return WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), fileName_.c_str()) != FALSE;
+    const bool written =
+        WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), fileName_.c_str()) != FALSE;
+    if (!written) *writeFailed_ = true;
+    return written;
 }
 
 bool SettingsFile::WriteInteger(const std::string& section, const std::string& key, int value) const {

@@ -27,7 +27,5 @@ void TPhBkForm::Bind(TLogoForm& logo, TEditForm& editForm, TAddSpeedDialForm& ad
 
 TEditForm::TEditForm() : EditFormBase("TEditForm") {}
 TAddSpeedDialForm::TAddSpeedDialForm() : AddSpeedDialFormBase("TAddSpeedDialForm") {}
-TEditApForm::TEditApForm() : Form("TEditApForm", plat::forms::ApplicationTitle()) {}
-TSetupForm::TSetupForm() : Form("TSetupForm", plat::forms::ApplicationTitle()) {}
 
 }  // namespace velto

@@ -1,12 +1,15 @@
 // Forms that WinMain creates after the scan dialog and that their own
 // features fill in: the phone book, its editor and speed-dial dialog, the
-// application list editor and the preferences dialog.
+// application list editor and the preferences dialog (edit_ap_form.h,
+// setup_form.h).
 #pragma once
 
 #include <memory>
 
 #include "forms/form.h"
+#include "edit_ap_form.h"
 #include "phbk_forms.h"
+#include "setup_form.h"
 
 namespace velto {
 
@@ -33,17 +36,6 @@ public:
 class TAddSpeedDialForm : public phonebook::AddSpeedDialFormBase {
 public:
     TAddSpeedDialForm();
-};
-
-class TEditApForm : public plat::forms::Form {
-public:
-    TEditApForm();
-    int EditEntryIndex = 0;
-};
-
-class TSetupForm : public plat::forms::Form {
-public:
-    TSetupForm();
 };
 
 }  // namespace velto

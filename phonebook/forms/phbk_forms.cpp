@@ -7,6 +7,7 @@
 
 #include "forms/application.h"
 #include "forms/dialogs.h"
+#include "forms/report_list.h"
 
 namespace phonebook {
 namespace {
@@ -15,26 +16,12 @@ using plat::forms::AnsiText;
 using plat::forms::Text;
 
 QTreeWidget* NewList(QWidget* parent, const std::vector<int>& widths, bool multi) {
-    auto* list = new QTreeWidget(parent);
-    list->setColumnCount(static_cast<int>(widths.size()));
-    list->setRootIsDecorated(false);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->setSelectionMode(multi ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    for (std::size_t i = 0; i < widths.size(); ++i) list->setColumnWidth(static_cast<int>(i), widths[i]);
-    return list;
+    return plat::forms::NewReportList(parent, widths, multi);
 }
 
-void SetHeaders(QTreeWidget* list, const std::vector<std::string>& texts) {
-    QStringList labels;
-    for (const std::string& t : texts) labels << Text(t);
-    list->setHeaderLabels(labels);
-}
+void SetHeaders(QTreeWidget* list, const std::vector<std::string>& texts) { plat::forms::SetReportHeaders(list, texts); }
 
-int SelectedRow(QTreeWidget* list) {
-    const QList<QTreeWidgetItem*> items = list->selectedItems();
-    return items.isEmpty() ? -1 : list->indexOfTopLevelItem(items.first());
-}
+int SelectedRow(QTreeWidget* list) { return plat::forms::SelectedReportRow(list); }
 
 std::vector<int> SelectedRows(QTreeWidget* list) {
     std::vector<int> rows;

@@ -335,6 +335,25 @@ TEST(Files, MoveRenamesWithoutReplacing) {
     EXPECT_EQ(Get(root.c() / "temp/b.txt"), "B");
 }
 
+TEST(Files, MoveExReplacesAnExistingFileInOneStep) {
+    mfptest::TempRoot root;
+    plat::Root();
+    Put(root.c() / "temp/new.ini", "new");
+    Put(root.c() / "temp/old.ini", "old");
+    ASSERT_TRUE(MoveFileExA("c:\\temp\\NEW.ini", "c:\\temp\\Old.INI", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(Get(root.c() / "temp/old.ini"), "new");
+    EXPECT_FALSE(fs::exists(root.c() / "temp/new.ini"));
+
+    Put(root.c() / "temp/a.txt", "A");
+    ASSERT_TRUE(MoveFileExA("c:\\temp\\a.txt", "c:\\temp\\b.txt", MOVEFILE_REPLACE_EXISTING));  // no target yet
+    EXPECT_EQ(Get(root.c() / "temp/b.txt"), "A");
+    EXPECT_FALSE(MoveFileExA("c:\\temp\\b.txt", "c:\\temp\\old.ini", 0));  // without the flag: refused
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    ASSERT_TRUE(CreateDirectoryA("c:\\temp\\dir", nullptr));
+    EXPECT_FALSE(MoveFileExA("c:\\temp\\b.txt", "c:\\temp\\dir", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(Get(root.c() / "temp/b.txt"), "A");
+}
+
 TEST(Files, MoveCarriesAFileToAnotherDrive) {
     mfptest::TempRoot root;
     plat::Root();  // makes the root's folders

@@ -4,6 +4,8 @@
 // of any thread or process; nothing of the file is kept between calls.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace destinations {
@@ -22,14 +24,20 @@ public:
     std::string ReadString(const std::string& section, const std::string& key, const std::string& fallback) const;
     int ReadInteger(const std::string& section, const std::string& key, int fallback) const;
     bool ReadBool(const std::string& section, const std::string& key, bool fallback) const;
+    // The value, or nothing when the key is missing.
+    std::optional<std::string> ReadIfPresent(const std::string& section, const std::string& key) const;
 
     // False when the file could not be written (it is then unchanged).
     bool WriteString(const std::string& section, const std::string& key, const std::string& value) const;
     bool WriteInteger(const std::string& section, const std::string& key, int value) const;
     bool WriteBool(const std::string& section, const std::string& key, bool value) const;
 
+    // True once a write through this accessor or a copy of it failed.
+    bool WriteFailed() const { return *writeFailed_; }
+
 private:
     std::string fileName_;
+    std::shared_ptr<bool> writeFailed_ = std::make_shared<bool>(false);
 };
 
 }  // namespace destinations
