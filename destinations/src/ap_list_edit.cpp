@@ -69,10 +69,7 @@ void WriteSavedEntry(const SettingsFile& file, int index, const SavedEntry& entr
 
 }  // namespace
 
-std::string FNameNamePart(const std::string& fName) {
-    const std::size_t bar = plat::FindAnsiChar(fName, '|');
-    return bar == std::string::npos ? fName : fName.substr(0, bar);
-}
+std::string FNameNamePart(const std::string& fName) { return std::string(plat::AnsiTextBefore(fName, '|')); }
 
 bool IsDocumentApplicationEntry(const SettingsFile& file, int entry) {
     return file.ReadInteger("Papy", "Find", 1) == 0 &&

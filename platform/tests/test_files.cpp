@@ -335,7 +335,7 @@ TEST(Files, MoveRenamesWithoutReplacing) {
     EXPECT_EQ(Get(root.c() / "temp/b.txt"), "B");
 }
 
-TEST(Files, MoveExReplacesAnExistingFileInOneStep) {
+TEST(Files, MoveExMatchesNamesWithoutCaseAndMovesWhenNothingIsInTheWay) {
     mfptest::TempRoot root;
     plat::Root();
     Put(root.c() / "temp/new.ini", "new");
