@@ -2,9 +2,11 @@
 
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "temp_root.h"
 #include "win/error.h"
+#include "win/root.h"
 #include "win/spooler.h"
 
 namespace {
@@ -33,15 +35,14 @@ TEST(Spooler, PrintersAreSharedByNameWithoutCase) {
     EXPECT_FALSE(OpenPrinterW(missing.data(), &c, nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
 
-    // A file port: the first write of a handle starts the file afresh.
+    // A file port: each handle's writes are one job that starts the file
+    // afresh; the jobs reach the port in the order they were started.
     char data[] = "abc";
     DWORD written = 0;
     ASSERT_TRUE(WritePrinter(a, data, 3, &written));
     ASSERT_TRUE(WritePrinter(a, data, 2, &written));
     EXPECT_EQ(written, 2u);
     ASSERT_TRUE(WritePrinter(b, data + 2, 1, &written));
-    std::ifstream in(root.c() / "out.prn", std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "c");
 
     plat::test::ShortPrinterWrites(1, 1);
     ASSERT_TRUE(WritePrinter(a, data, 3, &written));
@@ -49,23 +50,47 @@ TEST(Spooler, PrintersAreSharedByNameWithoutCase) {
     plat::test::ShortPrinterWrites(0, 1);
     EXPECT_FALSE(WritePrinter(a, data, 3, &written));
     EXPECT_EQ(written, 0u);
+    ASSERT_TRUE(plat::test::WaitForPrinterCaughtUp(a, 10000));
+    std::ifstream first(root.c() / "out.prn", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(first), {}), "abcaba");
 
     EXPECT_TRUE(ClosePrinter(b));
     EXPECT_FALSE(ClosePrinter(b));
     EXPECT_TRUE(DeletePrinter(a));
     EXPECT_TRUE(ClosePrinter(a));
     EXPECT_FALSE(OpenPrinterA(name, &b, nullptr));
+    ASSERT_TRUE(plat::test::WaitForIdleSpooler(10000));
+    std::ifstream second(root.c() / "out.prn", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(second), {}), "c");
 }
 
-TEST(Spooler, WritesToAMissingDeviceFail) {
+TEST(Spooler, AJobForAMissingDeviceWaitsInErrorUntilCancelled) {
     mfptest::TempRoot root;
+    plat::SetRootSetting("spool.retry_ms", "50");
     HANDLE p = Add(u"Device", u"USB001");
     ASSERT_NE(p, nullptr);
     char data[] = "x";
     DWORD written = 7;
-    EXPECT_FALSE(WritePrinter(p, data, 1, &written));
-    EXPECT_EQ(written, 0u);
+    EXPECT_TRUE(WritePrinter(p, data, 1, &written));
+    EXPECT_EQ(written, 1u);
     ClosePrinter(p);
+    HANDLE q = nullptr;
+    std::string name = "Device";
+    ASSERT_TRUE(OpenPrinterA(name.data(), &q, nullptr));
+    DWORD status = 0, id = 0;
+    for (int i = 0; i < 200 && (status & JOB_STATUS_ERROR) == 0; ++i) {
+        alignas(8) BYTE buffer[1024];
+        DWORD needed = 0, count = 0;
+        ASSERT_TRUE(EnumJobsA(q, 0, 10, 1, buffer, sizeof buffer, &needed, &count));
+        ASSERT_EQ(count, 1u);
+        status = reinterpret_cast<JOB_INFO_1A*>(buffer)->Status;
+        id = reinterpret_cast<JOB_INFO_1A*>(buffer)->JobId;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_NE(status & JOB_STATUS_ERROR, 0u);
+    EXPECT_TRUE(SetJobA(q, id, 0, nullptr, JOB_CONTROL_CANCEL));
+    EXPECT_TRUE(plat::test::WaitForIdleSpooler(10000));
+    ClosePrinter(q);
 }
 
 TEST(Spooler, FormsAreBuiltInPlusAdded) {
