@@ -12,7 +12,9 @@
 #include "path_resolve.h"
 #include "win/codepage.h"
 #include "win/error.h"
+#include "win/monitor.h"
 #include "win/paths.h"
+#include "win/spooler.h"
 
 namespace plat::spool {
 
@@ -51,6 +53,13 @@ public:
         return FALSE;
     }
     BOOL EndDoc() override { return TRUE; }
+    BOOL Control(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize, DWORD* returned) override {
+        *returned = 0;
+        if (!Connected()) return FALSE;
+        if (device_->IoControl(code, in, inSize, out, outSize, returned)) return TRUE;
+        device_.reset();
+        return FALSE;
+    }
 
 private:
     bool Connected() {
@@ -179,6 +188,76 @@ std::unique_ptr<Port> OpenBuiltinPort(const std::string& portName) {
         if (auto path = ResolveWindowsPath(Utf8ToAnsi(portName))) return std::make_unique<FilePort>(*path);
     SetLastError(ERROR_INVALID_NAME);
     return nullptr;
+}
+
+namespace {
+
+Port* PortOf(HANDLE h) {
+    if (h == nullptr) SetLastError(ERROR_INVALID_HANDLE);
+    return static_cast<Port*>(h);
+}
+
+std::string Name(LPCWSTR s) { return s == nullptr ? std::string() : WideToUtf8(std::u16string_view(s)); }
+
+BOOL WINAPI OpenPortSlot(LPWSTR name, PHANDLE port) {
+    if (port == nullptr || name == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *port = OpenBuiltinPort(Name(name)).release();
+    return *port != nullptr;
+}
+
+BOOL WINAPI StartDocPortSlot(HANDLE port, LPWSTR printerName, DWORD jobId, DWORD level, LPBYTE docInfo) {
+    Port* p = PortOf(port);
+    if (p == nullptr) return FALSE;
+    if (level != 1 && level != 2) {
+        SetLastError(ERROR_INVALID_LEVEL);
+        return FALSE;
+    }
+    // DOC_INFO_1 and DOC_INFO_2 both begin with the document name.
+    const auto* name = docInfo != nullptr ? *reinterpret_cast<LPWSTR*>(docInfo) : nullptr;
+    return p->StartDoc(Name(printerName), jobId, Name(name));
+}
+
+BOOL WINAPI WritePortSlot(HANDLE port, LPBYTE buffer, DWORD count, LPDWORD written) {
+    Port* p = PortOf(port);
+    return p != nullptr && written != nullptr ? p->Write(buffer, count, written) : FALSE;
+}
+
+BOOL WINAPI ReadPortSlot(HANDLE port, LPBYTE buffer, DWORD count, LPDWORD read) {
+    Port* p = PortOf(port);
+    return p != nullptr && read != nullptr ? p->Read(buffer, count, read) : FALSE;
+}
+
+BOOL WINAPI EndDocPortSlot(HANDLE port) {
+    Port* p = PortOf(port);
+    return p != nullptr ? p->EndDoc() : FALSE;
+}
+
+BOOL WINAPI ClosePortSlot(HANDLE port) {
+    Port* p = PortOf(port);
+    delete p;
+    return p != nullptr;
+}
+
+BOOL WINAPI GetPrinterDataFromPortSlot(HANDLE port, DWORD controlId, LPWSTR, LPWSTR inBuffer, DWORD inSize,
+                                       LPWSTR outBuffer, DWORD outSize, LPDWORD returned) {
+    Port* p = PortOf(port);
+    if (p == nullptr || returned == nullptr || controlId == 0) {
+        if (p != nullptr) SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return p->Control(controlId, inBuffer, inSize, outBuffer, outSize, returned);
+}
+
+}  // namespace
+
+MONITOR* PortMonitorTable() {
+    static MONITOR table{nullptr,       &OpenPortSlot, nullptr, &StartDocPortSlot, &WritePortSlot,
+                         &ReadPortSlot, &EndDocPortSlot, &ClosePortSlot, nullptr, nullptr,
+                         nullptr,       &GetPrinterDataFromPortSlot, nullptr};
+    return &table;
 }
 
 }  // namespace plat::spool

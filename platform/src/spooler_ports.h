@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "win/error.h"
+#include "win/monitor.h"
 #include "win/types.h"
 
 namespace plat::spool {
@@ -24,7 +26,17 @@ public:
     // Waits a bounded time; may give 0 bytes.
     virtual BOOL Read(BYTE* buffer, DWORD count, DWORD* got) = 0;
     virtual BOOL EndDoc() = 0;
+    // The device endpoint's control request (GetPrinterDataFromPort).
+    virtual BOOL Control(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize, DWORD* returned) {
+        (void)code, (void)in, (void)inSize, (void)out, (void)outSize;
+        *returned = 0;
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return FALSE;
+    }
 };
+
+// The port monitor's own table over these ports: each port handle is a Port.
+MONITOR* PortMonitorTable();
 
 // The port of that name; null (ERROR_INVALID_NAME) for a name no port has.
 std::unique_ptr<Port> OpenBuiltinPort(const std::string& portName);

@@ -187,7 +187,7 @@ void PrintJob(QueueState& s, std::unique_lock<std::mutex>& lock, PortChain& port
 
 void Despool(std::string portName) {
     QueueState& s = State();
-    std::unique_ptr<PortChain> port;
+    std::shared_ptr<PortChain> port;
     std::unique_lock lock(s.mutex);
     for (;;) {
         std::shared_ptr<Job> next;

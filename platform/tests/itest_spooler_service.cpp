@@ -14,6 +14,7 @@
 #include "spooler_test_port.h"
 #include "temp_root.h"
 #include "win/error.h"
+#include "win/monitor.h"
 #include "win/registry.h"
 #include "win/root.h"
 #include "win/spooler.h"
@@ -308,6 +309,58 @@ TEST_F(SpoolerService, AFormAddedByOneProcessIsListedByAThird) {
         return 2;
     });
     EXPECT_EQ(lister.Wait(), 0);
+}
+
+// A language monitor named by the driver sits between the despooler and the
+// port monitor; its scripted answers change nothing of what the port gets.
+TEST_F(SpoolerService, ALanguageMonitorPassesTheJobOnWhateverItAnswers) {
+    std::filesystem::copy_file(mfptest::BinDir() / "libSpoolTestMon.so",
+                               root_.c() / "windows" / "system32" / "libSpoolTestMon.so");
+    std::ofstream(root_.path() / "monitor.script") << "part 5\nzero\nfail\npart 3000\nzero\n";
+    std::u16string monitor = u"Test Monitor", library = u"SpoolTestMon.dll", outside = u"..\\SpoolTestMon.dll";
+    MONITOR_INFO_2W bad{monitor.data(), nullptr, outside.data()};
+    EXPECT_FALSE(AddMonitorW(nullptr, 2, reinterpret_cast<LPBYTE>(&bad)));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    MONITOR_INFO_2W info{monitor.data(), nullptr, library.data()};
+    ASSERT_TRUE(AddMonitorW(nullptr, 2, reinterpret_cast<LPBYTE>(&info)));
+    std::u16string driver = u"Test Driver", path = u"DV47K2DR.DLL", raw = u"RAW";
+    std::u16string dependents(u"DV47K2RC.DLL\0dv47k2ui.dll\0\0", 27);
+    DRIVER_INFO_3W d{3, driver.data(), nullptr, path.data(), path.data(), path.data(), nullptr,
+                     dependents.data(), monitor.data(), raw.data()};
+    ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&d)));
+    PRINTER_INFO_2W queue{};
+    std::u16string name = u"Mon Queue", port = u"USB001";
+    queue.pPrinterName = name.data();
+    queue.pPortName = port.data();
+    queue.pDriverName = driver.data();
+    HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&queue));
+    ASSERT_NE(h, nullptr);
+    alignas(8) BYTE buffer[4096];
+    DWORD needed = 0;
+    ASSERT_TRUE(GetPrinterDriverW(h, nullptr, 3, buffer, sizeof buffer, &needed));
+    const auto* got = reinterpret_cast<DRIVER_INFO_3W*>(buffer);
+    EXPECT_EQ(std::u16string(got->pMonitorName), monitor);
+    EXPECT_EQ(std::u16string(got->pDependentFiles, 27), dependents);
+
+    ScriptedPort device(root_.path(), "usbprint0");
+    const std::string data = Bytes(50000, 3);
+    std::u16string doc = u"Report.txt";
+    DOC_INFO_1W docInfo{doc.data(), nullptr, nullptr};
+    const DWORD id = StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&docInfo));
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(Write(h, data));
+    ASSERT_TRUE(EndDocPrinter(h));
+    ASSERT_TRUE(plat::test::WaitForIdleSpooler(20000));
+    EXPECT_TRUE(device.Received() == data) << device.Received().size();
+    ClosePrinter(h);
+
+    std::ifstream in(root_.path() / "monitor.log");
+    std::string log((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(log.find("init SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Test Monitor\n"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("open USB001 Mon Queue slots=5\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("start level=2 doc=Report.txt job=" + std::to_string(id) + "\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("end\nsetjob-null 0 6\nsetjob 1\n"), std::string::npos) << log;
 }
 
 TEST(SpoolerLpt, PrintblanksJobOnLptOneIsDecodedByTheSimulatedPrinter) {
