@@ -165,6 +165,22 @@ TEST_F(SpoolerService, TwoJobsFromTwoProcessesArriveWholeInOrder) {
     EXPECT_TRUE(port.Received() == a + b) << port.Received().size();
 }
 
+TEST_F(SpoolerService, ACompleteFirstQueueSendsTheJobOnlyAfterItsEnd) {
+    ScriptedPort port(root_.path(), "usbprint0");
+    HANDLE h = AddQueue("Whole", "USB001", PRINTER_ATTRIBUTE_DO_COMPLETE_FIRST);
+    std::string doc = "whole";
+    DOC_INFO_1A info{doc.data(), nullptr, nullptr};
+    ASSERT_NE(StartDocPrinterA(h, 1, reinterpret_cast<LPBYTE>(&info)), 0u);
+    ASSERT_TRUE(Write(h, "first half "));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(port.Received(), "");
+    ASSERT_TRUE(Write(h, "second half"));
+    ASSERT_TRUE(EndDocPrinter(h));
+    ASSERT_TRUE(plat::test::WaitForIdleSpooler(10000));
+    EXPECT_EQ(port.Received(), "first half second half");
+    ClosePrinter(h);
+}
+
 TEST_F(SpoolerService, TwoClientsStartOneServiceAndAKilledOneRestartsKnowingItsPrinters) {
     auto client = [] {
         DWORD needed = 0, count = 0;
@@ -175,14 +191,26 @@ TEST_F(SpoolerService, TwoClientsStartOneServiceAndAKilledOneRestartsKnowingItsP
     EXPECT_EQ(two.Wait(), 0);
     EXPECT_EQ(ServicesOf(root_.path()), 1);
 
-    ClosePrinter(AddQueue("Kept", "FILE:"));
+    // Killed while it holds a job: the next call starts a new service that
+    // knows the printers and removes the dead one's spool file.
+    HANDLE kept = AddQueue("Kept", "FILE:");
+    ASSERT_TRUE(SetPrinterA(kept, 0, nullptr, PRINTER_CONTROL_PAUSE));
+    ASSERT_TRUE(Write(kept, "lost with the service"));
+    const auto spool = root_.c() / "windows" / "system32" / "spool" / "PRINTERS";
+    EXPECT_FALSE(std::filesystem::is_empty(spool));
     const pid_t pid = ServicePid(root_.path());
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(pid, SIGKILL), 0);
     for (int i = 0; i < 200 && ::kill(pid, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    char more[] = "x";
+    DWORD written = 0;
+    EXPECT_FALSE(WritePrinter(kept, more, 1, &written));  // its connection went with the service
+    ClosePrinter(kept);
     HANDLE h = Open("Kept");
     ASSERT_NE(h, nullptr);
     EXPECT_NE(ServicePid(root_.path()), pid);
+    EXPECT_TRUE(std::filesystem::is_empty(spool));
+    EXPECT_TRUE(JobsOf(h).empty());
     ClosePrinter(h);
     EXPECT_EQ(ServicesOf(root_.path()), 1);
 }
