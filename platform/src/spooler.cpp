@@ -200,9 +200,10 @@ DWORD StartDoc(HANDLE printer, DWORD level, const std::string& document, const s
     w.Text(document).Text(datatype);
     auto answer = p->Call(w);
     if (!answer) return 0;
-    p->SetDocument(true);
     wire::Reader r(*answer);
-    return r.U32();
+    const DWORD id = r.U32();
+    p->SetJob(id);
+    return id;
 }
 
 }  // namespace
@@ -320,6 +321,7 @@ BOOL WINAPI WritePrinter(HANDLE printer, LPVOID buffer, DWORD count, LPDWORD wri
         if (!answer) return *written > 0 ? TRUE : FALSE;
         wire::Reader r(*answer);
         const DWORD taken = std::min(r.U32(), piece);
+        p->SetJob(r.U32());
         *written += taken;
         if (taken < piece) break;
     } while (*written < count);
@@ -346,8 +348,18 @@ DWORD WINAPI StartDocPrinterA(HANDLE printer, DWORD level, LPBYTE docInfo) {
 
 BOOL WINAPI StartPagePrinter(HANDLE printer) { return Simple(printer, wire::kStartPage) ? TRUE : FALSE; }
 BOOL WINAPI EndPagePrinter(HANDLE printer) { return Simple(printer, wire::kEndPage) ? TRUE : FALSE; }
-BOOL WINAPI EndDocPrinter(HANDLE printer) { return Simple(printer, wire::kEndDoc) ? TRUE : FALSE; }
-BOOL WINAPI AbortPrinter(HANDLE printer) { return Simple(printer, wire::kAbort) ? TRUE : FALSE; }
+
+BOOL WINAPI EndDocPrinter(HANDLE printer) {
+    const bool ok = Simple(printer, wire::kEndDoc);
+    if (ok) PrinterOf(printer)->SetJob(0);
+    return ok ? TRUE : FALSE;
+}
+
+BOOL WINAPI AbortPrinter(HANDLE printer) {
+    const bool ok = Simple(printer, wire::kAbort);
+    if (ok) PrinterOf(printer)->SetJob(0);
+    return ok ? TRUE : FALSE;
+}
 
 BOOL WINAPI EnumJobsA(HANDLE printer, DWORD firstJob, DWORD count, DWORD level, LPBYTE jobs, DWORD size,
                       LPDWORD needed, LPDWORD returned) {
@@ -376,6 +388,15 @@ BOOL WINAPI SetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE, DWORD comm
 }
 
 }  // extern "C"
+
+namespace plat {
+
+bool PrinterJobCancelled(HANDLE printer) {
+    auto p = LookupHandleAs<spool::PrinterObject>(printer);
+    return p && p->Cancelled();
+}
+
+}  // namespace plat
 
 namespace plat::test {
 

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "kernel_object.h"
+#include "spooler_job_flag.h"
 #include "spooler_wire.h"
 #include "win/error.h"
 #include "win/spooler.h"
@@ -23,16 +24,28 @@ public:
         if (!answer && GetLastError() == static_cast<DWORD>(ERROR_PRINT_CANCELLED)) cancelled_ = true;
         return answer;
     }
-    // Known from the last answers, without asking the service.
-    bool Cancelled() const { return cancelled_; }
-    void SetDocument(bool open) {
-        if (open) cancelled_ = false;
+    // Known without asking the service: from the last answers and the job's
+    // shared cancel word.
+    bool Cancelled() {
+        std::lock_guard lock(flagMutex_);
+        return cancelled_ || flag_.Cancelled();
+    }
+    // The handle's document is the job (0: none); maps its cancel word.
+    void SetJob(DWORD jobId) {
+        std::lock_guard lock(flagMutex_);
+        if (jobId == jobId_) return;
+        jobId_ = jobId;
+        cancelled_ = false;
+        flag_ = jobId != 0 ? JobFlag::Map(jobId) : JobFlag();
     }
 
 private:
     std::mutex mutex_;
     wire::Connection connection_;
+    std::mutex flagMutex_;
     std::atomic<bool> cancelled_{false};
+    DWORD jobId_ = 0;
+    JobFlag flag_;
 };
 
 // The handle's printer object; null with ERROR_INVALID_HANDLE.

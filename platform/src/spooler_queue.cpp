@@ -13,6 +13,7 @@
 
 #include "path_resolve.h"
 #include "spooler_chain.h"
+#include "spooler_job_flag.h"
 #include "win/codepage.h"
 #include "win/error.h"
 #include "win/root.h"
@@ -36,6 +37,7 @@ struct Job {
     bool restart = false;
     bool ejected = false;
     std::atomic<bool> cancelled{false};
+    JobFlag flag;  // the cancel word its owner reads
     SYSTEMTIME submitted{};
 };
 
@@ -91,6 +93,7 @@ void Remove(QueueState& s, const std::shared_ptr<Job>& job) {
     }
     std::error_code ec;
     std::filesystem::remove(job->file, ec);
+    job->flag.Remove();
     std::erase(s.jobs, job);
     s.changed.notify_all();
 }
@@ -241,6 +244,7 @@ std::shared_ptr<Job> Find(QueueState& s, const std::string& printer, DWORD id) {
 // despooler ends a printing one. Caller holds the lock.
 void Cancel(QueueState& s, const std::shared_ptr<Job>& job) {
     job->cancelled = true;
+    job->flag.SetCancelled();
     if (!job->printing) Remove(s, job);
     s.changed.notify_all();
 }
@@ -271,6 +275,7 @@ std::shared_ptr<Job> BeginJob(const std::string& printer, const std::string& por
         SetLastError(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_CANTWRITE);
         return nullptr;
     }
+    job->flag = JobFlag::Create(job->id);
     s.jobs.push_back(job);
     Kick(s, port);
     return job;
@@ -454,6 +459,11 @@ bool WaitIdle(DWORD ms) {
 
 void RemoveStaleSpoolFiles() {
     std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(Root() / "run", ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        std::error_code rm;
+        if (it->path().filename().string().rfind("spool-job-", 0) == 0) std::filesystem::remove(it->path(), rm);
+    }
     for (auto it = std::filesystem::directory_iterator(SpoolFolder(), ec);
          !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
         std::error_code rm;

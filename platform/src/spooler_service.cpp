@@ -201,7 +201,7 @@ Writer Handle(Session& s, std::uint8_t op, Reader& in) {
         const BOOL ok = AppendJob(*s.job, data.data(), static_cast<DWORD>(data.size()), &taken);
         if (!ok && taken == 0) return Fail(GetLastError());
         Writer w = Ok();
-        w.U32(taken);
+        w.U32(taken).U32(JobId(*s.job));
         return w;
     }
     case kStartPage:

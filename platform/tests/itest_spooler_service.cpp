@@ -12,6 +12,7 @@
 
 #include "child_process.h"
 #include "spooler_test_port.h"
+#include "sync_child_pipe.h"
 #include "temp_root.h"
 #include "win/error.h"
 #include "win/monitor.h"
@@ -142,14 +143,17 @@ TEST_F(SpoolerService, TwoJobsFromTwoProcessesArriveWholeInOrder) {
     port.TakeAtMost(4096);
     ClosePrinter(AddQueue("Device", "USB001"));
     const std::string a = Bytes(100000, 7), b = Bytes(100000, 8);
-    // Both write in pieces at once; the first to start its document prints first.
-    auto writer = [](const std::string& data, int delayMs) {
-        return [&data, delayMs] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    // Both write in pieces at once; the first to start its document prints
+    // first. The second starts its document once the first has.
+    synctest::Channel started;
+    auto writer = [&started](const std::string& data, bool first) {
+        return [&data, &started, first] {
+            if (!first && started.Receive() != 's') return 4;
             HANDLE h = Open("Device", PRINTER_ACCESS_USE);
             std::string doc = "doc";
             DOC_INFO_1A info{doc.data(), nullptr, nullptr};
             if (h == nullptr || StartDocPrinterA(h, 1, reinterpret_cast<LPBYTE>(&info)) == 0) return 1;
+            if (first) started.Send('s');
             for (size_t at = 0; at < data.size(); at += 10000) {
                 if (!Write(h, data.substr(at, 10000))) return 2;
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -157,8 +161,8 @@ TEST_F(SpoolerService, TwoJobsFromTwoProcessesArriveWholeInOrder) {
             return EndDocPrinter(h) && ClosePrinter(h) ? 0 : 3;
         };
     };
-    mfptest::ForkedChild first(writer(a, 0));
-    mfptest::ForkedChild second(writer(b, 100));
+    mfptest::ForkedChild first(writer(a, true));
+    mfptest::ForkedChild second(writer(b, false));
     EXPECT_EQ(first.Wait(), 0);
     EXPECT_EQ(second.Wait(), 0);
     ASSERT_TRUE(plat::test::WaitForIdleSpooler(30000));
@@ -226,7 +230,10 @@ TEST_F(SpoolerService, CancelWhileWritingHeldPrintingVanishedAndAborted) {
         auto jobs = JobsOf(other);
         ASSERT_EQ(jobs.size(), 1u);
         EXPECT_NE(jobs[0].Status & JOB_STATUS_SPOOLING, 0u);
+        EXPECT_FALSE(plat::PrinterJobCancelled(writer));
         EXPECT_TRUE(SetJobA(other, jobs[0].JobId, 0, nullptr, JOB_CONTROL_CANCEL));
+        // The owner knows at once, without a call to the service.
+        EXPECT_TRUE(plat::PrinterJobCancelled(writer));
         DWORD written = 5;
         char more[] = "d";
         EXPECT_FALSE(WritePrinter(writer, more, 1, &written));

@@ -345,6 +345,15 @@ BOOL WINAPI EnumPrinterDriversA(LPSTR serverName, LPSTR environment, DWORD level
 BOOL WINAPI DeletePrinterDriverA(LPSTR serverName, LPSTR environment, LPSTR driverName);
 }
 
+namespace plat {
+
+// True once the job of the handle's open document was cancelled, from any
+// process; read from memory shared with the service, without asking it, so a
+// driver may ask on every drawing call.
+bool PrinterJobCancelled(HANDLE printer);
+
+}  // namespace plat
+
 namespace plat::test {
 
 // Makes the next `count` WritePrinter calls take only `accept` bytes (0: fail
