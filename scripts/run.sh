@@ -49,9 +49,12 @@ fi
 "$BIN/rt552c-services"
 "$BIN/rt552c-scan" "$PLATFORM_ROOT/page.pgm" --dpi 150
 echo "scanned page: $PLATFORM_ROOT/page.pgm ($(head -c 20 "$PLATFORM_ROOT/page.pgm" | head -n 2 | tr '\n' ' '))"
-# A blank one-page job through the printer driver to the simulated printer,
-# and what the printer decoded from it.
-"$BIN/printblank"
+# The printer side of the installer (driver, monitor, the queue on USB001),
+# then a blank one-page job through the printer driver and the spooler
+# service to the simulated printer: the queue and its job, and what the
+# printer decoded from it.
+"$BIN/velto-install-root" >/dev/null
+"$BIN/printblank" "TESSARO ZR640"
 "$BIN/mfpsim" ctl printed
 # The panel program, installed into the root as an installer would, started
 # against the device: its tray caption and the settings file it wrote.

@@ -1,5 +1,7 @@
 #include "install_root.h"
 
+#include "install_printer.h"
+
 #include <system_error>
 
 #include "win/files.h"
@@ -73,6 +75,7 @@ Options TypicalMachine(std::filesystem::path binDir) {
         {"AcroRd32.exe", "c:\\Program Files\\Adobe\\Reader\\AcroRd32.exe"},
         {"Winword.exe", "c:\\Program Files\\Microsoft Office\\WINWORD.EXE"},
     };
+    options.printer = true;
     return options;
 }
 
@@ -109,6 +112,7 @@ std::string InstallIntoRoot(const Options& options) {
         if (std::string error = SetValue(std::string(kAppPaths) + executable, nullptr, REG_SZ, path); !error.empty())
             return error;
     }
+    if (options.printer) return InstallPrinter(options.binDir);
     return {};
 }
 

@@ -1,7 +1,8 @@
 // Sets up a root as the product's installer would: the panel program and its
 // texts in c:\Program Files\Velto, the scanner driver library where the TWAIN
 // key's DLLPATH points, the driver's data-source INI, and App Paths entries
-// (with program files) for the programs the default application list looks for.
+// (with program files) for the programs the default application list looks for,
+// and the printer's driver and queue (install_printer.h).
 #pragma once
 
 #include <filesystem>
@@ -24,9 +25,11 @@ struct Options {
     // when `paintInSystemFolder` is set.
     std::vector<std::pair<std::string, std::string>> programs;
     bool paintInSystemFolder = true;
+    // The printer side: driver files, monitor, driver and the device's queue.
+    bool printer = false;
 };
 
-// The standard programs of a typical machine.
+// The standard programs of a typical machine, with the printer installed.
 Options TypicalMachine(std::filesystem::path binDir);
 
 // Installs into the current root (PLATFORM_ROOT). Returns an empty text on

@@ -1,17 +1,14 @@
-// Printers, forms and raw output to a printer's port.
+// Printer handles, documents, raw output and jobs: the client side of the
+// spooler service.
 #include "win/spooler.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
-#include <cstring>
-#include <fstream>
 #include <mutex>
-#include <optional>
 
-#include "kernel_object.h"
-#include "path_resolve.h"
-#include "spooler_store.h"
+#include "spooler_client.h"
+#include "spooler_pack.h"
+#include "spooler_service_wire.h"
 #include "win/codepage.h"
 #include "win/error.h"
 
@@ -19,9 +16,10 @@ namespace plat {
 
 namespace {
 
+using namespace spool;
+
 std::atomic<int> g_shortWrites{0};
 std::atomic<DWORD> g_shortAccept{0};
-std::atomic<int> g_failEnumForms{0};
 std::atomic<int> g_failDeletePrinter{0};
 std::mutex g_refusedLock;
 std::string g_refusedPrinter;  // UTF-8; empty: none
@@ -39,71 +37,178 @@ bool Take(std::atomic<int>& counter) {
 }
 
 std::string Utf8(LPCWSTR s) { return s == nullptr ? std::string() : WideToUtf8(std::u16string_view(s)); }
+std::string Utf8(LPCSTR s) { return s == nullptr ? std::string() : AnsiToUtf8(s); }
 
-// Where a port's data goes: a device endpoint name, or a file.
-struct PortTarget {
-    std::string endpoint;               // "usbprint0", "lpt1"
-    std::optional<std::filesystem::path> file;
-};
-
-std::optional<PortTarget> TargetOf(const std::string& port) {
-    std::string upper;
-    for (char c : port) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (!upper.empty() && upper.back() == ':') upper.pop_back();
-    auto digits = [](std::string_view s) {
-        return !s.empty() && s.size() <= 3 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
-    if (upper.rfind("USB", 0) == 0 && digits(std::string_view(upper).substr(3))) {
-        int n = std::stoi(upper.substr(3));
-        if (n >= 1) return PortTarget{"usbprint" + std::to_string(n - 1), std::nullopt};
-    }
-    if (upper.rfind("LPT", 0) == 0 && digits(std::string_view(upper).substr(3)))
-        return PortTarget{"lpt" + std::to_string(std::stoi(upper.substr(3))), std::nullopt};
-    if (port.find('\\') != std::string::npos) {
-        auto path = ResolveWindowsPath(Utf8ToAnsi(port));
-        if (path) return PortTarget{{}, *path};
-    }
-    return std::nullopt;
+// Opens a handle with the request that makes a connection one (add or open).
+HANDLE HandleFrom(const wire::Writer& request) {
+    auto connection = wire::Connection::Open();
+    if (!connection) return nullptr;
+    if (!connection->Call(request)) return nullptr;
+    return InsertHandle(std::make_shared<PrinterObject>(std::move(*connection)));
 }
 
-class PrinterObject : public KernelObject {
-public:
-    explicit PrinterObject(spool::PrinterEntry entry) : entry_(std::move(entry)) {}
-    const spool::PrinterEntry& entry() const { return entry_; }
+// A settings record's size from its header: dmSize + dmDriverExtra, read at
+// the offsets of the wide or the narrow device mode.
+std::string RecordBytes(const void* devmode, bool wide) {
+    if (devmode == nullptr) return {};
+    const auto* p = static_cast<const BYTE*>(devmode);
+    const size_t at = wide ? 68 : 36;
+    const size_t size = p[at] | (p[at + 1] << 8), extra = p[at + 2] | (p[at + 3] << 8);
+    return std::string(reinterpret_cast<const char*>(p), size + extra);
+}
 
-    bool Write(const void* data, DWORD count, DWORD* written) {
-        std::lock_guard lock(mutex_);
-        *written = 0;
-        auto target = TargetOf(entry_.port);
-        if (!target) {
-            SetLastError(ERROR_INVALID_NAME);
-            return false;
-        }
-        if (target->file) {
-            std::ofstream out(*target->file, std::ios::binary | (started_ ? std::ios::app : std::ios::trunc));
-            out.write(static_cast<const char*>(data), count);
-            out.flush();
-            if (!out) {
-                SetLastError(ERROR_WRITE_FAULT);
-                return false;
-            }
-            started_ = true;
-            *written = count;
-            return true;
-        }
-        if (!endpoint_) {
-            endpoint_ = OpenDeviceEndpoint(target->endpoint);
-            if (!endpoint_) return false;
-        }
-        return endpoint_->Write(data, count, written);
+HANDLE AddPrinter(const std::string& name, const std::string& port, const std::string& driver, DWORD attributes,
+                  const std::string& record) {
+    if (name.empty()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
     }
+    wire::Writer w(wire::kAddPrinter);
+    w.Text(name).Text(port).Text(driver).U32(attributes).Text(record);
+    return HandleFrom(w);
+}
 
-private:
-    std::mutex mutex_;
-    spool::PrinterEntry entry_;
-    std::shared_ptr<StreamObject> endpoint_;
-    bool started_ = false;
-};
+HANDLE OpenByName(const std::string& name, bool admin) {
+    if (Refused(name)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    wire::Writer w(wire::kOpenPrinter);
+    w.Text(name).U32(admin ? 1 : 0);
+    return HandleFrom(w);
+}
+
+// A handle opened without defaults, or asking for more than use, may administer.
+bool AdminAccess(bool hasDefaults, DWORD access) {
+    return !hasDefaults || access == 0 || (access & ~PRINTER_ACCESS_USE) != 0;
+}
+
+bool Simple(HANDLE printer, wire::Op op) {
+    auto p = PrinterOf(printer);
+    return p && p->Call(wire::Writer(op));
+}
+
+template <typename Char>
+std::basic_string<Char> Out(const std::string& utf8) {
+    if constexpr (sizeof(Char) == 1)
+        return Utf8ToAnsi(utf8);
+    else
+        return Utf8ToWide(utf8);
+}
+
+template <typename Record, typename Char>
+BOOL PackJobs(const std::vector<JobView>& jobs, LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned) {
+    return PackRecordsWith<Record, Char>(
+        jobs.size(),
+        [&](size_t i) {
+            const auto& j = jobs[i];
+            return std::vector<std::basic_string<Char>>{Out<Char>(j.printer), Out<Char>(""), Out<Char>(j.user),
+                                                        Out<Char>(j.document), Out<Char>(j.datatype), Out<Char>("")};
+        },
+        [](size_t) { return std::string(); },
+        [&](size_t i, Record& r, const std::vector<Char*>& t, LPBYTE) {
+            const auto& j = jobs[i];
+            r.JobId = j.id;
+            r.pPrinterName = t[0];
+            r.pMachineName = t[1];
+            r.pUserName = t[2];
+            r.pDocument = t[3];
+            r.pDatatype = t[4];
+            r.pStatus = t[5];
+            r.Status = j.status;
+            r.Priority = 1;
+            r.Position = j.position;
+            r.TotalPages = j.totalPages;
+            r.PagesPrinted = j.pagesPrinted;
+            r.Submitted = j.submitted;
+        },
+        buffer, size, needed, returned);
+}
+
+std::optional<std::vector<JobView>> Jobs(HANDLE printer) {
+    auto p = PrinterOf(printer);
+    if (!p) return std::nullopt;
+    auto answer = p->Call(wire::Writer(wire::kListJobs));
+    if (!answer) return std::nullopt;
+    wire::Reader r(*answer);
+    std::vector<JobView> jobs(r.U32());
+    for (auto& j : jobs) j = wire::GetJob(r);
+    return jobs;
+}
+
+template <typename Record, typename Char>
+BOOL EnumJobsOf(HANDLE printer, DWORD first, DWORD count, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
+                LPDWORD returned) {
+    if (needed == nullptr || returned == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *needed = *returned = 0;
+    if (level != 1) {
+        SetLastError(ERROR_INVALID_LEVEL);
+        return FALSE;
+    }
+    auto jobs = Jobs(printer);
+    if (!jobs) return FALSE;
+    std::vector<JobView> part;
+    for (size_t i = first; i < jobs->size() && part.size() < count; ++i) part.push_back((*jobs)[i]);
+    return PackJobs<Record, Char>(part, buffer, size, needed, returned);
+}
+
+template <typename Record, typename Char>
+BOOL GetJobOf(HANDLE printer, DWORD id, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed) {
+    if (needed == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *needed = 0;
+    if (level != 1) {
+        SetLastError(ERROR_INVALID_LEVEL);
+        return FALSE;
+    }
+    auto jobs = Jobs(printer);
+    if (!jobs) return FALSE;
+    std::erase_if(*jobs, [&](const JobView& j) { return j.id != id; });
+    if (jobs->empty()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    DWORD returned = 0;
+    return PackJobs<Record, Char>(*jobs, buffer, size, needed, &returned);
+}
+
+BOOL SetJobOf(HANDLE printer, DWORD id, DWORD level, DWORD command) {
+    auto p = PrinterOf(printer);
+    if (!p) return FALSE;
+    if (level != 0) {
+        SetLastError(ERROR_INVALID_LEVEL);
+        return FALSE;
+    }
+    wire::Writer w(wire::kSetJob);
+    w.U32(id).U32(command);
+    return p->Call(w) ? TRUE : FALSE;
+}
+
+DWORD StartDoc(HANDLE printer, DWORD level, const std::string& document, const std::string& datatype) {
+    auto p = PrinterOf(printer);
+    if (!p) return 0;
+    if (level != 1 && level != 2) {
+        SetLastError(ERROR_INVALID_LEVEL);
+        return 0;
+    }
+    wire::Writer w(wire::kStartDoc);
+    w.Text(document).Text(datatype);
+    auto answer = p->Call(w);
+    if (!answer) return 0;
+    wire::Reader r(*answer);
+    const DWORD id = r.U32();
+    p->SetJob(id);
+    return id;
+}
+
+}  // namespace
+
+namespace spool {
 
 std::shared_ptr<PrinterObject> PrinterOf(HANDLE h) {
     auto p = LookupHandleAs<PrinterObject>(h);
@@ -111,33 +216,12 @@ std::shared_ptr<PrinterObject> PrinterOf(HANDLE h) {
     return p;
 }
 
-HANDLE OpenByName(const std::string& name) {
-    auto entry = spool::FindPrinter(spool::Load(), name);
-    if (!entry) {
-        SetLastError(ERROR_INVALID_PRINTER_NAME);
-        return nullptr;
-    }
-    if (Refused(entry->name)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return nullptr;
-    }
-    return InsertHandle(std::make_shared<PrinterObject>(*entry));
-}
-
-using spool::Storable;
-
-std::vector<spool::FormEntry> AllForms() {
-    auto forms = spool::BuiltinForms();
-    auto added = spool::Load().forms;
-    forms.insert(forms.end(), added.begin(), added.end());
-    return forms;
-}
-
-}  // namespace
+}  // namespace spool
 
 }  // namespace plat
 
 using namespace plat;
+using namespace plat::spool;
 
 extern "C" {
 
@@ -147,26 +231,26 @@ HANDLE WINAPI AddPrinterW(LPWSTR serverName, DWORD level, LPBYTE printer) {
         return nullptr;
     }
     auto* info = reinterpret_cast<PRINTER_INFO_2W*>(printer);
-    if (serverName != nullptr || info == nullptr || info->pPrinterName == nullptr || info->pPrinterName[0] == 0 ||
-        info->pPortName == nullptr) {
+    if (serverName != nullptr || info == nullptr || info->pPrinterName == nullptr || info->pPortName == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    spool::PrinterEntry entry{Utf8(info->pPrinterName), Utf8(info->pPortName), Utf8(info->pDriverName)};
-    if (!Storable(entry.name) || !Storable(entry.port) || !Storable(entry.driver)) {
-        SetLastError(ERROR_INVALID_PRINTER_NAME);
+    return AddPrinter(Utf8(info->pPrinterName), Utf8(info->pPortName), Utf8(info->pDriverName), info->Attributes,
+                      RecordBytes(info->pDevMode, true));
+}
+
+HANDLE WINAPI AddPrinterA(LPSTR serverName, DWORD level, LPBYTE printer) {
+    if (level != 2) {
+        SetLastError(ERROR_INVALID_LEVEL);
         return nullptr;
     }
-    bool exists = false;
-    if (!spool::Update([&](spool::Tables& t) {
-            if (spool::FindPrinter(t, entry.name)) return !(exists = true);
-            t.printers.push_back(entry);
-            return true;
-        })) {
-        SetLastError(exists ? ERROR_PRINTER_ALREADY_EXISTS : ERROR_CANTWRITE);
+    auto* info = reinterpret_cast<PRINTER_INFO_2A*>(printer);
+    if (serverName != nullptr || info == nullptr || info->pPrinterName == nullptr || info->pPortName == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return InsertHandle(std::make_shared<PrinterObject>(entry));
+    return AddPrinter(Utf8(info->pPrinterName), Utf8(info->pPortName), Utf8(info->pDriverName), info->Attributes,
+                      RecordBytes(info->pDevMode, false));
 }
 
 BOOL WINAPI DeletePrinter(HANDLE printer) {
@@ -176,37 +260,34 @@ BOOL WINAPI DeletePrinter(HANDLE printer) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    const std::string name = p->entry().name;
-    return spool::Update([&](spool::Tables& t) {
-               std::erase_if(t.printers, [&](const spool::PrinterEntry& e) { return EqualNoCaseUtf8(e.name, name); });
-               return true;
-           })
-               ? TRUE
-               : FALSE;
+    return p->Call(wire::Writer(wire::kDeletePrinter)) ? TRUE : FALSE;
 }
 
-BOOL WINAPI OpenPrinterW(LPWSTR printerName, HANDLE* printer, PRINTER_DEFAULTSW*) {
+BOOL WINAPI OpenPrinterW(LPWSTR printerName, HANDLE* printer, PRINTER_DEFAULTSW* defaults) {
     if (printer == nullptr || printerName == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    *printer = OpenByName(Utf8(printerName));
+    *printer = OpenByName(Utf8(printerName), AdminAccess(defaults != nullptr, defaults ? defaults->DesiredAccess : 0));
     return *printer != nullptr;
 }
 
-BOOL WINAPI OpenPrinterA(LPSTR printerName, HANDLE* printer, PRINTER_DEFAULTSA*) {
+BOOL WINAPI OpenPrinterA(LPSTR printerName, HANDLE* printer, PRINTER_DEFAULTSA* defaults) {
     if (printer == nullptr || printerName == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    *printer = OpenByName(AnsiToUtf8(printerName));
+    *printer = OpenByName(Utf8(printerName), AdminAccess(defaults != nullptr, defaults ? defaults->DesiredAccess : 0));
     return *printer != nullptr;
 }
 
 BOOL WINAPI ClosePrinter(HANDLE printer) {
-    if (!PrinterOf(printer)) return FALSE;
+    auto p = PrinterOf(printer);
+    if (!p) return FALSE;
+    // Ends the document the handle has open; the connection goes with the handle.
+    const bool ok = p->Call(wire::Writer(wire::kClosePrinter)).has_value();
     RemoveHandle(printer);
-    return TRUE;
+    return ok ? TRUE : FALSE;
 }
 
 BOOL WINAPI WritePrinter(HANDLE printer, LPVOID buffer, DWORD count, LPDWORD written) {
@@ -219,91 +300,103 @@ BOOL WINAPI WritePrinter(HANDLE printer, LPVOID buffer, DWORD count, LPDWORD wri
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    if (p->Cancelled()) {
+        SetLastError(ERROR_PRINT_CANCELLED);
+        return FALSE;
+    }
     if (Take(g_shortWrites)) {
         const DWORD accept = std::min(g_shortAccept.load(), count);
         if (accept == 0) {
             SetLastError(ERROR_WRITE_FAULT);
             return FALSE;
         }
-        return p->Write(buffer, accept, written) ? TRUE : FALSE;
+        count = accept;
     }
-    return p->Write(buffer, count, written) ? TRUE : FALSE;
-}
-
-BOOL WINAPI EnumFormsW(HANDLE printer, DWORD level, LPBYTE forms, DWORD size, LPDWORD needed, LPDWORD returned) {
-    if (!PrinterOf(printer) || Take(g_failEnumForms)) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (level != 1 || needed == nullptr || returned == nullptr) {
-        SetLastError(level != 1 ? ERROR_INVALID_LEVEL : ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    const auto all = AllForms();
-    std::vector<std::u16string> names;
-    size_t bytes = all.size() * sizeof(FORM_INFO_1W);
-    for (const auto& f : all) {
-        names.push_back(Utf8ToWide(f.name));
-        bytes += (names.back().size() + 1) * sizeof(WCHAR);
-    }
-    *needed = static_cast<DWORD>(bytes);
-    *returned = 0;
-    if (forms == nullptr || size < bytes) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return FALSE;
-    }
-    auto* info = reinterpret_cast<FORM_INFO_1W*>(forms);
-    auto* text = reinterpret_cast<WCHAR*>(forms + all.size() * sizeof(FORM_INFO_1W));
-    for (size_t i = 0; i < all.size(); ++i) {
-        const auto& f = all[i];
-        std::memcpy(text, names[i].c_str(), (names[i].size() + 1) * sizeof(WCHAR));
-        info[i] = FORM_INFO_1W{f.flags, text, {f.cx, f.cy}, {f.left, f.top, f.right, f.bottom}};
-        text += names[i].size() + 1;
-    }
-    *returned = static_cast<DWORD>(all.size());
+    const auto* data = static_cast<const char*>(buffer);
+    do {
+        const DWORD piece = static_cast<DWORD>(std::min<size_t>(count - *written, wire::kPiece));
+        wire::Writer w(wire::kWrite);
+        w.Bytes(data + *written, piece);
+        auto answer = p->Call(w);
+        if (!answer) return *written > 0 ? TRUE : FALSE;
+        wire::Reader r(*answer);
+        const DWORD taken = std::min(r.U32(), piece);
+        p->SetJob(r.U32());
+        *written += taken;
+        if (taken < piece) break;
+    } while (*written < count);
     return TRUE;
 }
 
-BOOL WINAPI AddFormW(HANDLE printer, DWORD level, LPBYTE form) {
-    if (!PrinterOf(printer)) return FALSE;
-    auto* f = reinterpret_cast<FORM_INFO_1W*>(form);
-    if (level != 1 || f == nullptr || f->pName == nullptr || f->pName[0] == 0) {
-        SetLastError(level != 1 ? ERROR_INVALID_LEVEL : ERROR_INVALID_PARAMETER);
-        return FALSE;
+DWORD WINAPI StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo) {
+    auto* info = reinterpret_cast<DOC_INFO_1W*>(docInfo);
+    if (info == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
     }
-    spool::FormEntry entry{Utf8(f->pName), FORM_USER, f->Size.cx, f->Size.cy, f->ImageableArea.left,
-                           f->ImageableArea.top, f->ImageableArea.right, f->ImageableArea.bottom};
-    if (!Storable(entry.name)) {
-        SetLastError(ERROR_INVALID_FORM_NAME);
-        return FALSE;
-    }
-    bool exists = false;
-    for (const auto& b : spool::BuiltinForms()) exists = exists || EqualNoCaseUtf8(b.name, entry.name);
-    if (!exists &&
-        spool::Update([&](spool::Tables& t) {
-            for (const auto& e : t.forms)
-                if (EqualNoCaseUtf8(e.name, entry.name)) return !(exists = true);
-            t.forms.push_back(entry);
-            return true;
-        }))
-        return TRUE;
-    SetLastError(exists ? ERROR_FILE_EXISTS : ERROR_CANTWRITE);
-    return FALSE;
+    return StartDoc(printer, level, Utf8(info->pDocName), Utf8(info->pDatatype));
 }
 
-BOOL WINAPI DeleteFormW(HANDLE printer, LPWSTR formName) {
-    if (!PrinterOf(printer)) return FALSE;
-    const std::string name = Utf8(formName);
-    bool found = false;
-    spool::Update([&](spool::Tables& t) {
-        found = std::erase_if(t.forms, [&](const spool::FormEntry& e) { return EqualNoCaseUtf8(e.name, name); }) > 0;
-        return found;
-    });
-    if (!found) SetLastError(ERROR_INVALID_FORM_NAME);
-    return found ? TRUE : FALSE;
+DWORD WINAPI StartDocPrinterA(HANDLE printer, DWORD level, LPBYTE docInfo) {
+    auto* info = reinterpret_cast<DOC_INFO_1A*>(docInfo);
+    if (info == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    return StartDoc(printer, level, Utf8(info->pDocName), Utf8(info->pDatatype));
+}
+
+BOOL WINAPI StartPagePrinter(HANDLE printer) { return Simple(printer, wire::kStartPage) ? TRUE : FALSE; }
+BOOL WINAPI EndPagePrinter(HANDLE printer) { return Simple(printer, wire::kEndPage) ? TRUE : FALSE; }
+
+BOOL WINAPI EndDocPrinter(HANDLE printer) {
+    const bool ok = Simple(printer, wire::kEndDoc);
+    if (ok) PrinterOf(printer)->SetJob(0);
+    return ok ? TRUE : FALSE;
+}
+
+BOOL WINAPI AbortPrinter(HANDLE printer) {
+    const bool ok = Simple(printer, wire::kAbort);
+    if (ok) PrinterOf(printer)->SetJob(0);
+    return ok ? TRUE : FALSE;
+}
+
+BOOL WINAPI EnumJobsA(HANDLE printer, DWORD firstJob, DWORD count, DWORD level, LPBYTE jobs, DWORD size,
+                      LPDWORD needed, LPDWORD returned) {
+    return EnumJobsOf<JOB_INFO_1A, char>(printer, firstJob, count, level, jobs, size, needed, returned);
+}
+
+BOOL WINAPI EnumJobsW(HANDLE printer, DWORD firstJob, DWORD count, DWORD level, LPBYTE jobs, DWORD size,
+                      LPDWORD needed, LPDWORD returned) {
+    return EnumJobsOf<JOB_INFO_1W, char16_t>(printer, firstJob, count, level, jobs, size, needed, returned);
+}
+
+BOOL WINAPI GetJobA(HANDLE printer, DWORD jobId, DWORD level, LPBYTE job, DWORD size, LPDWORD needed) {
+    return GetJobOf<JOB_INFO_1A, char>(printer, jobId, level, job, size, needed);
+}
+
+BOOL WINAPI GetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE job, DWORD size, LPDWORD needed) {
+    return GetJobOf<JOB_INFO_1W, char16_t>(printer, jobId, level, job, size, needed);
+}
+
+BOOL WINAPI SetJobA(HANDLE printer, DWORD jobId, DWORD level, LPBYTE, DWORD command) {
+    return SetJobOf(printer, jobId, level, command);
+}
+
+BOOL WINAPI SetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE, DWORD command) {
+    return SetJobOf(printer, jobId, level, command);
 }
 
 }  // extern "C"
+
+namespace plat {
+
+bool PrinterJobCancelled(HANDLE printer) {
+    auto p = LookupHandleAs<spool::PrinterObject>(printer);
+    return p && p->Cancelled();
+}
+
+}  // namespace plat
 
 namespace plat::test {
 
@@ -312,13 +405,30 @@ void ShortPrinterWrites(DWORD accept, int count) {
     g_shortWrites = count;
 }
 
-void FailEnumForms(int count) { g_failEnumForms = count; }
-
 void RefusePrinterOpen(std::string_view printerName) {
     std::lock_guard lock(g_refusedLock);
     g_refusedPrinter = AnsiToUtf8(printerName);
 }
 
 void FailDeletePrinter(int count) { g_failDeletePrinter = count; }
+
+bool WaitForPrinterCaughtUp(HANDLE printer, DWORD ms) {
+    auto p = PrinterOf(printer);
+    if (!p) return false;
+    wire::Writer w(wire::kWaitPrinted);
+    w.U32(ms);
+    return p->Call(w).has_value();
+}
+
+bool WaitForIdleSpooler(DWORD ms) {
+    wire::Writer w(wire::kWaitIdle);
+    w.U32(ms);
+    return wire::CallOnce(w).has_value();
+}
+
+void StopSpooler() {
+    auto c = wire::Connection::OpenExisting();
+    if (c) c->Call(wire::Writer(wire::kStop));
+}
 
 }  // namespace plat::test

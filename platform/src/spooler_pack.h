@@ -1,5 +1,6 @@
-// Internal: the layout of the spooler's enumeration results, records first
-// and their texts behind them in the caller's buffer.
+// Internal: the layout of the spooler's enumeration results, records first,
+// then each record's byte block (a settings record), then their texts, all
+// in the caller's buffer.
 #pragma once
 
 #include <cstring>
@@ -11,19 +12,27 @@
 
 namespace plat::spool {
 
-// Lays out `count` records of type Record, each with the texts that
-// texts(i) gives (system code page) and fill(i, record, pointers) stores.
-// Sets *needed and *returned; FALSE with ERROR_INSUFFICIENT_BUFFER when the
-// buffer cannot hold them all (nothing is written then).
-template <typename Record, typename Texts, typename Fill>
-BOOL PackRecords(size_t count, Texts texts, Fill fill, LPBYTE buffer, DWORD size, LPDWORD needed,
-                 LPDWORD returned) {
-    std::vector<std::vector<std::string>> all(count);
-    size_t bytes = count * sizeof(Record);
+// Lays out `count` records of type Record, each with the texts that texts(i)
+// gives (std::basic_string<Char>: system code page or UTF-16), the bytes
+// that block(i) gives, and fill(i, record, text pointers, block or null)
+// stores. Sets *needed and *returned; FALSE with ERROR_INSUFFICIENT_BUFFER
+// when the buffer cannot hold them all (nothing is written then).
+template <typename Record, typename Char, typename Texts, typename Block, typename Fill>
+BOOL PackRecordsWith(size_t count, Texts texts, Block block, Fill fill, LPBYTE buffer, DWORD size, LPDWORD needed,
+                     LPDWORD returned) {
+    std::vector<std::vector<std::basic_string<Char>>> all(count);
+    std::vector<std::string> blocks(count);
+    auto align = [](size_t n) { return (n + 7) & ~size_t{7}; };
+    size_t bytes = align(count * sizeof(Record));
+    for (size_t i = 0; i < count; ++i) {
+        blocks[i] = block(i);
+        bytes += align(blocks[i].size());
+    }
     for (size_t i = 0; i < count; ++i) {
         all[i] = texts(i);
-        for (const auto& t : all[i]) bytes += t.size() + 1;
+        for (const auto& t : all[i]) bytes += (t.size() + 1) * sizeof(Char);
     }
+    if (count == 0) bytes = 0;
     *returned = 0;
     if (bytes > 0xFFFFFFFFu) {
         *needed = 0;
@@ -36,19 +45,37 @@ BOOL PackRecords(size_t count, Texts texts, Fill fill, LPBYTE buffer, DWORD size
         return FALSE;
     }
     auto* records = reinterpret_cast<Record*>(buffer);
-    char* text = reinterpret_cast<char*>(buffer + count * sizeof(Record));
+    LPBYTE at = buffer + align(count * sizeof(Record));
+    std::vector<LPBYTE> blockAt(count, nullptr);
     for (size_t i = 0; i < count; ++i) {
-        std::vector<LPSTR> pointers;
+        if (blocks[i].empty()) continue;
+        std::memcpy(at, blocks[i].data(), blocks[i].size());
+        blockAt[i] = at;
+        at += align(blocks[i].size());
+    }
+    auto* text = reinterpret_cast<Char*>(at);
+    for (size_t i = 0; i < count; ++i) {
+        std::vector<Char*> pointers;
         for (const auto& t : all[i]) {
-            std::memcpy(text, t.c_str(), t.size() + 1);
+            std::memcpy(text, t.c_str(), (t.size() + 1) * sizeof(Char));
             pointers.push_back(text);
             text += t.size() + 1;
         }
         records[i] = Record{};
-        fill(i, records[i], pointers);
+        fill(i, records[i], pointers, blockAt[i]);
     }
     *returned = static_cast<DWORD>(count);
     return TRUE;
+}
+
+// Narrow texts and no byte blocks.
+template <typename Record, typename Texts, typename Fill>
+BOOL PackRecords(size_t count, Texts texts, Fill fill, LPBYTE buffer, DWORD size, LPDWORD needed,
+                 LPDWORD returned) {
+    return PackRecordsWith<Record, char>(
+        count, texts, [](size_t) { return std::string(); },
+        [&](size_t i, Record& r, const std::vector<char*>& t, LPBYTE) { fill(i, r, t); }, buffer, size, needed,
+        returned);
 }
 
 }  // namespace plat::spool

@@ -1,6 +1,7 @@
 #include "spooler_store.h"
 
 #include <sstream>
+#include <stdexcept>
 
 #include "fileutil.h"
 #include "win/codepage.h"
@@ -25,15 +26,62 @@ std::vector<std::string> Split(const std::string& line) {
     }
 }
 
+std::string ToHex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        out.push_back(digits[c >> 4]);
+        out.push_back(digits[c & 15]);
+    }
+    return out;
+}
+
+std::string FromHex(const std::string& text) {
+    auto value = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        throw std::invalid_argument("not a hex digit");
+    };
+    if (text.size() % 2 != 0) throw std::invalid_argument("odd hex length");
+    std::string out;
+    for (size_t i = 0; i < text.size(); i += 2) out.push_back(static_cast<char>(value(text[i]) * 16 + value(text[i + 1])));
+    return out;
+}
+
 Tables Parse(const std::string& text) {
     Tables t;
     std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         auto f = Split(line);
-        if (f.size() == 4 && f[0] == "printer") t.printers.push_back({f[1], f[2], f[3]});
-        if (f.size() == 7 && f[0] == "driver")
-            t.drivers.push_back({f[1], f[2], static_cast<DWORD>(std::stoul(f[3])), f[4], f[5], f[6]});
+        if ((f.size() == 4 || f.size() == 6) && f[0] == "printer") {
+            PrinterEntry p;
+            p.name = f[1];
+            p.port = f[2];
+            p.driver = f[3];
+            if (f.size() == 6) {
+                p.attributes = static_cast<DWORD>(std::stoul(f[4]));
+                p.record = FromHex(f[5]);
+            }
+            t.printers.push_back(p);
+        }
+        if ((f.size() == 7 || f.size() == 10) && f[0] == "driver") {
+            DriverEntry d;
+            d.name = f[1];
+            d.environment = f[2];
+            d.version = static_cast<DWORD>(std::stoul(f[3]));
+            d.driverPath = f[4];
+            d.dataFile = f[5];
+            d.configFile = f[6];
+            if (f.size() == 10) {
+                d.monitorName = f[7];
+                d.defaultDatatype = f[8];
+                d.dependentFiles = f[9];
+            }
+            t.drivers.push_back(d);
+        }
+        if (f.size() == 4 && f[0] == "monitor") t.monitors.push_back({f[1], f[2], f[3]});
         if (f.size() == 9 && f[0] == "form") {
             FormEntry e;
             e.name = f[1];
@@ -52,10 +100,14 @@ Tables Parse(const std::string& text) {
 
 std::string Format(const Tables& t) {
     std::ostringstream o;
-    for (const auto& p : t.printers) o << "printer\t" << p.name << '\t' << p.port << '\t' << p.driver << '\n';
+    for (const auto& p : t.printers)
+        o << "printer\t" << p.name << '\t' << p.port << '\t' << p.driver << '\t' << p.attributes << '\t'
+          << ToHex(p.record) << '\n';
     for (const auto& d : t.drivers)
         o << "driver\t" << d.name << '\t' << d.environment << '\t' << d.version << '\t' << d.driverPath << '\t'
-          << d.dataFile << '\t' << d.configFile << '\n';
+          << d.dataFile << '\t' << d.configFile << '\t' << d.monitorName << '\t' << d.defaultDatatype << '\t'
+          << d.dependentFiles << '\n';
+    for (const auto& m : t.monitors) o << "monitor\t" << m.name << '\t' << m.environment << '\t' << m.library << '\n';
     for (const auto& f : t.forms)
         o << "form\t" << f.name << '\t' << f.flags << '\t' << f.cx << '\t' << f.cy << '\t' << f.left << '\t' << f.top
           << '\t' << f.right << '\t' << f.bottom << '\n';
@@ -80,7 +132,15 @@ bool Update(const std::function<bool(Tables&)>& change) {
     std::filesystem::create_directories(file.parent_path(), ec);
     FileLock lock(file);
     if (!lock.Held()) return false;
-    Tables t = Load();
+    // A table file that cannot be read is kept as it is, never replaced.
+    Tables t;
+    if (auto text = ReadWholeFile(file)) {
+        try {
+            t = Parse(*text);
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
     if (!change(t)) return false;
     return AtomicWriteFile(file, Format(t));
 }

@@ -14,6 +14,8 @@ struct PrinterEntry {
     std::string name;  // UTF-8
     std::string port;
     std::string driver;
+    DWORD attributes = 0;  // PRINTER_ATTRIBUTE_*
+    std::string record;    // the stored settings record (device mode and driver part), raw bytes
 };
 
 struct FormEntry {
@@ -32,17 +34,30 @@ struct DriverEntry {
     std::string driverPath;  // Windows paths
     std::string dataFile;
     std::string configFile;
+    std::string monitorName;      // a language monitor, or empty
+    std::string defaultDatatype;
+    std::string dependentFiles;   // file names separated by ';'
+};
+
+// An installed print monitor: the library of the system directory that
+// serves it (a bare file name).
+struct MonitorEntry {
+    std::string name;  // UTF-8
+    std::string environment;
+    std::string library;
 };
 
 struct Tables {
     std::vector<PrinterEntry> printers;
     std::vector<DriverEntry> drivers;
     std::vector<FormEntry> forms;  // added forms, after the built-in ones
+    std::vector<MonitorEntry> monitors;
 };
 
 // Reads the tables; an absent file is empty tables.
 Tables Load();
-// Runs change on the tables under the file lock and stores the result when it returns true.
+// Runs change on the tables under the file lock and stores the result when
+// it returns true. Only the spooler service calls it.
 bool Update(const std::function<bool(Tables&)>& change);
 
 // The tables keep one record per line with tab-separated fields.

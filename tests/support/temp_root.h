@@ -1,5 +1,6 @@
 // A fresh platform root for one test: a new temporary folder named by
-// PLATFORM_ROOT while the object lives, removed afterwards.
+// PLATFORM_ROOT while the object lives, removed afterwards (with the spooler
+// service that a test started in it).
 #pragma once
 
 #include <filesystem>

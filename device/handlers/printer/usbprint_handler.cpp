@@ -8,6 +8,7 @@
 
 #include "mfpsim/device.h"
 #include "mfpsim/handlers.h"
+#include "printer_pace.h"
 #include "printer_state.h"
 
 namespace mfpsim::print {
@@ -22,6 +23,10 @@ std::filesystem::path RootOfProcess() {
 }
 
 Reply Write(EndpointRequest& request, std::span<const std::uint8_t> data) {
+    std::uint32_t take = 0;
+    if (auto refused = PacedWrite(request.State().Part<PacePart>(), static_cast<std::uint32_t>(data.size()), take))
+        return *refused;
+    data = data.first(take);
     auto& part = request.State().Part<PrinterPart>();
     const size_t before = part.jobs.size();
     const bool taken = ReceivePrinterData(part, request.Where().Name(), data.data(), data.size(),

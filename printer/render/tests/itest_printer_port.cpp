@@ -43,6 +43,7 @@ TEST(PrinterPort, BlankPageJobThroughTheUsbPortIsDecodedByTheDevice) {
     render::DisableSurface(h);
     render::DisablePDEV(h);
     ClosePrinter(printer);
+    ASSERT_TRUE(plat::test::WaitForIdleSpooler(20000));
 
     std::vector<mfpsim::print::JobReport> jobs;
     device.WithState([&](mfpsim::DeviceState& state) { jobs = state.Part<mfpsim::print::PrinterPart>().jobs; });
@@ -76,6 +77,7 @@ TEST(PrintCheckCommand, ExitStatusTellsAGoodStreamFromABrokenOne) {
         ASSERT_NE(printer, nullptr);
         ClosePrinter(printer);
         ASSERT_EQ(mfptest::WaitPid(mfptest::Spawn((bin / "printblank").string(), {"File Queue"})), 0);
+        ASSERT_TRUE(plat::test::WaitForIdleSpooler(20000));
         std::filesystem::rename(root.c() / "good.prn", good);
     }
     const auto pages = root.path() / "pages";

@@ -88,6 +88,8 @@ protected:
     }
 
     std::vector<BYTE> Stream() const {
+        // The queue's port has every byte written so far.
+        EXPECT_TRUE(plat::test::WaitForPrinterCaughtUp(printer_, 20000));
         std::ifstream in(root_.c() / "job.prn", std::ios::binary);
         return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
     }

@@ -3,12 +3,16 @@
 //
 //   printblank [queue name]      default queue name "MFP Printer"
 //
-// The queue's port USB001 is the device endpoint usbprint0: with the
-// simulated device serving the root, "mfpsim ctl printed" then shows what the
-// printer decoded. The exit status is 0 when the port took the whole job,
-// 1 when the job failed.
+// The queue's port USB001 is the device endpoint usbprint0. The job goes
+// through the root's spooler service; printblank lists the queue and its job
+// and waits (up to 30 s) until the job has left the queue, so that with the
+// simulated device serving the root "mfpsim ctl printed" then shows what the
+// printer decoded.
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "pdev.h"
 #include "settings_record.h"
@@ -16,6 +20,44 @@
 #include "win/codepage.h"
 #include "win/error.h"
 #include "win/spooler.h"
+
+namespace {
+
+// The queue's jobs as the spooler lists them.
+std::vector<JOB_INFO_1W> Jobs(HANDLE printer, std::vector<BYTE>& buffer) {
+    DWORD needed = 0, count = 0;
+    buffer.assign(4096, 0);
+    if (!EnumJobsW(printer, 0, 64, 1, buffer.data(), static_cast<DWORD>(buffer.size()), &needed, &count)) return {};
+    const auto* jobs = reinterpret_cast<const JOB_INFO_1W*>(buffer.data());
+    return std::vector<JOB_INFO_1W>(jobs, jobs + count);
+}
+
+// Prints the queue and its jobs, then waits until the queue is empty.
+bool ShowQueueUntilEmpty(std::u16string name) {
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(name.data(), &printer, nullptr)) return false;
+    std::vector<BYTE> info(4096);
+    DWORD needed = 0;
+    if (GetPrinterW(printer, 2, info.data(), static_cast<DWORD>(info.size()), &needed)) {
+        const auto* p = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
+        std::printf("printblank: queue \"%s\" on %s, attributes 0x%x, %u job(s)\n", plat::WideToUtf8(name).c_str(),
+                    plat::WideToUtf8(p->pPortName).c_str(), p->Attributes, p->cJobs);
+    }
+    std::vector<BYTE> buffer;
+    for (const auto& job : Jobs(printer, buffer))
+        std::printf("printblank: job %u \"%s\" %s, %u page(s), status 0x%x\n", job.JobId,
+                    plat::WideToUtf8(job.pDocument).c_str(), plat::WideToUtf8(job.pDatatype).c_str(), job.TotalPages,
+                    job.Status);
+    bool empty = false;
+    for (int i = 0; i < 600 && !(empty = Jobs(printer, buffer).empty()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::printf(empty ? "printblank: the queue is empty, the job reached the port\n"
+                      : "printblank: the job is still in the queue\n");
+    ClosePrinter(printer);
+    return empty;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::u16string name = plat::Utf8ToWide(argc > 1 ? argv[1] : "MFP Printer");
@@ -38,29 +80,29 @@ int main(int argc, char** argv) {
     DEVINFO dev{};
     DHPDEV h = render::EnablePDEV(&settings.dm, 0, nullptr, sizeof gdi, &gdi, sizeof dev, &dev,
                                   settings.dm.dmDeviceName, printer);
-    bool ok = h != nullptr;
-    DWORD error = ok ? 0 : GetLastError();
+    std::u16string document = u"printblank";
+    DOC_INFO_1W doc{document.data(), nullptr, nullptr};
+    bool ok = h != nullptr && StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc)) != 0;
     if (ok) {
         render::DeviceRecord& r = *render::RecordOf(h);
         ok = render::BeginJob(&r) == TRUE;
         if (ok) {
             ++r.sidesOutput;
-            ok = render::WriteBlankPage(&r) == TRUE;
-            if (!ok) error = GetLastError();
-            if (!render::EndJob(&r) && ok) {
-                ok = false;
-                error = GetLastError();
-            }
-        } else {
-            error = GetLastError();
+            ok = StartPagePrinter(printer) && render::WriteBlankPage(&r) == TRUE && EndPagePrinter(printer);
+            ok = render::EndJob(&r) == TRUE && ok;
         }
-        render::DisablePDEV(h);
+    }
+    if (h != nullptr) render::DisablePDEV(h);
+    if (ok) {
+        ok = EndDocPrinter(printer) == TRUE;
+    } else {
+        AbortPrinter(printer);
     }
     ClosePrinter(printer);
     if (!ok) {
-        std::fprintf(stderr, "printblank: the job could not be written (error %u)\n", error);
+        std::fprintf(stderr, "printblank: the job could not be written (error %u)\n", GetLastError());
         return 1;
     }
     std::printf("printblank: wrote a blank one-page job to \"%s\"\n", plat::WideToUtf8(name).c_str());
-    return 0;
+    return ShowQueueUntilEmpty(name) ? 0 : 1;
 }

@@ -1,0 +1,65 @@
+// The installer's printer side against the root's spooler service: driver
+// files, driver, the queue with its attributes and default settings record,
+// PRINTER_NAME, and the removal tool's silent mode taking the queue away.
+#include <gtest/gtest.h>
+
+#include "child_process.h"
+#include "install_printer.h"
+#include "temp_root.h"
+#include "win/error.h"
+#include "win/gdi.h"
+#include "win/registry.h"
+#include "win/spooler.h"
+
+namespace {
+
+DWORD LocalPrinters() {
+    DWORD needed = 0, count = 0;
+    if (EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count)) return 0;
+    std::vector<BYTE> buffer(needed);
+    EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), needed, &needed, &count);
+    return count;
+}
+
+TEST(InstallPrinter, InstallsTheQueueThatTheRemovalToolTakesAway) {
+    mfptest::TempRoot root;
+    ASSERT_EQ(veltoinstall::InstallPrinter(mfptest::BinDir()), "");
+    ASSERT_EQ(veltoinstall::InstallPrinter(mfptest::BinDir()), "");  // again: nothing doubled
+    const auto drivers = root.c() / "windows" / "system32" / "spool" / "drivers" / "w32x86" / "3";
+    EXPECT_TRUE(std::filesystem::exists(drivers / "libDV47K2DR.so"));
+    EXPECT_TRUE(std::filesystem::exists(drivers / "libDV47K2RC.so"));
+
+    std::string name = veltoinstall::kPrinterName;
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterA(name.data(), &printer, nullptr));
+    alignas(8) BYTE buffer[8192];
+    DWORD needed = 0;
+    ASSERT_TRUE(GetPrinterW(printer, 2, buffer, sizeof buffer, &needed));
+    const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer);
+    EXPECT_EQ(std::u16string(info->pPortName), u"USB001");
+    EXPECT_EQ(std::u16string(info->pDriverName), u"TESSARO ZR640");
+    EXPECT_EQ(info->Attributes & (PRINTER_ATTRIBUTE_ENABLE_BIDI | PRINTER_ATTRIBUTE_DO_COMPLETE_FIRST),
+              PRINTER_ATTRIBUTE_ENABLE_BIDI | PRINTER_ATTRIBUTE_DO_COMPLETE_FIRST);
+    ASSERT_NE(info->pDevMode, nullptr);
+    EXPECT_EQ(std::u16string(info->pDevMode->dmDeviceName), u"TESSARO ZR640");
+    EXPECT_GT(info->pDevMode->dmDriverExtra, 0);
+    ClosePrinter(printer);
+    EXPECT_EQ(LocalPrinters(), 1u);
+
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Mirebank\\TWAIN", 0, KEY_READ, &key), ERROR_SUCCESS);
+    char value[64] = {};
+    DWORD size = sizeof value, type = 0;
+    EXPECT_EQ(RegQueryValueExA(key, "PRINTER_NAME", nullptr, &type, reinterpret_cast<BYTE*>(value), &size),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_STREQ(value, "TESSARO ZR640");
+
+    EXPECT_EQ(mfptest::WaitPid(mfptest::Spawn((mfptest::BinDir() / "Kestrune").string(), {"1"})), 0);
+    EXPECT_EQ(LocalPrinters(), 0u);
+    DWORD count = 0;
+    EXPECT_TRUE(EnumPrinterDriversA(nullptr, nullptr, 1, nullptr, 0, &needed, &count));
+    EXPECT_EQ(count, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,263 @@
+#include "spooler_ports.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <optional>
+
+#include "kernel_object.h"
+#include "path_resolve.h"
+#include "win/codepage.h"
+#include "win/error.h"
+#include "win/monitor.h"
+#include "win/paths.h"
+#include "win/spooler.h"
+
+namespace plat::spool {
+
+namespace {
+
+std::string Upper(const std::string& s) {
+    std::string out;
+    for (char c : s) out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::optional<unsigned> Number(std::string_view s) {
+    if (s.empty() || s.size() > 3 || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return static_cast<unsigned>(std::stoi(std::string(s)));
+}
+
+class EndpointPort final : public Port {
+public:
+    explicit EndpointPort(std::string endpoint) : endpoint_(std::move(endpoint)) {}
+    BOOL StartDoc(const std::string&, DWORD, const std::string&) override { return TRUE; }
+    BOOL Write(const BYTE* data, DWORD count, DWORD* taken) override {
+        *taken = 0;
+        if (!Connected()) return FALSE;
+        if (device_->Write(data, count, taken)) return TRUE;
+        // A device that failed once is reopened for the next write: it may
+        // have been unplugged and come back.
+        device_.reset();
+        return FALSE;
+    }
+    BOOL Read(BYTE* buffer, DWORD count, DWORD* got) override {
+        *got = 0;
+        if (!Connected()) return FALSE;
+        if (device_->Read(buffer, count, got)) return TRUE;
+        device_.reset();
+        return FALSE;
+    }
+    BOOL EndDoc() override { return TRUE; }
+    BOOL Control(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize, DWORD* returned) override {
+        *returned = 0;
+        if (!Connected()) return FALSE;
+        if (device_->IoControl(code, in, inSize, out, outSize, returned)) return TRUE;
+        device_.reset();
+        return FALSE;
+    }
+
+private:
+    bool Connected() {
+        if (!device_) device_ = OpenDeviceEndpoint(endpoint_);
+        return device_ != nullptr;
+    }
+    std::string endpoint_;
+    std::shared_ptr<StreamObject> device_;
+};
+
+// A file that each job starts afresh (a file path), or a new file per job
+// in the temporary folder ("FILE:", named after the job id). The file is
+// opened for each write, so a file that someone removed or moved while the
+// job prints is made again rather than written unseen.
+class FilePort final : public Port {
+public:
+    explicit FilePort(std::optional<std::filesystem::path> file) : file_(std::move(file)) {}
+    ~FilePort() override { Close(); }
+    BOOL StartDoc(const std::string&, DWORD jobId, const std::string&) override {
+        Close();
+        if (file_) {
+            target_ = *file_;
+        } else {
+            char temp[260] = {};
+            GetTempPathA(sizeof temp, temp);
+            auto folder = ResolveWindowsPath(temp);
+            if (!folder) {
+                SetLastError(ERROR_PATH_NOT_FOUND);
+                return FALSE;
+            }
+            target_ = *folder / ("job" + std::to_string(jobId) + ".prn");
+        }
+        fd_ = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd_ < 0) {
+            SetLastError(ERROR_WRITE_FAULT);
+            return FALSE;
+        }
+        Close();
+        started_ = true;
+        return TRUE;
+    }
+    BOOL Write(const BYTE* data, DWORD count, DWORD* taken) override {
+        *taken = 0;
+        if (!started_) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        fd_ = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (fd_ < 0) {
+            SetLastError(ERROR_WRITE_FAULT);
+            return FALSE;
+        }
+        ssize_t n;
+        do {
+            n = ::write(fd_, data, count);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            SetLastError(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
+            Close();
+            return FALSE;
+        }
+        *taken = static_cast<DWORD>(n);
+        return Close() ? TRUE : FALSE;
+    }
+    BOOL Read(BYTE*, DWORD, DWORD* got) override {
+        *got = 0;
+        return TRUE;
+    }
+    BOOL EndDoc() override {
+        started_ = false;
+        return TRUE;
+    }
+
+private:
+    bool Close() {
+        if (fd_ < 0) return true;
+        const bool ok = ::close(fd_) == 0;
+        fd_ = -1;
+        if (!ok) SetLastError(ERROR_WRITE_FAULT);
+        return ok;
+    }
+    std::optional<std::filesystem::path> file_;
+    std::filesystem::path target_;
+    bool started_ = false;
+    int fd_ = -1;
+};
+
+class NullPort final : public Port {
+public:
+    BOOL StartDoc(const std::string&, DWORD, const std::string&) override { return TRUE; }
+    BOOL Write(const BYTE*, DWORD count, DWORD* taken) override {
+        *taken = count;
+        return TRUE;
+    }
+    BOOL Read(BYTE*, DWORD, DWORD* got) override {
+        *got = 0;
+        return TRUE;
+    }
+    BOOL EndDoc() override { return TRUE; }
+};
+
+}  // namespace
+
+std::string EndpointOfPort(const std::string& portName) {
+    std::string upper = Upper(portName);
+    if (!upper.empty() && upper.back() == ':') upper.pop_back();
+    if (upper.rfind("USB", 0) == 0)
+        if (auto n = Number(std::string_view(upper).substr(3)); n && *n >= 1) return "usbprint" + std::to_string(*n - 1);
+    if (upper.rfind("LPT", 0) == 0)
+        if (auto n = Number(std::string_view(upper).substr(3))) return "lpt" + std::to_string(*n);
+    return {};
+}
+
+bool IsPortName(const std::string& portName) {
+    const std::string upper = Upper(portName);
+    return upper == "FILE:" || upper == "NUL:" || upper == "NUL" || !EndpointOfPort(portName).empty() ||
+           portName.find('\\') != std::string::npos;
+}
+
+std::unique_ptr<Port> OpenBuiltinPort(const std::string& portName) {
+    const std::string upper = Upper(portName);
+    if (upper == "NUL:" || upper == "NUL") return std::make_unique<NullPort>();
+    if (upper == "FILE:") return std::make_unique<FilePort>(std::nullopt);
+    if (auto endpoint = EndpointOfPort(portName); !endpoint.empty()) return std::make_unique<EndpointPort>(endpoint);
+    if (portName.find('\\') != std::string::npos)
+        if (auto path = ResolveWindowsPath(Utf8ToAnsi(portName))) return std::make_unique<FilePort>(*path);
+    SetLastError(ERROR_INVALID_NAME);
+    return nullptr;
+}
+
+namespace {
+
+Port* PortOf(HANDLE h) {
+    if (h == nullptr) SetLastError(ERROR_INVALID_HANDLE);
+    return static_cast<Port*>(h);
+}
+
+std::string Name(LPCWSTR s) { return s == nullptr ? std::string() : WideToUtf8(std::u16string_view(s)); }
+
+BOOL WINAPI OpenPortSlot(LPWSTR name, PHANDLE port) {
+    if (port == nullptr || name == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *port = OpenBuiltinPort(Name(name)).release();
+    return *port != nullptr;
+}
+
+BOOL WINAPI StartDocPortSlot(HANDLE port, LPWSTR printerName, DWORD jobId, DWORD level, LPBYTE docInfo) {
+    Port* p = PortOf(port);
+    if (p == nullptr) return FALSE;
+    if (level != 1 && level != 2) {
+        SetLastError(ERROR_INVALID_LEVEL);
+        return FALSE;
+    }
+    // DOC_INFO_1 and DOC_INFO_2 both begin with the document name.
+    const auto* name = docInfo != nullptr ? *reinterpret_cast<LPWSTR*>(docInfo) : nullptr;
+    return p->StartDoc(Name(printerName), jobId, Name(name));
+}
+
+BOOL WINAPI WritePortSlot(HANDLE port, LPBYTE buffer, DWORD count, LPDWORD written) {
+    Port* p = PortOf(port);
+    return p != nullptr && written != nullptr ? p->Write(buffer, count, written) : FALSE;
+}
+
+BOOL WINAPI ReadPortSlot(HANDLE port, LPBYTE buffer, DWORD count, LPDWORD read) {
+    Port* p = PortOf(port);
+    return p != nullptr && read != nullptr ? p->Read(buffer, count, read) : FALSE;
+}
+
+BOOL WINAPI EndDocPortSlot(HANDLE port) {
+    Port* p = PortOf(port);
+    return p != nullptr ? p->EndDoc() : FALSE;
+}
+
+BOOL WINAPI ClosePortSlot(HANDLE port) {
+    Port* p = PortOf(port);
+    delete p;
+    return p != nullptr;
+}
+
+BOOL WINAPI GetPrinterDataFromPortSlot(HANDLE port, DWORD controlId, LPWSTR, LPWSTR inBuffer, DWORD inSize,
+                                       LPWSTR outBuffer, DWORD outSize, LPDWORD returned) {
+    Port* p = PortOf(port);
+    if (p == nullptr || returned == nullptr || controlId == 0) {
+        if (p != nullptr) SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return p->Control(controlId, inBuffer, inSize, outBuffer, outSize, returned);
+}
+
+}  // namespace
+
+MONITOR* PortMonitorTable() {
+    static MONITOR table{nullptr,       &OpenPortSlot, nullptr, &StartDocPortSlot, &WritePortSlot,
+                         &ReadPortSlot, &EndDocPortSlot, &ClosePortSlot, nullptr, nullptr,
+                         nullptr,       &GetPrinterDataFromPortSlot, nullptr};
+    return &table;
+}
+
+}  // namespace plat::spool

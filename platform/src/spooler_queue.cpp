@@ -1,0 +1,474 @@
+#include "spooler_queue.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "path_resolve.h"
+#include "spooler_chain.h"
+#include "spooler_job_flag.h"
+#include "win/codepage.h"
+#include "win/error.h"
+#include "win/root.h"
+#include "win/spooler.h"
+
+namespace plat::spool {
+
+struct Job {
+    DWORD id = 0;
+    std::string printer, port, document, datatype, user;
+    DWORD attributes = 0;
+    std::filesystem::path file;
+    int fd = -1;               // the spool file, open for appending while the job spools
+    std::uint64_t size = 0;    // bytes spooled
+    std::uint64_t printed = 0; // bytes the port took
+    DWORD pages = 0, pagesPrinted = 0;
+    bool complete = false;     // EndDocPrinter came
+    bool paused = false;
+    bool printing = false;     // the port has it
+    bool error = false;
+    bool restart = false;
+    bool ejected = false;
+    std::atomic<bool> cancelled{false};
+    JobFlag flag;  // the cancel word its owner reads
+    SYSTEMTIME submitted{};
+};
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct PrinterRuntime {
+    std::string name;
+    DWORD status = 0;
+    bool paused = false;
+};
+
+struct QueueState {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::shared_ptr<Job>> jobs;  // submission order
+    std::vector<PrinterRuntime> printers;
+    std::vector<std::string> runningPorts;   // ports with a despooler
+    DWORD nextId = 1;
+};
+
+QueueState& State() {
+    static QueueState* s = new QueueState;  // lives until the service ends
+    return *s;
+}
+
+std::filesystem::path SpoolFolder() {
+    auto p = ResolveWindowsPath("c:\\windows\\system32\\spool\\PRINTERS");
+    return p ? *p : Root() / "c" / "windows" / "system32" / "spool" / "PRINTERS";
+}
+
+PrinterRuntime& RuntimeOf(QueueState& s, const std::string& printer) {
+    for (auto& p : s.printers)
+        if (EqualNoCaseUtf8(p.name, printer)) return p;
+    s.printers.push_back({printer});
+    return s.printers.back();
+}
+
+bool Held(QueueState& s, const Job& j) { return j.paused || RuntimeOf(s, j.printer).paused; }
+
+bool Ready(QueueState& s, const Job& j) {
+    if (j.cancelled || Held(s, j)) return false;
+    if ((j.attributes & PRINTER_ATTRIBUTE_DO_COMPLETE_FIRST) != 0) return j.complete;
+    return true;
+}
+
+// Drops the job and its spool file. Caller holds the lock.
+void Remove(QueueState& s, const std::shared_ptr<Job>& job) {
+    if (job->fd >= 0) {
+        ::close(job->fd);
+        job->fd = -1;
+    }
+    std::error_code ec;
+    std::filesystem::remove(job->file, ec);
+    job->flag.Remove();
+    std::erase(s.jobs, job);
+    s.changed.notify_all();
+}
+
+// Waits up to `wait` for a change; the lock is held again on return.
+void Pause(QueueState& s, std::unique_lock<std::mutex>& lock, std::chrono::milliseconds wait) {
+    s.changed.wait_for(lock, wait);
+}
+
+// Sends one job through the port. Returns with the lock held.
+void PrintJob(QueueState& s, std::unique_lock<std::mutex>& lock, PortChain& port, const std::shared_ptr<Job>& job) {
+    job->printing = true;
+    const std::string printer = job->printer, document = job->document;
+    const DWORD id = job->id;
+    lock.unlock();
+    int in = ::open(job->file.c_str(), O_RDONLY | O_CLOEXEC);
+    // The port's StartDoc is retried like a write until it starts or the job is cancelled.
+    bool started = false;
+    const auto retry = std::chrono::milliseconds(std::max(10L, RootSettingInt("spool.retry_ms", 1000)));
+    lock.lock();
+    while (!job->cancelled && !started) {
+        lock.unlock();
+        started = in >= 0 && port.StartDoc(printer, id, document);
+        lock.lock();
+        job->error = !started;
+        if (!started) Pause(s, lock, retry);
+    }
+    std::vector<BYTE> buffer(64 * 1024);
+    std::uint64_t offset = job->printed;
+    DWORD have = 0, at = 0;  // bytes in buffer, bytes of it taken
+    while (started && !job->cancelled && !job->restart) {
+        if (Held(s, *job)) {
+            Pause(s, lock, 100ms);
+            continue;
+        }
+        if (at == have) {
+            if (offset + at >= job->size) {
+                if (job->complete) break;
+                Pause(s, lock, 100ms);
+                continue;
+            }
+            offset += at;
+            at = have = 0;
+            const std::uint64_t want = std::min<std::uint64_t>(buffer.size(), job->size - offset);
+            lock.unlock();
+            ssize_t n;
+            do {
+                n = ::pread(in, buffer.data(), static_cast<size_t>(want), static_cast<off_t>(offset));
+            } while (n < 0 && errno == EINTR);
+            lock.lock();
+            if (n <= 0) {
+                job->error = true;
+                Pause(s, lock, retry);
+                continue;
+            }
+            have = static_cast<DWORD>(n);
+        }
+        lock.unlock();
+        DWORD taken = 0;
+        const BOOL ok = port.Write(buffer.data() + at, have - at, &taken);
+        taken = std::min(taken, have - at);
+        lock.lock();
+        at += taken;
+        job->printed = offset + at;
+        if (taken > 0) s.changed.notify_all();
+        if (!ok) {
+            job->error = true;
+            Pause(s, lock, retry);
+        } else if (taken == 0) {
+            // Success without progress: offer the same bytes again shortly
+            // instead of spinning on the port.
+            Pause(s, lock, 10ms);
+        } else {
+            job->error = false;
+        }
+    }
+    if (started) {
+        lock.unlock();
+        port.EndDoc();
+        lock.lock();
+    }
+    if (in >= 0) ::close(in);
+    job->printing = false;
+    if (job->restart && !job->cancelled) {
+        job->restart = false;
+        job->printed = 0;
+        job->pagesPrinted = 0;
+        s.changed.notify_all();
+        return;
+    }
+    job->pagesPrinted = job->pages;
+    Remove(s, job);
+}
+
+void Despool(std::string portName) {
+    QueueState& s = State();
+    std::shared_ptr<PortChain> port;
+    std::unique_lock lock(s.mutex);
+    for (;;) {
+        std::shared_ptr<Job> next;
+        bool any = false;
+        for (const auto& j : s.jobs) {
+            if (!EqualNoCaseUtf8(j->port, portName)) continue;
+            any = true;
+            if (Ready(s, *j)) {
+                next = j;
+                break;
+            }
+        }
+        if (!any) break;
+        if (!next) {
+            Pause(s, lock, 500ms);
+            continue;
+        }
+        if (!port) {
+            lock.unlock();
+            port = OpenChain(portName, next->printer);
+            lock.lock();
+            if (!port) {
+                next->error = true;
+                Pause(s, lock, std::chrono::milliseconds(std::max(10L, RootSettingInt("spool.retry_ms", 1000))));
+                continue;
+            }
+        }
+        PrintJob(s, lock, *port, next);
+    }
+    std::erase_if(s.runningPorts, [&](const std::string& p) { return EqualNoCaseUtf8(p, portName); });
+    lock.unlock();
+    port.reset();
+}
+
+// Starts the port's despooler when it has none. Caller holds the lock.
+void Kick(QueueState& s, const std::string& port) {
+    s.changed.notify_all();
+    for (const auto& p : s.runningPorts)
+        if (EqualNoCaseUtf8(p, port)) return;
+    s.runningPorts.push_back(port);
+    std::thread(Despool, port).detach();
+}
+
+std::shared_ptr<Job> Find(QueueState& s, const std::string& printer, DWORD id) {
+    for (const auto& j : s.jobs)
+        if (j->id == id && EqualNoCaseUtf8(j->printer, printer)) return j;
+    return nullptr;
+}
+
+// Cancels a job: one the port does not have goes at once, the port's
+// despooler ends a printing one. Caller holds the lock.
+void Cancel(QueueState& s, const std::shared_ptr<Job>& job) {
+    job->cancelled = true;
+    job->flag.SetCancelled();
+    if (!job->printing) Remove(s, job);
+    s.changed.notify_all();
+}
+
+}  // namespace
+
+std::shared_ptr<Job> BeginJob(const std::string& printer, const std::string& port, DWORD attributes,
+                              const std::string& document, const std::string& datatype) {
+    QueueState& s = State();
+    auto job = std::make_shared<Job>();
+    job->printer = printer;
+    job->port = port;
+    job->attributes = attributes;
+    job->document = document;
+    job->datatype = datatype;
+    job->user = RootSetting("user", "user");
+    GetLocalTime(&job->submitted);
+    std::error_code ec;
+    std::filesystem::create_directories(SpoolFolder(), ec);
+    std::lock_guard lock(s.mutex);
+    job->id = s.nextId++;
+    // Named after the job id only: a document name never reaches a path.
+    char name[32];
+    std::snprintf(name, sizeof name, "%05u.SPL", job->id);
+    job->file = SpoolFolder() / name;
+    job->fd = ::open(job->file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (job->fd < 0) {
+        SetLastError(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_CANTWRITE);
+        return nullptr;
+    }
+    job->flag = JobFlag::Create(job->id);
+    s.jobs.push_back(job);
+    Kick(s, port);
+    return job;
+}
+
+DWORD JobId(const Job& job) { return job.id; }
+
+bool JobCancelled(const Job& job) { return job.cancelled; }
+
+BOOL AppendJob(Job& job, const void* data, DWORD count, DWORD* taken) {
+    *taken = 0;
+    QueueState& s = State();
+    if (job.cancelled) {
+        SetLastError(ERROR_PRINT_CANCELLED);
+        return FALSE;
+    }
+    if (job.fd < 0 || job.complete) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    // Only the job's own handle appends, so the write needs no lock; the
+    // size the despooler reads up to moves under the lock.
+    const char* p = static_cast<const char*>(data);
+    DWORD left = count;
+    while (left > 0) {
+        ssize_t n = ::write(job.fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            SetLastError(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
+            break;
+        }
+        p += n;
+        left -= static_cast<DWORD>(n);
+    }
+    std::lock_guard lock(s.mutex);
+    *taken = count - left;
+    job.size += *taken;
+    s.changed.notify_all();
+    return left == 0 ? TRUE : FALSE;
+}
+
+void CountPage(Job& job) {
+    std::lock_guard lock(State().mutex);
+    ++job.pages;
+}
+
+void EndJob(Job& job) {
+    QueueState& s = State();
+    std::lock_guard lock(s.mutex);
+    if (job.fd >= 0) {
+        ::close(job.fd);
+        job.fd = -1;
+    }
+    job.complete = true;
+    s.changed.notify_all();
+}
+
+void AbortJob(Job& job) {
+    QueueState& s = State();
+    std::lock_guard lock(s.mutex);
+    for (const auto& j : s.jobs)
+        if (j.get() == &job) {
+            Cancel(s, j);
+            return;
+        }
+    job.cancelled = true;
+}
+
+DWORD ControlJob(const std::string& printer, DWORD jobId, DWORD command) {
+    QueueState& s = State();
+    std::lock_guard lock(s.mutex);
+    auto job = Find(s, printer, jobId);
+    if (!job) return ERROR_INVALID_PARAMETER;
+    switch (command) {
+    case 0:
+        return 0;
+    case JOB_CONTROL_PAUSE:
+        job->paused = true;
+        break;
+    case JOB_CONTROL_RESUME:
+        job->paused = false;
+        break;
+    case JOB_CONTROL_CANCEL:
+    case JOB_CONTROL_DELETE:
+        Cancel(s, job);
+        return 0;
+    case JOB_CONTROL_RESTART:
+        if (job->printing) job->restart = true;
+        else job->printed = 0;
+        break;
+    case JOB_CONTROL_LAST_PAGE_EJECTED:
+        job->ejected = true;
+        break;
+    default:
+        return ERROR_INVALID_PARAMETER;
+    }
+    s.changed.notify_all();
+    return 0;
+}
+
+std::vector<JobView> ListJobs(const std::string& printer) {
+    QueueState& s = State();
+    std::lock_guard lock(s.mutex);
+    std::vector<JobView> out;
+    for (const auto& j : s.jobs) {
+        if (!EqualNoCaseUtf8(j->printer, printer)) continue;
+        JobView v;
+        v.id = j->id;
+        v.printer = j->printer;
+        v.document = j->document;
+        v.datatype = j->datatype;
+        v.user = j->user;
+        v.status = (j->paused ? JOB_STATUS_PAUSED : 0u) | (j->error ? JOB_STATUS_ERROR : 0u) |
+                   (j->cancelled ? JOB_STATUS_DELETING : 0u) | (!j->complete ? JOB_STATUS_SPOOLING : 0u) |
+                   (j->printing ? JOB_STATUS_PRINTING : 0u) | (j->restart ? JOB_STATUS_RESTART : 0u);
+        v.position = static_cast<DWORD>(out.size() + 1);
+        v.totalPages = j->pages;
+        v.pagesPrinted = j->pagesPrinted;
+        v.size = j->size;
+        v.submitted = j->submitted;
+        out.push_back(v);
+    }
+    return out;
+}
+
+DWORD PrinterStatus(const std::string& printer) {
+    QueueState& s = State();
+    std::lock_guard lock(s.mutex);
+    const auto& r = RuntimeOf(s, printer);
+    return r.status | (r.paused ? PRINTER_STATUS_PAUSED : 0u);
+}
+
+void SetPrinterStatus(const std::string& printer, DWORD status) {
+    QueueState& s = State();
+    std::lock_guard lock(s.mutex);
+    RuntimeOf(s, printer).status = status;
+}
+
+void PausePrinter(const std::string& printer, bool paused) {
+    QueueState& s = State();
+    std::lock_guard lock(s.mutex);
+    RuntimeOf(s, printer).paused = paused;
+    s.changed.notify_all();
+}
+
+void PurgePrinter(const std::string& printer) {
+    QueueState& s = State();
+    std::lock_guard lock(s.mutex);
+    auto jobs = s.jobs;
+    for (const auto& j : jobs)
+        if (EqualNoCaseUtf8(j->printer, printer)) Cancel(s, j);
+}
+
+DWORD PrinterJobCount(const std::string& printer) {
+    QueueState& s = State();
+    std::lock_guard lock(s.mutex);
+    return static_cast<DWORD>(std::count_if(s.jobs.begin(), s.jobs.end(), [&](const std::shared_ptr<Job>& j) {
+        return EqualNoCaseUtf8(j->printer, printer);
+    }));
+}
+
+void ForgetPrinter(const std::string& printer) {
+    QueueState& s = State();
+    std::lock_guard lock(s.mutex);
+    std::erase_if(s.printers, [&](const PrinterRuntime& p) { return EqualNoCaseUtf8(p.name, printer); });
+}
+
+bool WaitPrinted(const std::shared_ptr<Job>& job, DWORD ms) {
+    QueueState& s = State();
+    std::unique_lock lock(s.mutex);
+    return s.changed.wait_for(lock, std::chrono::milliseconds(ms), [&] {
+        return std::find(s.jobs.begin(), s.jobs.end(), job) == s.jobs.end() || job->printed >= job->size;
+    });
+}
+
+bool WaitIdle(DWORD ms) {
+    QueueState& s = State();
+    std::unique_lock lock(s.mutex);
+    return s.changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return s.jobs.empty(); });
+}
+
+void RemoveStaleSpoolFiles() {
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(Root() / "run", ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        std::error_code rm;
+        if (it->path().filename().string().rfind("spool-job-", 0) == 0) std::filesystem::remove(it->path(), rm);
+    }
+    for (auto it = std::filesystem::directory_iterator(SpoolFolder(), ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        std::error_code rm;
+        if (it->path().extension() == ".SPL") std::filesystem::remove(it->path(), rm);
+    }
+}
+
+}  // namespace plat::spool

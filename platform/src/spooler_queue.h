@@ -1,0 +1,74 @@
+// Internal (service side): the jobs of every printer, their spool files in
+// c:\windows\system32\spool\PRINTERS and the despooler that sends each job
+// through its port.
+//
+// A job reaches its port after EndDocPrinter when its printer has
+// PRINTER_ATTRIBUTE_DO_COMPLETE_FIRST, and while it spools otherwise. Each
+// port prints one job at a time, in submission order; ports print at once.
+// A paused printer or job is held. The port's Write may take part of what it
+// is offered (the rest is offered again), take nothing with success (the same
+// bytes again after 10 ms) or fail (the job is in error and retried after
+// the root setting spool.retry_ms, 1000 by default, until the port takes
+// them or the job is cancelled).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "win/system.h"
+#include "win/types.h"
+
+namespace plat::spool {
+
+struct Job;
+
+struct JobView {
+    DWORD id = 0;
+    std::string printer, document, datatype, user;  // UTF-8
+    DWORD status = 0;                              // JOB_STATUS_*
+    DWORD position = 0;                            // 1-based, in the printer's queue
+    DWORD totalPages = 0, pagesPrinted = 0;
+    std::uint64_t size = 0;                        // bytes spooled
+    SYSTEMTIME submitted{};
+};
+
+// Starts a job; null with the last error set.
+std::shared_ptr<Job> BeginJob(const std::string& printer, const std::string& port, DWORD attributes,
+                              const std::string& document, const std::string& datatype);
+DWORD JobId(const Job& job);
+// Appends data to the job's spool file. FALSE with ERROR_PRINT_CANCELLED once
+// the job was cancelled.
+BOOL AppendJob(Job& job, const void* data, DWORD count, DWORD* taken);
+bool JobCancelled(const Job& job);
+void CountPage(Job& job);
+// EndDocPrinter: the job is complete and may print.
+void EndJob(Job& job);
+// AbortPrinter, or a client that vanished: the job is cancelled.
+void AbortJob(Job& job);
+
+// SetJob with a JOB_CONTROL_* command; returns the error (0 for success).
+DWORD ControlJob(const std::string& printer, DWORD jobId, DWORD command);
+std::vector<JobView> ListJobs(const std::string& printer);
+
+// The printer's state kept by the service (not stored).
+DWORD PrinterStatus(const std::string& printer);  // PRINTER_STATUS_* with the status word set
+void SetPrinterStatus(const std::string& printer, DWORD status);
+void PausePrinter(const std::string& printer, bool paused);
+void PurgePrinter(const std::string& printer);
+DWORD PrinterJobCount(const std::string& printer);
+// Forgets a deleted printer's state.
+void ForgetPrinter(const std::string& printer);
+
+// Waits until the port took every byte the job has so far, or it ended
+// (at most `ms`); true then.
+bool WaitPrinted(const std::shared_ptr<Job>& job, DWORD ms);
+// Waits until no job is left (at most `ms`); true when idle.
+bool WaitIdle(DWORD ms);
+// Removes spool files a previous service left behind.
+void RemoveStaleSpoolFiles();
+
+}  // namespace plat::spool

@@ -1,0 +1,245 @@
+#include "spooler_wire.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "fileutil.h"
+#include "win/error.h"
+#include "win/root.h"
+#include "win/spooler.h"
+
+namespace plat::spool::wire {
+
+namespace {
+
+constexpr long kAnswerTimeoutMs = 30000;
+constexpr auto kStartWait = std::chrono::milliseconds(5000);
+
+void SetTimeout(int fd, int option, long ms) {
+    timeval tv{};
+    tv.tv_sec = ms / 1000;
+    tv.tv_usec = (ms % 1000) * 1000;
+    ::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv);
+}
+
+// A connected socket to the service, or -1 (errno tells why).
+int TryConnect() {
+    const std::string p = ServiceSocket().string();
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (p.size() >= sizeof addr.sun_path) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    std::memcpy(addr.sun_path, p.c_str(), p.size() + 1);
+    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    int r;
+    do {
+        r = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    } while (r != 0 && errno == EINTR);
+    if (r != 0) {
+        int err = errno;
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    // Only a service of our own user is talked to.
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::geteuid()) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    SetTimeout(fd, SO_SNDTIMEO, kAnswerTimeoutMs);
+    SetTimeout(fd, SO_RCVTIMEO, kAnswerTimeoutMs);
+    return fd;
+}
+
+// The service program beside this library.
+std::filesystem::path ServiceProgram() {
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&ServiceSocket), &info) == 0 || info.dli_fname == nullptr) return "spoolsv";
+    std::error_code ec;
+    auto lib = std::filesystem::weakly_canonical(info.dli_fname, ec);
+    return (ec ? std::filesystem::path(info.dli_fname) : lib).parent_path() / "spoolsv";
+}
+
+// Starts the service detached from this process (no shell, its own session),
+// so that it outlives its first client and never becomes its zombie.
+bool StartService() {
+    const std::string program = ServiceProgram().string();
+    if (::access(program.c_str(), X_OK) != 0) return false;
+    std::vector<char> arg0(program.begin(), program.end());
+    arg0.push_back('\0');
+    char* argv[] = {arg0.data(), nullptr};
+    pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        ::setsid();
+        if (::fork() != 0) ::_exit(0);
+        // Nothing of the client's: no terminal, and no pipe that a reader of
+        // the client's output would wait on until the service ends.
+        int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+        }
+        ::close_range(3, ~0u, 0);
+        ::execv(argv[0], argv);
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return true;
+}
+
+}  // namespace
+
+Writer& Writer::U32(std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out_.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return *this;
+}
+
+Writer& Writer::U64(std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) out_.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return *this;
+}
+
+Writer& Writer::Text(std::string_view s) { return Bytes(s.data(), s.size()); }
+
+Writer& Writer::Bytes(const void* data, std::size_t size) {
+    U32(static_cast<std::uint32_t>(size));
+    out_.append(static_cast<const char*>(data), size);
+    return *this;
+}
+
+std::uint32_t Reader::U32() {
+    if (in_.size() < 4) {
+        ok_ = false;
+        in_ = {};
+        return 0;
+    }
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(in_[i])) << (8 * i);
+    in_.remove_prefix(4);
+    return v;
+}
+
+std::uint64_t Reader::U64() {
+    const std::uint64_t low = U32();
+    return low | (static_cast<std::uint64_t>(U32()) << 32);
+}
+
+std::string Reader::Text() {
+    const std::uint32_t n = U32();
+    if (in_.size() < n) {
+        ok_ = false;
+        in_ = {};
+        return {};
+    }
+    std::string s(in_.substr(0, n));
+    in_.remove_prefix(n);
+    return s;
+}
+
+std::filesystem::path ServiceSocket() { return Root() / "run" / "spoolsv"; }
+
+Connection::~Connection() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<Connection> Connection::Open() {
+    int fd = TryConnect();
+    if (fd >= 0) return Connection(fd);
+    const auto socket = ServiceSocket();
+    std::error_code ec;
+    std::filesystem::create_directories(socket.parent_path(), ec);
+    // One starter at a time: a second client waits here and then finds the
+    // service the first one started.
+    FileLock lock(socket, kStartWait);
+    if (lock.Held()) {
+        fd = TryConnect();
+        if (fd >= 0) return Connection(fd);
+        // Nobody answers on it: a service that ended without withdrawing it.
+        std::filesystem::remove(socket, ec);
+        if (StartService()) {
+            const auto deadline = std::chrono::steady_clock::now() + kStartWait;
+            while (std::chrono::steady_clock::now() < deadline) {
+                fd = TryConnect();
+                if (fd >= 0) return Connection(fd);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+    }
+    SetLastError(RPC_S_SERVER_UNAVAILABLE);
+    return std::nullopt;
+}
+
+std::optional<Connection> Connection::OpenExisting() {
+    int fd = TryConnect();
+    if (fd >= 0) return Connection(fd);
+    SetLastError(RPC_S_SERVER_UNAVAILABLE);
+    return std::nullopt;
+}
+
+std::optional<std::string> Connection::Call(const Writer& request) {
+    if (fd_ < 0 || !SendPacket(fd_, request.Data())) {
+        SetLastError(RPC_S_SERVER_UNAVAILABLE);
+        return std::nullopt;
+    }
+    auto answer = ReceivePacket(fd_);
+    if (!answer || answer->size() < 4) {
+        SetLastError(RPC_S_SERVER_UNAVAILABLE);
+        return std::nullopt;
+    }
+    Reader r(*answer);
+    const DWORD error = r.U32();
+    if (error != 0) {
+        SetLastError(error);
+        return std::nullopt;
+    }
+    return answer->substr(4);
+}
+
+std::optional<std::string> CallOnce(const Writer& request) {
+    auto c = Connection::Open();
+    if (!c) return std::nullopt;
+    return c->Call(request);
+}
+
+bool SendPacket(int fd, std::string_view data) {
+    for (;;) {
+        ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+        if (n == static_cast<ssize_t>(data.size())) return true;
+        if (n < 0 && errno == EINTR) continue;
+        return false;
+    }
+}
+
+std::optional<std::string> ReceivePacket(int fd) {
+    std::string buffer(kMaxPacket, '\0');
+    ssize_t n;
+    do {
+        n = ::recv(fd, buffer.data(), buffer.size(), MSG_TRUNC);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0 || static_cast<std::size_t>(n) > buffer.size()) return std::nullopt;
+    buffer.resize(static_cast<std::size_t>(n));
+    return buffer;
+}
+
+}  // namespace plat::spool::wire
