@@ -4,13 +4,37 @@
 
 namespace plat::reg {
 
-Key* Key::Find(std::string_view child) const {
-    auto it = subkeys.find(FoldAnsiCase(child));
+const Value* ValueList::Find(std::string_view folded) const {
+    auto it = index_.find(folded);
+    return it == index_.end() ? nullptr : &*it->second;
+}
+
+void ValueList::Set(std::string_view name, std::string folded, DWORD type, std::string data) {
+    if (auto it = index_.find(folded); it != index_.end()) {
+        it->second->type = type;
+        it->second->data = std::move(data);
+        return;
+    }
+    auto node = order_.insert(order_.end(), Value{std::string(name), std::move(folded), type, std::move(data)});
+    index_.emplace(node->folded, node);
+}
+
+bool ValueList::Erase(std::string_view folded) {
+    auto it = index_.find(folded);
+    if (it == index_.end()) return false;
+    auto node = it->second;
+    index_.erase(it);
+    order_.erase(node);
+    return true;
+}
+
+Key* Key::Find(std::string_view child, UINT codePage) const {
+    auto it = subkeys.find(FoldAnsiCase(child, codePage));
     return it == subkeys.end() ? nullptr : it->second.get();
 }
 
-Key& Key::FindOrCreate(std::string_view child, bool& created) {
-    auto& slot = subkeys[FoldAnsiCase(child)];
+Key& Key::FindOrCreate(std::string_view child, UINT codePage, bool& created) {
+    auto& slot = subkeys[FoldAnsiCase(child, codePage)];
     created = slot == nullptr;
     if (created) {
         slot = std::make_unique<Key>();
@@ -19,46 +43,36 @@ Key& Key::FindOrCreate(std::string_view child, bool& created) {
     return *slot;
 }
 
-const Value* Key::FindValue(std::string_view valueName) const {
-    const std::string folded = FoldAnsiCase(valueName);
-    for (const Value& v : values)
-        if (v.folded == folded) return &v;
-    return nullptr;
+const Value* Key::FindValue(std::string_view valueName, UINT codePage) const {
+    return values.Find(FoldAnsiCase(valueName, codePage));
 }
 
-void Key::SetValue(std::string_view valueName, DWORD type, std::string data) {
-    std::string folded = FoldAnsiCase(valueName);
-    for (Value& v : values) {
-        if (v.folded == folded) {
-            v.type = type;
-            v.data = std::move(data);
-            return;
-        }
-    }
-    values.push_back(Value{std::string(valueName), std::move(folded), type, std::move(data)});
+void Key::SetValue(std::string_view valueName, DWORD type, std::string data, UINT codePage) {
+    values.Set(valueName, FoldAnsiCase(valueName, codePage), type, std::move(data));
 }
 
-bool Key::EraseValue(std::string_view valueName) {
-    const std::string folded = FoldAnsiCase(valueName);
-    return std::erase_if(values, [&](const Value& v) { return v.folded == folded; }) != 0;
+bool Key::EraseValue(std::string_view valueName, UINT codePage) {
+    return values.Erase(FoldAnsiCase(valueName, codePage));
 }
 
-bool Key::EraseChild(std::string_view child) { return subkeys.erase(FoldAnsiCase(child)) != 0; }
+bool Key::EraseChild(std::string_view child, UINT codePage) {
+    return subkeys.erase(FoldAnsiCase(child, codePage)) != 0;
+}
 
-Key* Tree::Find(const KeyPath& path) const {
+Key* Tree::Find(const KeyPath& path, UINT codePage) const {
     const Key* key = &HiveRoot(path.hive);
     for (const std::string& part : path.parts) {
-        key = key->Find(part);
+        key = key->Find(part, codePage);
         if (key == nullptr) return nullptr;
     }
     return const_cast<Key*>(key);
 }
 
-std::vector<std::string> SplitKeyName(std::string_view name) {
+std::vector<std::string> SplitKeyName(std::string_view name, UINT codePage) {
     std::vector<std::string> parts;
     size_t start = 0;
     while (start <= name.size()) {
-        size_t sep = FindAnsiChar(name, '\\', start);
+        size_t sep = FindAnsiChar(name, '\\', start, codePage);
         if (sep == std::string_view::npos) sep = name.size();
         if (sep > start) parts.emplace_back(name.substr(start, sep - start));
         start = sep + 1;
@@ -66,19 +80,32 @@ std::vector<std::string> SplitKeyName(std::string_view name) {
     return parts;
 }
 
+bool WithinKeyLimits(const KeyPath& path, UINT codePage) {
+    if (path.parts.size() > kMaxKeyDepth) return false;
+    for (const std::string& part : path.parts)
+        if (AnsiCharCount(part, codePage) > kMaxKeyNameChars) return false;
+    return true;
+}
+
 std::string_view HiveName(Hive hive) {
     return hive == Hive::LocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
 }
 
 std::optional<Hive> HiveFromName(std::string_view name) {
-    if (EqualNoCaseAnsi(name, "HKEY_LOCAL_MACHINE")) return Hive::LocalMachine;
-    if (EqualNoCaseAnsi(name, "HKEY_CURRENT_USER")) return Hive::CurrentUser;
+    // Hive names are ASCII: folding them as UTF-8 touches only ASCII letters,
+    // and a name with any other byte matches neither.
+    const std::string folded = FoldAnsiCase(name, CP_UTF8);
+    if (folded == "HKEY_LOCAL_MACHINE") return Hive::LocalMachine;
+    if (folded == "HKEY_CURRENT_USER") return Hive::CurrentUser;
     return std::nullopt;
 }
 
 std::string FullKeyName(const KeyPath& path) {
     std::string out(HiveName(path.hive));
-    for (const std::string& part : path.parts) out += "\\" + part;
+    for (const std::string& part : path.parts) {
+        out += '\\';
+        out += part;
+    }
     return out;
 }
 
