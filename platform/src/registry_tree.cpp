@@ -4,27 +4,43 @@
 
 namespace plat::reg {
 
-const Value* ValueList::Find(std::string_view folded) const {
+std::list<Value>::const_iterator ValueList::Locate(std::string_view folded) const {
+    if (index_.empty()) {
+        for (auto it = order_.begin(); it != order_.end(); ++it)
+            if (it->folded == folded) return it;
+        return order_.end();
+    }
     auto it = index_.find(folded);
-    return it == index_.end() ? nullptr : &*it->second;
+    return it == index_.end() ? order_.end() : std::list<Value>::const_iterator(it->second);
+}
+
+const Value* ValueList::Find(std::string_view folded) const {
+    auto it = Locate(folded);
+    return it == order_.end() ? nullptr : &*it;
 }
 
 void ValueList::Set(std::string_view name, std::string folded, DWORD type, std::string data) {
-    if (auto it = index_.find(folded); it != index_.end()) {
-        it->second->type = type;
-        it->second->data = std::move(data);
+    auto found = Locate(folded);
+    if (found != order_.end()) {
+        auto it = order_.erase(found, found);  // the same element, writable
+        it->type = type;
+        it->data = std::move(data);
         return;
     }
     auto node = order_.insert(order_.end(), Value{std::string(name), std::move(folded), type, std::move(data)});
-    index_.emplace(node->folded, node);
+    if (!index_.empty()) {
+        index_.emplace(node->folded, node);
+    } else if (order_.size() > kUnindexed) {
+        index_.reserve(order_.size() * 2);
+        for (auto it = order_.begin(); it != order_.end(); ++it) index_.emplace(it->folded, it);
+    }
 }
 
 bool ValueList::Erase(std::string_view folded) {
-    auto it = index_.find(folded);
-    if (it == index_.end()) return false;
-    auto node = it->second;
-    index_.erase(it);
-    order_.erase(node);
+    auto found = Locate(folded);
+    if (found == order_.end()) return false;
+    index_.erase(folded);
+    order_.erase(found);
     return true;
 }
 

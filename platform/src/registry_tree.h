@@ -31,7 +31,7 @@ struct Value {
 };
 
 // A key's values in the order they were first set, found by their upper-case
-// name in constant time.
+// name in constant time (through an index once the key holds more than a few).
 class ValueList {
 public:
     ValueList() = default;
@@ -51,6 +51,12 @@ public:
     bool empty() const { return order_.empty(); }
 
 private:
+    // Up to this many values are found by a walk through the list: most keys
+    // hold a few values, and an index would cost them more than it saves.
+    static constexpr size_t kUnindexed = 16;
+
+    std::list<Value>::const_iterator Locate(std::string_view folded) const;
+
     // List nodes never move, so the index's names can view the nodes' own
     // `folded` strings.
     std::list<Value> order_;
