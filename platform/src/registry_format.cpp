@@ -374,8 +374,11 @@ ParsedRegistry ParseRegedit4(std::string_view text, UINT codePage) {
     return result;
 }
 
-std::string FormatRegedit4(const Tree& tree) {
-    std::string out = "REGEDIT4\r\n";
+std::string FormatRegedit4(const Tree& tree, size_t sizeHint) {
+    std::string out;
+    // Room for the text at once: growing a large text step by step copies it many times.
+    out.reserve(sizeHint + sizeHint / 16 + 256);
+    out += "REGEDIT4\r\n";
     AppendHive(out, tree.localMachine, HiveName(Hive::LocalMachine));
     AppendHive(out, tree.currentUser, HiveName(Hive::CurrentUser));
     return out;

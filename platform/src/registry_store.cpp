@@ -229,7 +229,7 @@ LONG ModifyRegistry(UINT codePage, const std::function<LONG(Tree& tree, bool& ch
     LONG result = change(*current.tree, changed);
     if (result != ERROR_SUCCESS) return result;  // the tree may be half changed: it is not kept
     if (changed) {
-        if (!AtomicWriteFile(file, FormatRegedit4(*current.tree))) return ERROR_CANTWRITE;
+        if (!AtomicWriteFile(file, FormatRegedit4(*current.tree, static_cast<size_t>(current.stamp.size)))) return ERROR_CANTWRITE;
         current.stamp = StampOf(file);
     }
     std::lock_guard cacheLock(cache.mutex);

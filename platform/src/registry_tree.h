@@ -116,6 +116,7 @@ struct ParsedRegistry {
     bool Damaged() const { return headerMissing || badLines != 0; }
 };
 ParsedRegistry ParseRegedit4(std::string_view text, UINT codePage);
-std::string FormatRegedit4(const Tree& tree);
+// `sizeHint`: about how long the text will be (the size of the file it replaces).
+std::string FormatRegedit4(const Tree& tree, size_t sizeHint = 0);
 
 }  // namespace plat::reg
