@@ -1,17 +1,47 @@
 #include "registry_tree.h"
 
+#include <bit>
+
 #include "win/codepage.h"
 
 namespace plat::reg {
 
 std::list<Value>::const_iterator ValueList::Locate(std::string_view folded) const {
-    if (index_.empty()) {
+    if (slots_.empty()) {
         for (auto it = order_.begin(); it != order_.end(); ++it)
             if (it->folded == folded) return it;
         return order_.end();
     }
-    auto it = index_.find(folded);
-    return it == index_.end() ? order_.end() : std::list<Value>::const_iterator(it->second);
+    for (size_t i = Home(folded); slots_[i].used; i = (i + 1) & (slots_.size() - 1))
+        if (slots_[i].value->folded == folded) return slots_[i].value;
+    return order_.end();
+}
+
+void ValueList::Index(std::list<Value>::iterator value) {
+    size_t i = Home(value->folded);
+    while (slots_[i].used) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = Slot{value, true};
+}
+
+void ValueList::Reindex(size_t slotCount) {
+    slots_.assign(slotCount, Slot{});
+    for (auto it = order_.begin(); it != order_.end(); ++it) Index(it);
+}
+
+// Empties a slot and moves up the entries after it that would no longer be
+// found past the gap.
+void ValueList::Unindex(size_t gap) {
+    const size_t mask = slots_.size() - 1;
+    slots_[gap].used = false;
+    for (size_t j = (gap + 1) & mask; slots_[j].used; j = (j + 1) & mask) {
+        const size_t home = Home(slots_[j].value->folded);
+        // The entry stays when its home lies cyclically in (gap, j].
+        const bool stays = gap < j ? (home > gap && home <= j) : (home > gap || home <= j);
+        if (stays) continue;
+        slots_[gap] = slots_[j];
+        slots_[j].used = false;
+        gap = j;
+    }
 }
 
 const Value* ValueList::Find(std::string_view folded) const {
@@ -28,18 +58,22 @@ void ValueList::Set(std::string_view name, std::string folded, DWORD type, std::
         return;
     }
     auto node = order_.insert(order_.end(), Value{std::string(name), std::move(folded), type, std::move(data)});
-    if (!index_.empty()) {
-        index_.emplace(node->folded, node);
-    } else if (order_.size() > kUnindexed) {
-        index_.reserve(order_.size() * 2);
-        for (auto it = order_.begin(); it != order_.end(); ++it) index_.emplace(it->folded, it);
+    if (order_.size() <= kUnindexed) return;
+    if (order_.size() * 2 > slots_.size()) {
+        Reindex(std::bit_ceil(order_.size() * 4));
+    } else {
+        Index(node);
     }
 }
 
 bool ValueList::Erase(std::string_view folded) {
     auto found = Locate(folded);
     if (found == order_.end()) return false;
-    index_.erase(folded);
+    if (!slots_.empty()) {
+        size_t i = Home(folded);
+        while (slots_[i].value != found) i = (i + 1) & (slots_.size() - 1);
+        Unindex(i);
+    }
     order_.erase(found);
     return true;
 }

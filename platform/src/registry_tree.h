@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "win/types.h"
@@ -56,11 +55,20 @@ private:
     static constexpr size_t kUnindexed = 16;
 
     std::list<Value>::const_iterator Locate(std::string_view folded) const;
+    // The index: open addressing with linear probing, at most half full, by
+    // the hash of the upper-case name. List nodes never move, so their
+    // iterators stay good while values come and go.
+    struct Slot {
+        std::list<Value>::iterator value;
+        bool used = false;
+    };
+    size_t Home(std::string_view folded) const { return std::hash<std::string_view>{}(folded) & (slots_.size() - 1); }
+    void Index(std::list<Value>::iterator value);
+    void Unindex(size_t slot);
+    void Reindex(size_t slotCount);
 
-    // List nodes never move, so the index's names can view the nodes' own
-    // `folded` strings.
     std::list<Value> order_;
-    std::unordered_map<std::string_view, std::list<Value>::iterator> index_;
+    std::vector<Slot> slots_;  // empty while the key has few values
 };
 
 struct Key {

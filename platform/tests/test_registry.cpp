@@ -236,6 +236,28 @@ TEST_F(Registry, ValuesKeepTheirOrderAndAreFoundWithoutRegardToCase) {
     EXPECT_NE(text.find("\"c\"=\"7\"\r\n\"b\"=\"4\"\r\n\"d\"=\"5\"\r\n\"a\"=\"6\"\r\n"), std::string::npos) << text;
 }
 
+// Keys with many values find them through an index; deletions in the file
+// must leave every other value findable and in its place.
+TEST_F(Registry, ManyValuesWithDeletionsInBetween) {
+    std::string text = "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software\\Many]\n";
+    for (int i = 0; i < 300; ++i) text += "\"v" + std::to_string(i) + "\"=dword:" + std::string(7, '0') + "1\n";
+    for (int i = 0; i < 300; i += 3) text += "\"V" + std::to_string(i) + "\"=-\n";
+    text += "\"v0\"=\"again\"\n";
+    ASSERT_TRUE(plat::AtomicWriteFile(root.path() / "registry.reg", text));
+    HKEY k = Create(HKEY_LOCAL_MACHINE, "Software\\Many");
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "V" + std::to_string(i);
+        DWORD size = 0;
+        const LONG expected = i % 3 != 0 || i == 0 ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+        EXPECT_EQ(RegQueryValueExA(k, name.c_str(), nullptr, nullptr, nullptr, &size), expected) << name;
+    }
+    ASSERT_EQ(SetString(k, "v1", "changed"), ERROR_SUCCESS);
+    const std::string out = FileText();
+    const size_t v1 = out.find("\"v1\"=\"changed\"\r\n\"v2\"=dword:00000001\r\n\"v4\"=");
+    EXPECT_NE(v1, std::string::npos) << out.substr(0, 200);
+    EXPECT_NE(out.find("\"v299\"=dword:00000001\r\n\"v0\"=\"again\"\r\n"), std::string::npos);
+}
+
 // A damaged file reads as what can be read of it, is reported once on
 // standard error with its first bad line, and is never overwritten.
 TEST_F(Registry, DamagedFileReadsWhatItCanAndIsNeverOverwritten) {
