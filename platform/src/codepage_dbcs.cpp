@@ -46,6 +46,15 @@ size_t AnsiCharLength(std::string_view text, size_t pos) {
     return std::min(len, text.size() - pos);
 }
 
+size_t AnsiCharCount(std::string_view text, UINT cp) {
+    size_t count = 0;
+    for (size_t pos = 0; pos < text.size(); ++count) {
+        const auto b = static_cast<unsigned char>(text[pos]);
+        pos += cp == CP_UTF8 ? Utf8SequenceLength(b) : (IsLeadByteOf(cp, b) ? 2 : 1);
+    }
+    return count;
+}
+
 size_t FindAnsiChar(std::string_view text, char c, size_t from) {
     return FindAnsiChar(text, c, from, SystemCodePage());
 }

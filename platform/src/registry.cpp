@@ -73,37 +73,37 @@ REGSAM MapAccess(REGSAM desired, bool readOnly) {
 
 bool HasLineBreak(std::string_view name) { return name.find_first_of("\r\n") != std::string_view::npos; }
 
-KeyPath Below(const KeyPath& base, LPCSTR subKey) {
+KeyPath Below(const KeyPath& base, LPCSTR subKey, UINT cp) {
     KeyPath path = base;
     if (subKey != nullptr) {
-        for (std::string& part : plat::reg::SplitKeyName(subKey)) path.parts.push_back(std::move(part));
+        for (std::string& part : plat::reg::SplitKeyName(subKey, cp)) path.parts.push_back(std::move(part));
     }
     return path;
 }
 
 // The key's names as they are spelled in the registry (a key opened as
 // "software" is "Software").
-KeyPath Spelled(const Tree& tree, const KeyPath& path) {
+KeyPath Spelled(const Tree& tree, const KeyPath& path, UINT cp) {
     KeyPath out{path.hive, {}};
     const Key* key = &tree.HiveRoot(path.hive);
     for (const std::string& part : path.parts) {
-        key = key ? key->Find(part) : nullptr;
+        key = key ? key->Find(part, cp) : nullptr;
         out.parts.push_back(key ? key->name : part);
     }
     return out;
 }
 
 // The key an open handle stands for, or the error for a handle whose key is gone.
-LONG Resolve(const Tree& tree, const OpenKey& open, const Key*& key) {
-    key = tree.Find(open.path);
+LONG Resolve(const Tree& tree, const OpenKey& open, const Key*& key, UINT cp) {
+    key = tree.Find(open.path, cp);
     return key != nullptr ? ERROR_SUCCESS : ERROR_KEY_DELETED;
 }
 
-LONG OpenExisting(const Tree& tree, const KeyPath& path, REGSAM desired, PHKEY result) {
-    bool readOnly = plat::reg::IsReadOnlyKey(path);
+LONG OpenExisting(const Tree& tree, const KeyPath& path, REGSAM desired, PHKEY result, UINT cp) {
+    bool readOnly = plat::reg::IsReadOnlyKey(path, cp);
     REGSAM granted = MapAccess(desired, readOnly);
     if (readOnly && (granted & kWriteRights) != 0) return ERROR_ACCESS_DENIED;
-    *result = Keys().Insert(OpenKey{Spelled(tree, path), granted});
+    *result = Keys().Insert(OpenKey{Spelled(tree, path, cp), granted});
     return ERROR_SUCCESS;
 }
 
@@ -116,12 +116,14 @@ LONG WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD /*options*/, REGSAM des
     *result = nullptr;
     auto base = Keys().Lookup(key);
     if (!base) return ERROR_INVALID_HANDLE;
-    auto tree = plat::reg::ReadRegistry();
-    if (!base->path.parts.empty() && tree->Find(base->path) == nullptr && KeyTable::Predefined(key) == std::nullopt)
+    const UINT cp = plat::SystemCodePage();
+    auto tree = plat::reg::ReadRegistry(cp);
+    if (!base->path.parts.empty() && tree->Find(base->path, cp) == nullptr &&
+        KeyTable::Predefined(key) == std::nullopt)
         return ERROR_KEY_DELETED;
-    KeyPath path = Below(base->path, subKey);
-    if (tree->Find(path) == nullptr && !path.parts.empty()) return ERROR_FILE_NOT_FOUND;
-    return OpenExisting(*tree, path, desired, result);
+    KeyPath path = Below(base->path, subKey, cp);
+    if (tree->Find(path, cp) == nullptr && !path.parts.empty()) return ERROR_FILE_NOT_FOUND;
+    return OpenExisting(*tree, path, desired, result, cp);
 }
 
 LONG WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD /*reserved*/, LPSTR /*keyClass*/, DWORD /*options*/,
@@ -131,31 +133,35 @@ LONG WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD /*reserved*/, LPSTR /
     if (HasLineBreak(subKey)) return ERROR_INVALID_PARAMETER;  // no key name holds a line break
     auto base = Keys().Lookup(key);
     if (!base) return ERROR_INVALID_HANDLE;
-    KeyPath path = Below(base->path, subKey);
+    const UINT cp = plat::SystemCodePage();
+    KeyPath path = Below(base->path, subKey, cp);
+    // Windows' limits of name length and depth; the file could not hold more either.
+    if (!plat::reg::WithinKeyLimits(path, cp)) return ERROR_INVALID_PARAMETER;
     {
-        auto tree = plat::reg::ReadRegistry();
-        if (tree->Find(path) != nullptr || path.parts.empty()) {
-            LONG rc = OpenExisting(*tree, path, desired, result);
+        auto tree = plat::reg::ReadRegistry(cp);
+        if (tree->Find(path, cp) != nullptr || path.parts.empty()) {
+            LONG rc = OpenExisting(*tree, path, desired, result, cp);
             if (rc == ERROR_SUCCESS && disposition != nullptr) *disposition = REG_OPENED_EXISTING_KEY;
             return rc;
         }
-        if (KeyTable::Predefined(key) == std::nullopt && tree->Find(base->path) == nullptr) return ERROR_KEY_DELETED;
+        if (KeyTable::Predefined(key) == std::nullopt && tree->Find(base->path, cp) == nullptr)
+            return ERROR_KEY_DELETED;
     }
-    if ((base->granted & KEY_CREATE_SUB_KEY) == 0 || plat::reg::IsReadOnlyKey(path)) return ERROR_ACCESS_DENIED;
+    if ((base->granted & KEY_CREATE_SUB_KEY) == 0 || plat::reg::IsReadOnlyKey(path, cp)) return ERROR_ACCESS_DENIED;
     bool createdAny = false;
-    LONG rc = plat::reg::ModifyRegistry([&](Tree& tree, bool& changed) {
+    LONG rc = plat::reg::ModifyRegistry(cp, [&](Tree& tree, bool& changed) {
         Key* k = &tree.HiveRoot(path.hive);
         for (const std::string& part : path.parts) {
             bool created = false;
-            k = &k->FindOrCreate(part, created);
+            k = &k->FindOrCreate(part, cp, created);
             createdAny = createdAny || created;
         }
         changed = createdAny;
         return ERROR_SUCCESS;
     });
     if (rc != ERROR_SUCCESS) return rc;
-    auto tree = plat::reg::ReadRegistry();
-    *result = Keys().Insert(OpenKey{Spelled(*tree, path), MapAccess(desired, false)});
+    auto tree = plat::reg::ReadRegistry(cp);
+    *result = Keys().Insert(OpenKey{Spelled(*tree, path, cp), MapAccess(desired, false)});
     if (disposition != nullptr) *disposition = createdAny ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     return ERROR_SUCCESS;
 }
@@ -166,10 +172,11 @@ LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWO
     auto open = Keys().Lookup(key);
     if (!open) return ERROR_INVALID_HANDLE;
     if ((open->granted & KEY_QUERY_VALUE) == 0) return ERROR_ACCESS_DENIED;
-    auto tree = plat::reg::ReadRegistry();
+    const UINT cp = plat::SystemCodePage();
+    auto tree = plat::reg::ReadRegistry(cp);
     const Key* k = nullptr;
-    if (LONG rc = Resolve(*tree, *open, k); rc != ERROR_SUCCESS) return rc;
-    const plat::reg::Value* v = k->FindValue(valueName != nullptr ? valueName : "");
+    if (LONG rc = Resolve(*tree, *open, k, cp); rc != ERROR_SUCCESS) return rc;
+    const plat::reg::Value* v = k->FindValue(valueName != nullptr ? valueName : "", cp);
     if (v == nullptr) return ERROR_FILE_NOT_FOUND;
     if (type != nullptr) *type = v->type;
     if (dataSize == nullptr) return ERROR_SUCCESS;
@@ -195,12 +202,13 @@ LONG WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD typ
     if (HasLineBreak(name)) return ERROR_INVALID_PARAMETER;
     auto open = Keys().Lookup(key);
     if (!open) return ERROR_INVALID_HANDLE;
-    if ((open->granted & KEY_SET_VALUE) == 0 || plat::reg::IsReadOnlyKey(open->path)) return ERROR_ACCESS_DENIED;
+    const UINT cp = plat::SystemCodePage();
+    if ((open->granted & KEY_SET_VALUE) == 0 || plat::reg::IsReadOnlyKey(open->path, cp)) return ERROR_ACCESS_DENIED;
     std::string bytes(reinterpret_cast<const char*>(data), data != nullptr ? dataSize : 0);
-    return plat::reg::ModifyRegistry([&](Tree& tree, bool& changed) {
-        Key* k = tree.Find(open->path);
+    return plat::reg::ModifyRegistry(cp, [&](Tree& tree, bool& changed) {
+        Key* k = tree.Find(open->path, cp);
         if (k == nullptr) return ERROR_KEY_DELETED;
-        k->SetValue(name, type, std::move(bytes));
+        k->SetValue(name, type, std::move(bytes), cp);
         changed = true;
         return ERROR_SUCCESS;
     });
@@ -213,9 +221,10 @@ LONG WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, L
     auto open = Keys().Lookup(key);
     if (!open) return ERROR_INVALID_HANDLE;
     if ((open->granted & KEY_ENUMERATE_SUB_KEYS) == 0) return ERROR_ACCESS_DENIED;
-    auto tree = plat::reg::ReadRegistry();
+    const UINT cp = plat::SystemCodePage();
+    auto tree = plat::reg::ReadRegistry(cp);
     const Key* k = nullptr;
-    if (LONG rc = Resolve(*tree, *open, k); rc != ERROR_SUCCESS) return rc;
+    if (LONG rc = Resolve(*tree, *open, k, cp); rc != ERROR_SUCCESS) return rc;
     if (index >= k->subkeys.size()) return ERROR_NO_MORE_ITEMS;
     auto it = k->subkeys.begin();
     std::advance(it, index);
@@ -235,19 +244,20 @@ LONG WINAPI RegDeleteKeyA(HKEY key, LPCSTR subKey) {
     if (subKey == nullptr) return ERROR_INVALID_PARAMETER;
     auto base = Keys().Lookup(key);
     if (!base) return ERROR_INVALID_HANDLE;
-    KeyPath path = Below(base->path, subKey);
+    const UINT cp = plat::SystemCodePage();
+    KeyPath path = Below(base->path, subKey, cp);
     if (path.parts.empty()) return ERROR_ACCESS_DENIED;  // a hive's root stays
     {
-        auto tree = plat::reg::ReadRegistry();
-        if (tree->Find(path) == nullptr) return ERROR_FILE_NOT_FOUND;
+        auto tree = plat::reg::ReadRegistry(cp);
+        if (tree->Find(path, cp) == nullptr) return ERROR_FILE_NOT_FOUND;
     }
-    if (plat::reg::IsReadOnlyKey(path)) return ERROR_ACCESS_DENIED;
-    return plat::reg::ModifyRegistry([&](Tree& tree, bool& changed) {
-        Key* k = tree.Find(path);
+    if (plat::reg::IsReadOnlyKey(path, cp)) return ERROR_ACCESS_DENIED;
+    return plat::reg::ModifyRegistry(cp, [&](Tree& tree, bool& changed) {
+        Key* k = tree.Find(path, cp);
         if (k == nullptr) return ERROR_FILE_NOT_FOUND;
         if (!k->subkeys.empty()) return ERROR_ACCESS_DENIED;
         KeyPath parentPath{path.hive, {path.parts.begin(), path.parts.end() - 1}};
-        tree.Find(parentPath)->EraseChild(path.parts.back());
+        tree.Find(parentPath, cp)->EraseChild(path.parts.back(), cp);
         changed = true;
         return ERROR_SUCCESS;
     });
@@ -265,9 +275,10 @@ namespace plat {
 bool SetRegistryKeyReadOnly(HKEY root, std::string_view subKey, bool readOnly) {
     auto base = KeyTable::Predefined(root);
     if (!base) return false;
+    const UINT cp = SystemCodePage();
     KeyPath path = base->path;
-    for (std::string& part : reg::SplitKeyName(subKey)) path.parts.push_back(std::move(part));
-    return reg::SetReadOnlyKey(path, readOnly);
+    for (std::string& part : reg::SplitKeyName(subKey, cp)) path.parts.push_back(std::move(part));
+    return reg::SetReadOnlyKey(path, readOnly, cp);
 }
 
 }  // namespace plat

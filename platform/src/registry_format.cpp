@@ -29,40 +29,45 @@ std::string_view Trim(std::string_view s) {
 
 // Quoting is byte by byte in both directions, so a double-byte character
 // whose second byte is '\' survives: it is escaped and unescaped like any '\'.
-std::string Quote(std::string_view s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '\\' || c == '"') out += '\\';
-        out += c;
+void AppendQuoted(std::string& out, std::string_view s) {
+    out += '"';
+    size_t from = 0;
+    for (size_t at = s.find_first_of("\\\""); at != std::string_view::npos; at = s.find_first_of("\\\"", at + 1)) {
+        out.append(s, from, at - from);
+        out += '\\';
+        from = at;
     }
-    return out + "\"";
+    out.append(s, from);
+    out += '"';
 }
 
 // Reads a quoted text starting at s[pos] == '"'; pos ends after the closing quote.
 std::optional<std::string> Unquote(std::string_view s, size_t& pos) {
     std::string out;
-    for (size_t i = pos + 1; i < s.size(); ++i) {
-        char c = s[i];
-        if (c == '"') {
-            pos = i + 1;
+    size_t i = pos + 1;
+    for (;;) {
+        size_t at = s.find_first_of("\\\"", i);
+        if (at == std::string_view::npos) return std::nullopt;
+        out.append(s, i, at - i);
+        if (s[at] == '"') {
+            pos = at + 1;
             return out;
         }
-        if (c == '\\' && i + 1 < s.size() && (s[i + 1] == '\\' || s[i + 1] == '"')) c = s[++i];
-        out += c;
+        // '\' escapes a following '\' or '"'; before anything else it stands for itself.
+        if (at + 1 < s.size() && (s[at + 1] == '\\' || s[at + 1] == '"')) ++at;
+        out += s[at];
+        i = at + 1;
     }
-    return std::nullopt;
 }
 
-std::string Hex(std::string_view bytes) {
+void AppendHex(std::string& out, std::string_view bytes) {
     static const char digits[] = "0123456789abcdef";
-    std::string out;
     for (size_t i = 0; i < bytes.size(); ++i) {
         auto b = static_cast<unsigned char>(bytes[i]);
         if (i > 0) out += ',';
         out += digits[b >> 4];
         out += digits[b & 15];
     }
-    return out;
 }
 
 int HexDigit(char c) {
@@ -110,32 +115,65 @@ bool QuotedFormFits(const Value& v) {
     return text.find_first_of(std::string_view("\0\r\n", 3)) == std::string_view::npos;
 }
 
-std::string FormatValue(const Value& v) {
-    std::string line = v.name.empty() ? "@" : Quote(v.name);
-    line += '=';
+void AppendValue(std::string& out, const Value& v) {
+    if (v.name.empty()) {
+        out += '@';
+    } else {
+        AppendQuoted(out, v.name);
+    }
+    out += '=';
     if (QuotedFormFits(v)) {
-        line += Quote(std::string_view(v.data.data(), v.data.size() - 1));
+        AppendQuoted(out, std::string_view(v.data.data(), v.data.size() - 1));
     } else if (v.type == REG_DWORD && v.data.size() == 4) {
         auto b = [&](int i) { return static_cast<unsigned long>(static_cast<unsigned char>(v.data[i])); };
         char buf[16];
         std::snprintf(buf, sizeof buf, "dword:%08lx", b(0) | (b(1) << 8) | (b(2) << 16) | (b(3) << 24));
-        line += buf;
+        out += buf;
     } else if (v.type == REG_BINARY) {
-        line += "hex:" + Hex(v.data);
+        out += "hex:";
+        AppendHex(out, v.data);
     } else {
         char buf[24];
         std::snprintf(buf, sizeof buf, "hex(%x):", static_cast<unsigned>(v.type));
-        line += buf + Hex(v.data);
+        out += buf;
+        AppendHex(out, v.data);
     }
-    return line;
+    out += "\r\n";
 }
 
-void FormatKey(const Key& key, const std::string& fullName, bool isHiveRoot, std::string& out) {
-    if (!isHiveRoot || !key.values.empty()) {
-        out += "\r\n[" + fullName + "]\r\n";
-        for (const Value& v : key.values) out += FormatValue(v) + "\r\n";
+void AppendKey(std::string& out, const Key& key, std::string_view fullName) {
+    out += "\r\n[";
+    out += fullName;
+    out += "]\r\n";
+    for (const Value& v : key.values) AppendValue(out, v);
+}
+
+// A hive's keys in name order, each after its parent. The walk keeps its own
+// stack, so that no depth of keys can exhaust the thread's stack. The hive's
+// root is written only when it holds values.
+void AppendHive(std::string& out, const Key& root, std::string_view hiveName) {
+    struct Frame {
+        const Key* key;
+        std::map<std::string, std::unique_ptr<Key>>::const_iterator next;
+        size_t nameLength;  // of the key's full name
+    };
+    std::string fullName(hiveName);
+    if (!root.values.empty()) AppendKey(out, root, fullName);
+    std::vector<Frame> stack{{&root, root.subkeys.begin(), fullName.size()}};
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next == top.key->subkeys.end()) {
+            stack.pop_back();
+            continue;
+        }
+        const Key& child = *top.next->second;
+        ++top.next;
+        fullName.resize(top.nameLength);
+        fullName += '\\';
+        fullName += child.name;
+        AppendKey(out, child, fullName);
+        stack.push_back({&child, child.subkeys.begin(), fullName.size()});
     }
-    for (const auto& [folded, child] : key.subkeys) FormatKey(*child, fullName + "\\" + child->name, false, out);
 }
 
 // Reads the data part of a value line (after '='); nothing when it is not REGEDIT4.
@@ -146,7 +184,8 @@ std::optional<Value> ParseData(std::string_view data) {
         auto text = Unquote(data, pos);
         if (!text || !Trim(data.substr(pos)).empty()) return std::nullopt;
         v.type = REG_SZ;
-        v.data = *text + '\0';
+        v.data = std::move(*text);
+        v.data += '\0';
         return v;
     }
     if (data.starts_with("dword:")) {
@@ -176,34 +215,59 @@ std::optional<Value> ParseData(std::string_view data) {
     return std::nullopt;
 }
 
-// Joins hex data continued over several lines ("01,02,\" then "  03").
-std::vector<std::string> LogicalLines(std::string_view text) {
-    std::vector<std::string> lines;
-    bool continuing = false;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t nl = text.find('\n', start);
-        std::string_view line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
-        start = nl == std::string_view::npos ? text.size() : nl + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        std::string_view trimmed = Trim(line);
-        if (continuing) {
-            lines.back() += std::string(trimmed);
-        } else {
-            lines.emplace_back(line);
-        }
-        bool hexLine = lines.back().find("=hex") != std::string::npos;
-        continuing = hexLine && !lines.back().empty() && lines.back().back() == '\\';
-        if (continuing) lines.back().pop_back();
-    }
-    return lines;
-}
+// The logical lines of a text: hex data continued over several lines
+// ("01,02,\" then "  03") comes as one line.
+class LineReader {
+public:
+    explicit LineReader(std::string_view text) : text_(text) {}
 
-std::optional<KeyPath> ParseKeyName(std::string_view name) {
-    std::vector<std::string> parts = SplitKeyName(name);
+    // The next logical line and the number of its first line in the text;
+    // `cut` tells that the text ended while the line was to continue.
+    bool Next(std::string_view& line, size_t& lineNumber, bool& cut) {
+        if (pos_ >= text_.size()) return false;
+        lineNumber = number_ + 1;
+        line = Physical();
+        cut = false;
+        if (!Continues(line)) return true;
+        joined_.assign(line.substr(0, line.size() - 1));
+        for (;;) {
+            if (pos_ >= text_.size()) {
+                cut = true;
+                break;
+            }
+            joined_ += Trim(Physical());
+            if (!Continues(joined_)) break;
+            joined_.pop_back();
+        }
+        line = joined_;
+        return true;
+    }
+
+private:
+    std::string_view Physical() {
+        size_t nl = text_.find('\n', pos_);
+        size_t end = nl == std::string_view::npos ? text_.size() : nl;
+        std::string_view line = text_.substr(pos_, end - pos_);
+        pos_ = nl == std::string_view::npos ? text_.size() : nl + 1;
+        ++number_;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        return line;
+    }
+    static bool Continues(std::string_view line) {
+        return !line.empty() && line.back() == '\\' && line.find("=hex") != std::string_view::npos;
+    }
+
+    std::string_view text_;
+    size_t pos_ = 0;
+    size_t number_ = 0;
+    std::string joined_;
+};
+
+std::optional<KeyPath> ParseKeyName(std::string_view name, UINT codePage) {
+    std::vector<std::string> parts = SplitKeyName(name, codePage);
     if (parts.empty()) return std::nullopt;
     KeyPath path;
-    if (EqualNoCaseAnsi(parts[0], "HKEY_CLASSES_ROOT")) {
+    if (FoldAnsiCase(parts[0], CP_UTF8) == "HKEY_CLASSES_ROOT") {
         path.hive = Hive::LocalMachine;
         path.parts = {"Software", "Classes"};
     } else if (auto hive = HiveFromName(parts[0])) {
@@ -211,73 +275,112 @@ std::optional<KeyPath> ParseKeyName(std::string_view name) {
     } else {
         return std::nullopt;
     }
-    path.parts.insert(path.parts.end(), parts.begin() + 1, parts.end());
+    path.parts.insert(path.parts.end(), std::make_move_iterator(parts.begin() + 1),
+                      std::make_move_iterator(parts.end()));
+    if (!WithinKeyLimits(path, codePage)) return std::nullopt;
     return path;
 }
 
+// Where the lines of values go: no key yet (or a deleted one), a key, or a
+// key line that could not be read, whose values are left out with it.
+enum class Section { None, Key, Skipped };
+
 }  // namespace
 
-std::optional<Tree> ParseRegedit4(std::string_view text) {
-    Tree tree;
+ParsedRegistry ParseRegedit4(std::string_view text, UINT codePage) {
+    ParsedRegistry result;
+    Tree& tree = result.tree;
+    auto bad = [&](size_t lineNumber) {
+        if (result.badLines++ == 0) result.firstBadLine = lineNumber;
+    };
     bool headerSeen = false;
+    Section section = Section::None;
     Key* current = nullptr;
-    for (const std::string& raw : LogicalLines(text)) {
+    LineReader reader(text);
+    std::string_view raw;
+    size_t lineNumber = 0;
+    bool cut = false;
+    while (reader.Next(raw, lineNumber, cut)) {
         std::string_view line = Trim(raw);
         if (line.empty() || line.starts_with(';')) continue;
         if (!headerSeen) {
-            if (line != "REGEDIT4") return std::nullopt;
+            if (line != "REGEDIT4") {
+                result.headerMissing = true;
+                bad(lineNumber);
+                return result;
+            }
             headerSeen = true;
             continue;
         }
         if (line.starts_with('[')) {
-            if (!line.ends_with(']')) return std::nullopt;
-            std::string_view name = line.substr(1, line.size() - 2);
+            std::string_view name = line.ends_with(']') ? line.substr(1, line.size() - 2) : std::string_view();
             bool remove = name.starts_with('-');
-            auto path = ParseKeyName(remove ? name.substr(1) : name);
-            if (!path) return std::nullopt;
-            current = nullptr;
+            auto path = name.empty() ? std::nullopt : ParseKeyName(remove ? name.substr(1) : name, codePage);
+            if (!path || (remove && path->parts.empty())) {
+                bad(lineNumber);
+                section = remove ? Section::None : Section::Skipped;
+                continue;
+            }
             if (remove) {
-                if (path->parts.empty()) return std::nullopt;
-                std::string last = path->parts.back();
+                std::string last = std::move(path->parts.back());
                 path->parts.pop_back();
-                if (Key* parent = tree.Find(*path)) parent->EraseChild(last);
+                if (Key* parent = tree.Find(*path, codePage)) parent->EraseChild(last, codePage);
+                section = Section::None;
                 continue;
             }
             current = &tree.HiveRoot(path->hive);
             bool created = false;
-            for (const std::string& part : path->parts) current = &current->FindOrCreate(part, created);
+            for (const std::string& part : path->parts) current = &current->FindOrCreate(part, codePage, created);
+            section = Section::Key;
             continue;
         }
-        if (current == nullptr) return std::nullopt;  // a value outside any key, or under a deleted one
+        if (section == Section::Skipped) continue;
+        if (section == Section::None || cut) {  // a value outside any key, or cut off
+            bad(lineNumber);
+            continue;
+        }
         std::string valueName;
         size_t pos = 0;
         if (line.starts_with('@')) {
             pos = 1;
         } else if (line.starts_with('"')) {
             auto name = Unquote(line, pos);
-            if (!name) return std::nullopt;
+            if (!name) {
+                bad(lineNumber);
+                continue;
+            }
             valueName = std::move(*name);
         } else {
-            return std::nullopt;
+            bad(lineNumber);
+            continue;
         }
         std::string_view rest = Trim(line.substr(pos));
-        if (!rest.starts_with('=')) return std::nullopt;
+        if (!rest.starts_with('=')) {
+            bad(lineNumber);
+            continue;
+        }
         rest = Trim(rest.substr(1));
         if (rest == "-") {
-            current->EraseValue(valueName);
+            current->EraseValue(valueName, codePage);
             continue;
         }
         auto value = ParseData(rest);
-        if (!value) return std::nullopt;
-        current->SetValue(valueName, value->type, std::move(value->data));
+        if (!value) {
+            bad(lineNumber);
+            continue;
+        }
+        current->SetValue(valueName, value->type, std::move(value->data), codePage);
     }
-    return tree;
+    return result;
 }
 
-std::string FormatRegedit4(const Tree& tree) {
-    std::string out = "REGEDIT4\r\n";
-    FormatKey(tree.localMachine, std::string(HiveName(Hive::LocalMachine)), true, out);
-    FormatKey(tree.currentUser, std::string(HiveName(Hive::CurrentUser)), true, out);
+std::string FormatRegedit4(const Tree& tree, size_t sizeHint) {
+    std::string out;
+    // Room for the text at once: growing a large text step by step copies it many times.
+    out.reserve(sizeHint + sizeHint / 16 + 256);
+    out += "REGEDIT4\r\n";
+    AppendHive(out, tree.localMachine, HiveName(Hive::LocalMachine));
+    AppendHive(out, tree.currentUser, HiveName(Hive::CurrentUser));
     return out;
 }
 

@@ -1,8 +1,12 @@
 #include "registry_store.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <mutex>
 #include <sstream>
 
@@ -32,10 +36,8 @@ struct FileStamp {
     }
 };
 
-FileStamp StampOf(const std::filesystem::path& file) {
-    struct stat st{};
+FileStamp StampOf(const struct stat& st) {
     FileStamp s;
-    if (::stat(file.c_str(), &st) != 0) return s;
     s.exists = true;
     s.device = st.st_dev;
     s.inode = st.st_ino;
@@ -44,11 +46,60 @@ FileStamp StampOf(const std::filesystem::path& file) {
     return s;
 }
 
+FileStamp StampOf(const std::filesystem::path& file) {
+    struct stat st{};
+    return ::stat(file.c_str(), &st) == 0 ? StampOf(st) : FileStamp{};
+}
+
+// One version of the file: its stamp and content, both taken from the same
+// open file, so that the content is never filed under a newer stamp.
+struct FileVersion {
+    FileStamp stamp;
+    std::optional<std::string> content;  // nothing when it exists but cannot be read
+};
+
+FileVersion ReadVersion(const std::filesystem::path& file) {
+    FileVersion v;
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        v.stamp.exists = errno != ENOENT && errno != ENOTDIR;
+        return v;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) {
+        v.stamp.exists = true;
+        ::close(fd);
+        return v;
+    }
+    v.stamp = StampOf(st);
+    std::string content(static_cast<size_t>(std::max<off_t>(st.st_size, 0)), '\0');
+    size_t used = 0;
+    for (;;) {
+        if (used == content.size()) content.resize(content.size() + 65536);
+        ssize_t n = ::read(fd, content.data() + used, content.size() - used);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return v;
+        }
+        if (n == 0) break;
+        used += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    content.resize(used);
+    v.content = std::move(content);
+    return v;
+}
+
 struct Cache {
     std::mutex mutex;
     std::filesystem::path file;
     FileStamp stamp;
-    std::shared_ptr<const Tree> tree;
+    UINT codePage = 0;
+    // Held here alone between calls, so that a write can take it over
+    // instead of parsing the file it just checked is unchanged.
+    std::shared_ptr<Tree> tree;
+    bool damaged = false;  // the tree is what could be read of a damaged file
 };
 
 Cache& TheCache() {
@@ -58,21 +109,76 @@ Cache& TheCache() {
 
 bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
-// The registry as the file holds it; nothing when the file exists but cannot
-// be read or parsed (`damaged`).
-std::optional<Tree> LoadTree(const std::filesystem::path& file, bool& damaged) {
-    damaged = false;
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return Tree{};
-    auto content = ReadWholeFile(file);
-    if (content && IsBlank(*content)) return Tree{};
-    if (content)
-        if (auto tree = ParseRegedit4(*content)) return tree;
-    damaged = true;
-    return std::nullopt;
+// Says once per damaged version of the file what is wrong with it.
+void ReportDamage(const std::filesystem::path& file, const FileStamp& stamp, const ParsedRegistry* parsed) {
+    static std::mutex mutex;
+    static std::filesystem::path reportedFile;
+    static FileStamp reportedStamp;
+    std::lock_guard lock(mutex);
+    if (reportedFile == file && reportedStamp == stamp) return;
+    reportedFile = file;
+    reportedStamp = stamp;
+    const std::string name = file.string();
+    if (parsed == nullptr) {
+        std::fprintf(stderr, "registry: %s cannot be read; it reads as empty and no change is written to it\n",
+                     name.c_str());
+    } else if (parsed->headerMissing) {
+        std::fprintf(stderr,
+                     "registry: %s: line %zu: no REGEDIT4 header; the file reads as empty and no change is "
+                     "written to it\n",
+                     name.c_str(), parsed->firstBadLine);
+    } else {
+        std::fprintf(stderr,
+                     "registry: %s: line %zu: cannot be read (%zu such lines in all); the registry is read "
+                     "without them and no change is written to the file until it is mended\n",
+                     name.c_str(), parsed->firstBadLine, parsed->badLines);
+    }
 }
 
-std::string NormalKeyName(const KeyPath& path) { return FoldAnsiCase(FullKeyName(path)); }
+struct Loaded {
+    std::shared_ptr<Tree> tree;  // never null
+    FileStamp stamp;
+    bool damaged = false;
+};
+
+// The registry as the file holds it now.
+Loaded Load(const std::filesystem::path& file, UINT codePage) {
+    FileVersion version = ReadVersion(file);
+    Loaded result;
+    result.stamp = version.stamp;
+    if (!version.stamp.exists || (version.content && IsBlank(*version.content))) {
+        result.tree = std::make_shared<Tree>();
+        return result;
+    }
+    if (!version.content) {
+        ReportDamage(file, version.stamp, nullptr);
+        result.tree = std::make_shared<Tree>();
+        result.damaged = true;
+        return result;
+    }
+    ParsedRegistry parsed = ParseRegedit4(*version.content, codePage);
+    version.content.reset();
+    if (parsed.Damaged()) {
+        ReportDamage(file, version.stamp, &parsed);
+        result.damaged = true;
+    }
+    result.tree = std::make_shared<Tree>(std::move(parsed.tree));
+    return result;
+}
+
+void Remember(Cache& cache, const std::filesystem::path& file, UINT codePage, Loaded loaded) {
+    cache.file = file;
+    cache.codePage = codePage;
+    cache.stamp = loaded.stamp;
+    cache.tree = std::move(loaded.tree);
+    cache.damaged = loaded.damaged;
+}
+
+bool CacheIsCurrent(const Cache& cache, const std::filesystem::path& file, UINT codePage, const FileStamp& stamp) {
+    return cache.tree && cache.file == file && cache.codePage == codePage && cache.stamp == stamp;
+}
+
+std::string NormalKeyName(const KeyPath& path, UINT codePage) { return FoldAnsiCase(FullKeyName(path), codePage); }
 
 std::vector<std::string> ReadOnlyEntries() {
     std::vector<std::string> entries;
@@ -89,52 +195,69 @@ std::vector<std::string> ReadOnlyEntries() {
 
 }  // namespace
 
-std::shared_ptr<const Tree> ReadRegistry() {
+std::shared_ptr<const Tree> ReadRegistry(UINT codePage) {
     const std::filesystem::path file = RegistryFile();
     Cache& cache = TheCache();
     std::lock_guard lock(cache.mutex);
-    FileStamp stamp = StampOf(file);
-    if (cache.tree && cache.file == file && cache.stamp == stamp) return cache.tree;
-    bool damaged = false;
-    auto tree = LoadTree(file, damaged);
-    cache.file = file;
-    cache.stamp = stamp;
-    cache.tree = std::make_shared<const Tree>(tree ? std::move(*tree) : Tree{});
+    if (CacheIsCurrent(cache, file, codePage, StampOf(file))) return cache.tree;
+    Remember(cache, file, codePage, Load(file, codePage));
     return cache.tree;
 }
 
-LONG ModifyRegistry(const std::function<LONG(Tree& tree, bool& changed)>& change) {
+LONG ModifyRegistry(UINT codePage, const std::function<LONG(Tree& tree, bool& changed)>& change) {
     const std::filesystem::path file = RegistryFile();
     FileLock lock(file);
     if (!lock.Held()) return ERROR_CANTWRITE;
-    bool damaged = false;
-    auto tree = LoadTree(file, damaged);
-    if (!tree) return ERROR_BADDB;
+    Cache& cache = TheCache();
+    // No other writer can replace the file while the lock is held: when the
+    // cached tree is of this version and no reader holds it, it is taken over.
+    Loaded current;
+    const FileStamp stamp = StampOf(file);
+    {
+        std::lock_guard cacheLock(cache.mutex);
+        if (CacheIsCurrent(cache, file, codePage, stamp)) {
+            if (cache.damaged) return ERROR_BADDB;
+            if (cache.tree.use_count() == 1) {
+                current.tree = std::move(cache.tree);
+                current.stamp = stamp;
+            }
+        }
+    }
+    if (!current.tree) current = Load(file, codePage);
+    if (current.damaged) return ERROR_BADDB;
     bool changed = false;
-    LONG result = change(*tree, changed);
-    if (result != ERROR_SUCCESS || !changed) return result;
-    if (!AtomicWriteFile(file, FormatRegedit4(*tree))) return ERROR_CANTWRITE;
+    LONG result = change(*current.tree, changed);
+    if (result != ERROR_SUCCESS) return result;  // the tree may be half changed: it is not kept
+    if (changed) {
+        if (!AtomicWriteFile(file, FormatRegedit4(*current.tree, static_cast<size_t>(current.stamp.size)))) return ERROR_CANTWRITE;
+        current.stamp = StampOf(file);
+    }
+    std::lock_guard cacheLock(cache.mutex);
+    Remember(cache, file, codePage, std::move(current));
     return ERROR_SUCCESS;
 }
 
-bool IsReadOnlyKey(const KeyPath& path) {
+bool IsReadOnlyKey(const KeyPath& path, UINT codePage) {
     std::vector<std::string> entries = ReadOnlyEntries();
     if (entries.empty()) return false;
-    KeyPath prefix{path.hive, {}};
-    if (std::find(entries.begin(), entries.end(), NormalKeyName(prefix)) != entries.end()) return true;
+    // The key's own name and each one above it, built up part by part.
+    std::string prefix = NormalKeyName(KeyPath{path.hive, {}}, codePage);
+    auto listed = [&] { return std::find(entries.begin(), entries.end(), prefix) != entries.end(); };
+    if (listed()) return true;
     for (const std::string& part : path.parts) {
-        prefix.parts.push_back(part);
-        if (std::find(entries.begin(), entries.end(), NormalKeyName(prefix)) != entries.end()) return true;
+        prefix += '\\';
+        prefix += FoldAnsiCase(part, codePage);
+        if (listed()) return true;
     }
     return false;
 }
 
-bool SetReadOnlyKey(const KeyPath& path, bool readOnly) {
+bool SetReadOnlyKey(const KeyPath& path, bool readOnly, UINT codePage) {
     const std::filesystem::path file = ReadOnlyFile();
     FileLock lock(file);
     if (!lock.Held()) return false;
     std::vector<std::string> entries = ReadOnlyEntries();
-    const std::string name = NormalKeyName(path);
+    const std::string name = NormalKeyName(path, codePage);
     std::erase(entries, name);
     if (readOnly) entries.push_back(name);
     std::string out;

@@ -221,28 +221,104 @@ TEST_F(Registry, HandWrittenFileWithContinuationsCommentsAndDeletions) {
     EXPECT_EQ(QueryString(c, nullptr), "c");
 }
 
-TEST_F(Registry, DamagedFileReadsEmptyAndIsNeverOverwritten) {
-    const std::string damaged[] = {
-        "not a registry file\n",
-        "REGEDIT4\n\"Value\"=\"outside any key\"\n",
-        "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software\\A]\n\"x\"=hex:zz\n",
-        "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software\\A]\n\"x\"=\"unterminated\n",
-        "REGEDIT4\n[HKEY_SOMEWHERE\\Software\\A]\n",
-        "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software\\A]\n\"x\"=dword:123456789\n",
-        "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software\\A\n",
-        std::string("\x00\x01\x02garbage", 10),
+TEST_F(Registry, ValuesKeepTheirOrderAndAreFoundWithoutRegardToCase) {
+    ASSERT_TRUE(plat::AtomicWriteFile(root.path() / "registry.reg",
+                                      "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software\\Order]\n"
+                                      "\"c\"=\"1\"\n\"A\"=\"2\"\n\"b\"=\"3\"\n\"a\"=-\n\"B\"=\"4\"\n\"d\"=\"5\"\n"));
+    HKEY k = Create(HKEY_LOCAL_MACHINE, "software\\order");
+    EXPECT_EQ(QueryString(k, "C"), "1");
+    EXPECT_EQ(QueryString(k, "b"), "4");
+    EXPECT_EQ(QueryString(k, "a"), "<error>");
+    // A value set again keeps its place and first spelling; a new one comes last.
+    ASSERT_EQ(SetString(k, "C", "7"), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(k, "a", "6"), ERROR_SUCCESS);
+    const std::string text = FileText();
+    EXPECT_NE(text.find("\"c\"=\"7\"\r\n\"b\"=\"4\"\r\n\"d\"=\"5\"\r\n\"a\"=\"6\"\r\n"), std::string::npos) << text;
+}
+
+// Keys with many values find them through an index; deletions in the file
+// must leave every other value findable and in its place.
+TEST_F(Registry, ManyValuesWithDeletionsInBetween) {
+    std::string text = "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software\\Many]\n";
+    for (int i = 0; i < 300; ++i) text += "\"v" + std::to_string(i) + "\"=dword:" + std::string(7, '0') + "1\n";
+    for (int i = 0; i < 300; i += 3) text += "\"V" + std::to_string(i) + "\"=-\n";
+    text += "\"v0\"=\"again\"\n";
+    ASSERT_TRUE(plat::AtomicWriteFile(root.path() / "registry.reg", text));
+    HKEY k = Create(HKEY_LOCAL_MACHINE, "Software\\Many");
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "V" + std::to_string(i);
+        DWORD size = 0;
+        const LONG expected = i % 3 != 0 || i == 0 ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+        EXPECT_EQ(RegQueryValueExA(k, name.c_str(), nullptr, nullptr, nullptr, &size), expected) << name;
+    }
+    ASSERT_EQ(SetString(k, "v1", "changed"), ERROR_SUCCESS);
+    const std::string out = FileText();
+    const size_t v1 = out.find("\"v1\"=\"changed\"\r\n\"v2\"=dword:00000001\r\n\"v4\"=");
+    EXPECT_NE(v1, std::string::npos) << out.substr(0, 200);
+    EXPECT_NE(out.find("\"v299\"=dword:00000001\r\n\"v0\"=\"again\"\r\n"), std::string::npos);
+}
+
+// A damaged file reads as what can be read of it, is reported once on
+// standard error with its first bad line, and is never overwritten.
+TEST_F(Registry, DamagedFileReadsWhatItCanAndIsNeverOverwritten) {
+    const std::string good = "[HKEY_LOCAL_MACHINE\\Software\\Good]\n\"v\"=\"1\"\n";
+    const std::string deep = [] {
+        std::string name = "HKEY_LOCAL_MACHINE\\Software";
+        for (int i = 0; i < 512; ++i) name += "\\k";  // 513 levels below the hive
+        return "[" + name + "]\n";
+    }();
+    struct Case {
+        std::string text;
+        size_t badLine;    // reported
+        bool goodReadable;  // the well-formed key still reads
+    } cases[] = {
+        {"not a registry file\n" + good, 1, false},
+        {std::string("\x00\x01\x02garbage\n", 11) + good, 1, false},
+        {"REGEDIT4\n\"Value\"=\"outside any key\"\n" + good, 2, true},
+        {"REGEDIT4\n" + good + "[HKEY_LOCAL_MACHINE\\Software\\A]\n\"x\"=hex:zz\n", 5, true},
+        {"REGEDIT4\n" + good + "[HKEY_LOCAL_MACHINE\\Software\\A]\n\"x\"=\"unterminated\n", 5, true},
+        {"REGEDIT4\n" + good + "[HKEY_LOCAL_MACHINE\\Software\\A]\n\"x\"=dword:123456789\n", 5, true},
+        {"REGEDIT4\n[HKEY_SOMEWHERE\\Software\\A]\n\"x\"=\"y\"\n" + good, 2, true},
+        {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software\\A\n\"x\"=\"y\"\n" + good, 2, true},
+        {"REGEDIT4\n" + good + "[HKEY_LOCAL_MACHINE\\Software\\" + std::string(256, 'n') + "]\n", 4, true},
+        {"REGEDIT4\n" + good + deep + "\"x\"=\"y\"\n", 4, true},
+        // Hex data whose continuation the file ends before.
+        {"REGEDIT4\n" + good + "\"x\"=hex:01,02,\\\n", 4, true},
     };
-    for (const std::string& text : damaged) {
-        const fs::path file = root.path() / "registry.reg";
-        ASSERT_TRUE(plat::AtomicWriteFile(file, text));
+    const fs::path file = root.path() / "registry.reg";
+    for (const Case& c : cases) {
+        ASSERT_TRUE(plat::AtomicWriteFile(file, c.text));
+        const std::string what = c.text.substr(0, 120);
+        testing::internal::CaptureStderr();
         HKEY k = nullptr;
-        EXPECT_EQ(Open(HKEY_LOCAL_MACHINE, "Software\\A", KEY_READ, k), ERROR_FILE_NOT_FOUND) << text;
+        EXPECT_EQ(Open(HKEY_LOCAL_MACHINE, "Software\\Good", KEY_READ, k) == ERROR_SUCCESS, c.goodReadable) << what;
+        if (c.goodReadable) {
+            EXPECT_EQ(QueryString(k, "v"), "1") << what;
+        }
+        HKEY a = nullptr;
+        if (Open(HKEY_LOCAL_MACHINE, "Software\\A", KEY_READ, a) == ERROR_SUCCESS) {
+            EXPECT_EQ(QueryString(a, "x"), "<error>") << what;
+        }
         EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
                                   nullptr),
                   ERROR_BADDB)
-            << text;
-        EXPECT_EQ(FileText(), text);
+            << what;
+        EXPECT_EQ(SetString(HKEY_LOCAL_MACHINE, "x", "y"), ERROR_BADDB) << what;
+        EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Good"),
+                  c.goodReadable ? ERROR_BADDB : ERROR_FILE_NOT_FOUND)
+            << what;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(FileText() == c.text) << what;
+        EXPECT_NE(err.find(file.string() + ": line " + std::to_string(c.badLine) + ":"), std::string::npos) << err;
+        EXPECT_EQ(err.find("registry:", err.find("registry:") + 1), std::string::npos) << "reported once: " << err;
     }
+
+    // Mended, the file takes writes again.
+    ASSERT_TRUE(plat::AtomicWriteFile(file, "REGEDIT4\n" + good));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SetString(HKEY_LOCAL_MACHINE, "x", "y"), ERROR_SUCCESS);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_NE(FileText().find("\"v\"=\"1\""), std::string::npos);
 }
 
 TEST_F(Registry, UnreadableFileIsNotReplaced) {

@@ -71,6 +71,9 @@ std::string_view AnsiTextBefore(std::string_view text, char c);
 // Length in bytes (1 or 2; up to 4 for UTF-8) of the character of the system
 // code page that starts at text[pos]; never runs past the end of text.
 size_t AnsiCharLength(std::string_view text, size_t pos);
+// Number of characters of the code page in text (a character cut off at the
+// end counts as one).
+size_t AnsiCharCount(std::string_view text, UINT codePage);
 
 // Names compared without regard to case, as Windows compares file, registry
 // and profile names. In the system code page only single-byte ASCII letters

@@ -66,9 +66,15 @@ extern "C" {
 // gives ERROR_FILE_NOT_FOUND from the query on an open key; an operation on
 // a handle whose key was deleted gives ERROR_KEY_DELETED. A key made read-only
 // (plat::SetRegistryKeyReadOnly) refuses write access with ERROR_ACCESS_DENIED.
-// A registry file that cannot be read as REGEDIT4 reads as empty and refuses
-// every write with ERROR_BADDB, so that nothing stored in it is overwritten.
+// A damaged registry file (a line that cannot be read as REGEDIT4) reads as
+// the keys and values in it that can be read, is reported once on standard
+// error with the file and its first bad line, and refuses every write with
+// ERROR_BADDB until it is mended, so that nothing stored in it is overwritten.
+// A file without the REGEDIT4 header, or that cannot be read, reads as empty.
 LONG WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM desired, PHKEY result);
+// Keeps to Windows' limits: a key's own name of at most 255 characters, at
+// most 512 levels below the hive's root (HKEY_CLASSES_ROOT is two levels
+// down); a longer name or a deeper key is refused with ERROR_INVALID_PARAMETER.
 LONG WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options, REGSAM desired,
                             LPSECURITY_ATTRIBUTES security, PHKEY result, LPDWORD disposition);
 // With a null data buffer and a size pointer: the size needed. A buffer too
