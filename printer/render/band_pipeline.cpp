@@ -61,6 +61,15 @@ bool OutputTurnedBand(DeviceRecord* r) {
     DWORD c = 0;
     if (r->posterTiles > 1 || r->pagesPerSheet == 2) {
         c = kChunkBytes / outBytes / 8 * 8;
+        // A poster tile's chunks end on whole blocks of its band header, or
+        // the stripes inside the page come out short and the page cannot be
+        // decoded: chunks of a multiple of both 8 and the lines per block.
+        const DWORD perBlock = r->linesPerBlock;
+        if (r->posterTiles > 1 && perBlock != 0 && c < A) {
+            DWORD unit = perBlock;
+            while (unit % 8 != 0) unit += perBlock;
+            if (unit <= kChunkBytes / outBytes) c = kChunkBytes / outBytes / unit * unit;
+        }
     } else {
         c = r->linesPerBlock;
         if (kChunkBytes / outBytes < c) return false;
