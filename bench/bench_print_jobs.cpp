@@ -173,6 +173,7 @@ int main(int argc, char** argv) {
     if (mkdtemp(folder) == nullptr) return 1;
     setenv("PLATFORM_ROOT", folder, 1);
     render::SetMetricFlag(true);
+    Text();  // the sample page is made before anything is measured
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     benchmark::RunSpecifiedBenchmarks();
