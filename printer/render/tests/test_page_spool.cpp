@@ -408,3 +408,35 @@ TEST_F(PageSpoolTest, SpoolFailuresFailTheJob) {
 }
 
 }  // namespace
+
+namespace {
+
+// At 1200 dpi every page, the second as the first, ends with the writer's
+// four extra lines, and a spooled page's header declares the lines spooled.
+TEST_F(PageSpoolTest, SpooledPagesAt1200DpiDeclareTheLinesSpooled) {
+    for (const bool reverse : {false, true}) {
+        SCOPED_TRACE(reverse ? "spooled" : "printed at once");
+        auto& r = BuildJob([&](render::SettingsRecord& s) {
+            s.dm.dmPrintQuality = s.dm.dmYResolution = 1200;
+            s.priv.ReverseOrder = reverse ? 1 : 0;
+        });
+        const size_t start = Stream().size();
+        ASSERT_TRUE(render::DrvStartDoc(surface_, nullptr, 1));
+        ASSERT_TRUE(RenderPage(r, 1));
+        ASSERT_TRUE(RenderPage(r, 2));
+        // The second page counted its own lines, its four extra ones with them.
+        if (!reverse) {
+            EXPECT_EQ(r.linesWritten, static_cast<DWORD>(r.geometry.printableHeight + 4));
+        }
+        ASSERT_TRUE(render::DrvEndDoc(surface_, 0));
+        const auto report = JobFrom(start);
+        ASSERT_EQ(report.pages.size(), 2u);
+        for (const auto& p : report.pages) {
+            EXPECT_EQ(p.rasterHeight, r.geometry.printableHeight + 4);
+            EXPECT_EQ(p.dotCount, p.decodedBlack);
+        }
+        EXPECT_EQ(MarkOf(report.pages[0]), reverse ? 2 : 1);
+    }
+}
+
+}  // namespace
