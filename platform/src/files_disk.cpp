@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "files_common.h"
@@ -16,9 +17,29 @@ namespace plat {
 
 namespace {
 
+// The fault knobs apply to a file whose name (its last component) begins
+// with disk.fault.name, without regard to case; to every disk file when the
+// setting is empty.
+bool FaultApplies(std::string_view name) {
+    const std::string prefix = RootSetting("disk.fault.name");
+    if (prefix.empty()) return true;
+    const size_t slash = name.find_last_of("\\/");
+    if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
+    if (name.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(name[i]) != lower(prefix[i])) return false;
+    }
+    return true;
+}
+
+// The number of a handle's call (from 1) that the knob makes fail, or 0.
+long FaultAt(bool applies, std::string_view knob) { return applies ? RootSettingInt(knob, 0) : 0; }
+
 class DiskFile final : public StreamObject {
 public:
-    DiskFile(int fd, bool canRead, bool canWrite) : fd_(fd), canRead_(canRead), canWrite_(canWrite) {}
+    DiskFile(int fd, bool canRead, bool canWrite, bool faults)
+        : fd_(fd), canRead_(canRead), canWrite_(canWrite), faults_(faults) {}
     ~DiskFile() override { ::close(fd_); }
     DiskFile(const DiskFile&) = delete;
     DiskFile& operator=(const DiskFile&) = delete;
@@ -26,6 +47,7 @@ public:
     bool Read(void* buffer, DWORD count, DWORD* got) override {
         *got = 0;
         if (!canRead_) return Fail(ERROR_ACCESS_DENIED);
+        if (++reads_ == FaultAt(faults_, "disk.read.error.at")) return Fail(ERROR_READ_FAULT);
         auto* p = static_cast<char*>(buffer);
         while (*got < count) {
             ssize_t n = ::read(fd_, p + *got, count - *got);
@@ -43,6 +65,7 @@ public:
         *put = 0;
         if (!canWrite_) return Fail(ERROR_ACCESS_DENIED);
         if (RootSettingInt("disk.full", 0) == 1) return Fail(ERROR_DISK_FULL);
+        if (++writes_ == FaultAt(faults_, "disk.full.at.write")) return Fail(ERROR_DISK_FULL);
         const auto* p = static_cast<const char*>(buffer);
         while (*put < count) {
             ssize_t n = ::write(fd_, p + *put, count - *put);
@@ -86,6 +109,9 @@ private:
     int fd_;
     bool canRead_;
     bool canWrite_;
+    bool faults_;    // the fault knobs apply to this file
+    long reads_ = 0;
+    long writes_ = 0;
 };
 
 HANDLE OpenDevice(std::string_view deviceName) {
@@ -117,6 +143,11 @@ HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTE
     }
     bool truncate = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
     bool mayCreate = disposition == CREATE_NEW || disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
+    const bool faults = FaultApplies(name);
+    if ((mayCreate || truncate) && faults && RootSettingInt("disk.refuse.create", 0) == 1) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
     // Truncation needs a writable descriptor even when the handle only reads.
     bool openForWrite = wantWrite || truncate;
     int mode = openForWrite ? (wantRead ? O_RDWR : O_WRONLY) : O_RDONLY;
@@ -172,7 +203,7 @@ HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTE
         SetLastErrorFromErrno(err, *path);
         return INVALID_HANDLE_VALUE;
     }
-    HANDLE handle = InsertHandle(std::make_shared<DiskFile>(fd, wantRead, wantWrite));
+    HANDLE handle = InsertHandle(std::make_shared<DiskFile>(fd, wantRead, wantWrite, faults));
     bool reportExisting = existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS);
     SetLastError(reportExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return handle;

@@ -190,6 +190,51 @@ TEST(Files, DiskFullSettingRefusesWritesWithoutWriting) {
     EXPECT_EQ(Get(root.c() / "temp/full.txt"), "kept+more");
 }
 
+// The per-file fault knobs: a refused create, a full disk at the Nth write
+// and a read error at the Nth read, each on the files the name prefix picks.
+TEST(Files, FaultKnobsFailTheNthCallOfTheFilesTheyName) {
+    mfptest::TempRoot root;
+    ASSERT_TRUE(plat::SetRootSetting("disk.fault.name", "PL"));
+    ASSERT_TRUE(plat::SetRootSetting("disk.refuse.create", "1"));
+    EXPECT_EQ(_lcreat("c:\\temp\\pl12.tmp", 0), HFILE_ERROR);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(fs::exists(root.c() / "temp/pl12.tmp"));
+    HFILE other = _lcreat("c:\\temp\\other.tmp", 0);
+    EXPECT_NE(other, HFILE_ERROR);
+    _lclose(other);
+    ASSERT_TRUE(plat::SetRootSetting("disk.refuse.create", ""));
+
+    ASSERT_TRUE(plat::SetRootSetting("disk.full.at.write", "3"));
+    ASSERT_TRUE(plat::SetRootSetting("disk.read.error.at", "2"));
+    HFILE f = _lcreat("c:\\temp\\pl13.tmp", 0);
+    ASSERT_NE(f, HFILE_ERROR);
+    EXPECT_EQ(_hwrite(f, "ab", 2), 2);
+    EXPECT_EQ(_hwrite(f, "cd", 2), 2);
+    EXPECT_EQ(_hwrite(f, "ef", 2), HFILE_ERROR);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+    EXPECT_EQ(_hwrite(f, "gh", 2), 2);  // only the third write fails
+    EXPECT_EQ(_llseek(f, 0, FILE_BEGIN), 0);
+    char got[8] = {};
+    EXPECT_EQ(_hread(f, got, 2), 2);
+    EXPECT_EQ(_hread(f, got, 2), HFILE_ERROR);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_READ_FAULT));
+    EXPECT_EQ(_lread(f, got, 2), 2u);
+    EXPECT_EQ(std::string(got, 2), "cd");  // the failed read took nothing
+    _lclose(f);
+    EXPECT_EQ(Get(root.c() / "temp/pl13.tmp"), "abcdgh");
+
+    // Files the prefix does not name are untouched; each handle counts anew.
+    HFILE g = _lcreat("c:\\temp\\notpl.tmp", 0);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(_hwrite(g, "x", 1), 1);
+    _lclose(g);
+    HFILE h = _lopen("c:\\temp\\pl13.tmp", OF_READ);
+    EXPECT_EQ(_hread(h, got, 1), 1);
+    EXPECT_EQ(_hread(h, got, 1), HFILE_ERROR);
+    _lclose(h);
+    for (const char* knob : {"disk.fault.name", "disk.full.at.write", "disk.read.error.at"})
+        ASSERT_TRUE(plat::SetRootSetting(knob, ""));
+}
+
 TEST(Files, FreeSpaceComesFromTheSettingOrTheDisk) {
     mfptest::TempRoot root;
     DWORD spc = 0, bps = 0, freeClusters = 0, total = 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/band_rotation.h"
+#include "page_spool.h"
 #include "stream_writer.h"
 
 namespace render {
@@ -60,6 +61,15 @@ bool OutputTurnedBand(DeviceRecord* r) {
     DWORD c = 0;
     if (r->posterTiles > 1 || r->pagesPerSheet == 2) {
         c = kChunkBytes / outBytes / 8 * 8;
+        // A poster tile's chunks end on whole blocks of its band header, or
+        // the stripes inside the page come out short and the page cannot be
+        // decoded: chunks of a multiple of both 8 and the lines per block.
+        const DWORD perBlock = r->linesPerBlock;
+        if (r->posterTiles > 1 && perBlock != 0 && c < A) {
+            DWORD unit = perBlock;
+            while (unit % 8 != 0) unit += perBlock;
+            if (unit <= kChunkBytes / outBytes) c = kChunkBytes / outBytes / unit * unit;
+        }
     } else {
         c = r->linesPerBlock;
         if (kChunkBytes / outBytes < c) return false;
@@ -90,8 +100,13 @@ bool OutputTurnedBand(DeviceRecord* r) {
 }
 
 bool EndPage(DeviceRecord* r) {
-    // Later stages: the N-up composer decides when a shared sheet is
-    // complete, and the page spool ends a spooled page.
+    // A spooled page ends in the spool file; the printer gets it at the
+    // job's end.
+    if (r->spooling) {
+        if (EndSpooledPage(r)) return true;
+        AbortJob(r);
+        return false;
+    }
     return WritePageTrailer(r) == TRUE;
 }
 
@@ -129,10 +144,11 @@ BOOL StartPageOutput(DeviceRecord* r) {
     r->spooling = NeedsSpooling(*r) ? 1 : 0;
     r->flags &= ~(kFlagTurned180 | kFlagTwoUpInMemory);
     if (r->pagesPerSheet <= 1 && TurnedBackSide(*r)) r->flags |= kFlagTurned180;
-    // Every page opens an output page until the N-up composer and the page
-    // spool take their pages here.
     ++r->sidesOutput;
-    if (WritePageHeader(r)) return TRUE;
+    // A spooled page that cannot be stored would be missing from the replay:
+    // the job fails rather than print without it.
+    const BOOL opened = r->spooling ? OpenPageSpool(r) && BeginSpooledPage(r) : WritePageHeader(r);
+    if (opened) return TRUE;
     AbortJob(r);
     return FALSE;
 }
@@ -140,7 +156,8 @@ BOOL StartPageOutput(DeviceRecord* r) {
 bool HandOnBand(DeviceRecord* r, DWORD width, DWORD lines, DWORD bytesPerLine, BYTE* rows, DWORD bufferSize) {
     // A band that does not go out would leave the rest of the page's raster
     // out of step with its band header: the page, and with it the job, fails.
-    if (WriteBandData(r, Band{width, lines, bytesPerLine, rows, bufferSize}) == TRUE) return true;
+    const Band band{width, lines, bytesPerLine, rows, bufferSize};
+    if ((r->spooling ? SpoolBandData(r, band) : WriteBandData(r, band)) == TRUE) return true;
     AbortJob(r);
     return false;
 }

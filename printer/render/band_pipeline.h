@@ -27,9 +27,9 @@ POINTL FirstBandOrigin(DeviceRecord* r);
 // the job is then aborted.
 BOOL NextBandOrigin(DeviceRecord* r, POINTL* next);
 
-// Hands rows in device polarity (1 = black dot) to the writer. Later stages
-// (the N-up composer, the page spool) take them here. False when they did not
-// go out; the job is then aborted.
+// Hands rows in device polarity (1 = black dot) to the page spool when the
+// page is spooled, else to the writer. False when they did not go out; the
+// job is then aborted.
 bool HandOnBand(DeviceRecord* r, DWORD width, DWORD lines, DWORD bytesPerLine, BYTE* rows, DWORD bufferSize);
 
 // The page extent the bands step over: {along the band, across the bands}.

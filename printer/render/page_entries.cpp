@@ -1,6 +1,7 @@
 #include "page_entries.h"
 
 #include "band_pipeline.h"
+#include "page_spool.h"
 #include "pdev.h"
 #include "stream_writer.h"
 
@@ -84,6 +85,7 @@ BOOL WINAPI DrvEndDoc(SURFOBJ* surface, FLONG) {
         // An aborted job writes nothing more, but frees the writer for the
         // process's next job.
         if (DeviceRecord* aborted = CheckedRecord(surface); aborted != nullptr) {
+            ClosePageSpool(aborted);
             EndJob(aborted);
             aborted->flags &= ~kFlagJobOpen;
         }
@@ -91,8 +93,16 @@ BOOL WINAPI DrvEndDoc(SURFOBJ* surface, FLONG) {
     }
     const SHORT duplex = r->settings.dm.dmDuplex;
     BOOL ok = TRUE;
-    // A duplex job with an odd number of sides ends with a blank back side.
-    if ((r->flags & kFlagJobOpen) && (duplex == 2 || duplex == 3) && r->sidesOutput % 2 == 1) {
+    if (r->spoolIndex != nullptr) {
+        // The spooled pages go out now, in the job's order; the replay adds
+        // the blank backs of duplex pairs itself.
+        if ((r->flags & kFlagJobOpen) && !ReplaySpooledPages(r)) {
+            AbortJob(r);
+            ok = FALSE;
+        }
+        ClosePageSpool(r);
+    } else if ((r->flags & kFlagJobOpen) && (duplex == 2 || duplex == 3) && r->sidesOutput % 2 == 1) {
+        // A duplex job with an odd number of sides ends with a blank back side.
         ++r->sidesOutput;
         if (!WriteBlankPage(r)) {
             AbortJob(r);

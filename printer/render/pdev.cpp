@@ -8,6 +8,7 @@
 
 #include "device_tables.h"
 #include "page_geometry.h"
+#include "page_spool.h"
 #include "stream_writer.h"
 #include "win/error.h"
 #include "win/system.h"
@@ -84,7 +85,8 @@ void FillFromSettings(DeviceRecord& r, const DEVMODEW* devmode, const WCHAR* dev
 }  // namespace
 
 DeviceRecord::DeviceRecord() = default;
-DeviceRecord::~DeviceRecord() = default;
+// A record that goes away with its job's spool takes the spool file along.
+DeviceRecord::~DeviceRecord() { ClosePageSpool(this); }
 
 bool IsValidRecord(const DeviceRecord* r) {
     return r != nullptr && r->startSignature == kStartSignature && r->size == sizeof(DeviceRecord) &&
@@ -129,6 +131,7 @@ BOOL ResetPDEV(DHPDEV oldHandle, DHPDEV newHandle) {
     n->overlayBitmap = std::exchange(o->overlayBitmap, nullptr);
     n->spoolFile = std::exchange(o->spoolFile, nullptr);
     std::memcpy(n->spoolPath, o->spoolPath, sizeof n->spoolPath);
+    o->spoolPath[0] = 0;  // the new record owns the file now
     n->spoolIndex = std::exchange(o->spoolIndex, nullptr);
 
     const bool changed = o->geometry.paperCode != n->geometry.paperCode || o->resolutionCode != n->resolutionCode ||

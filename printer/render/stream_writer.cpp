@@ -10,6 +10,7 @@
 #include "firmware_block.h"
 #include "jbig_block.h"
 #include "packets.h"
+#include "page_spool.h"
 #include "raster_ops.h"
 #include "win/error.h"
 #include "win/spooler.h"
@@ -112,11 +113,16 @@ void AddToSum(DeviceRecord* r, const BYTE* bytes, size_t count) {
     r->pageSum = static_cast<WORD>(sum);
 }
 
-// Sends one compressed block of the page's raster and keeps the counters.
-bool SendBlock(DeviceRecord* r, const BYTE* block, DWORD length, DWORD lines) {
+// Sends one compressed block of the page's raster.
+bool SendBlockBytes(DeviceRecord* r, const BYTE* block, DWORD length) {
     AddToSum(r, block, length);
     g_slotPosition += length;
-    if (!Send(r, block, length)) return false;
+    return Send(r, block, length);
+}
+
+// Sends one compressed block of the page's raster and keeps the counters.
+bool SendBlock(DeviceRecord* r, const BYTE* block, DWORD length, DWORD lines) {
+    if (!SendBlockBytes(r, block, length)) return false;
     r->linesWritten += lines;
     ++r->blocksWritten;
     return true;
@@ -207,6 +213,7 @@ JobSlot::~JobSlot() {
 }
 
 DWORD PageDotCount() { return g_dotCount; }
+void SetPageDotCount(DWORD count) { g_dotCount = count; }
 
 BOOL BeginJob(DeviceRecord* r) {
     if (!r->job) r->job = std::make_unique<JobSlot>();
@@ -312,7 +319,7 @@ BOOL WritePageHeader(DeviceRecord* r) {
     return TRUE;
 }
 
-LONG WriteBandData(DeviceRecord* r, const Band& band) {
+LONG CompressBand(DeviceRecord* r, const Band& band, const BlockSink& sink) {
     if (Aborted(*r)) return FALSE;
     if (!r->output) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -326,10 +333,12 @@ LONG WriteBandData(DeviceRecord* r, const Band& band) {
     const DWORD perBlock = r->linesPerBlock != 0 ? r->linesPerBlock : std::max<DWORD>(1, kMaxBlockBytes / bpl);
     DWORD height = raster.height;
     const bool hiRes = r->resolutionCode == 4;
-    if (hiRes) {
-        if (r->blocksWritten == 0) r->lineLimit = raster.height;
-        height += 4;
+    if (r->blocksWritten == 0) {
+        // A new page: its own line count starts again.
+        r->linesWritten = 0;
+        if (hiRes) r->lineLimit = raster.height;
     }
+    if (hiRes) height += 4;
     // At 1200 dpi the header declares four lines more than the page; they are
     // sent as zero lines after the page's last band.
     const bool extend = hiRes && r->linesWritten < r->lineLimit && r->linesWritten + band.lines >= r->lineLimit;
@@ -354,12 +363,22 @@ LONG WriteBandData(DeviceRecord* r, const Band& band) {
         if (r->tonerSave) TonerSaveThin(block, bytes, static_cast<int>(r->resolutionCode));
         const DWORD length = CompressBlock(r, block, bytes, bpl);
         if (length == 0) return FALSE;
-        if (r->blocksWritten == 0 && !SendBandHeader(r, BandHeader(width, height, padded, perBlock, length)))
-            return FALSE;
-        if (!SendBlock(r, r->output->data(), length, blockLines)) return FALSE;
+        const CompressedBlock out{r->output->data(), length, blockLines, done, width, height, padded, perBlock};
+        if (!sink(r, out)) return FALSE;
+        r->linesWritten += blockLines;
+        ++r->blocksWritten;
         done += blockLines;
     }
     return TRUE;
+}
+
+LONG WriteBandData(DeviceRecord* r, const Band& band) {
+    return CompressBand(r, band, [](DeviceRecord* record, const CompressedBlock& b) {
+        if (record->blocksWritten == 0 &&
+            !SendBandHeader(record, BandHeader(b.rasterWidth, b.rasterHeight, b.padded, b.perBlock, b.length)))
+            return false;
+        return SendBlockBytes(record, b.bytes, b.length);
+    });
 }
 
 BOOL WriteSpooledBlock(DeviceRecord* r, const BYTE* block, DWORD length, DWORD blockWidth, DWORD blockLines) {
@@ -470,6 +489,8 @@ void AbortJob(DeviceRecord* r) {
     // ready for the next job. A failed write on the way aborts at once.
     if (PutPageTrailer(r)) PutJobEnd(r);
     r->flags |= kFlagAborted;
+    // Nothing of the job's spooled pages will be printed.
+    ClosePageSpool(r);
 }
 
 }  // namespace render

@@ -2,6 +2,8 @@
 // one stream per job through WritePrinter on the record's printer handle.
 #pragma once
 
+#include <functional>
+
 #include "device_record.h"
 
 namespace render {
@@ -48,6 +50,27 @@ BOOL BeginJob(DeviceRecord* record);
 BOOL WritePageHeader(DeviceRecord* record);
 // TRUE, FALSE on a failed write or compression, kLockFailed without an output buffer.
 LONG WriteBandData(DeviceRecord* record, const Band& band);
+// One compressed block of a band as the writer makes it, with the band
+// header's fields of its page.
+struct CompressedBlock {
+    const BYTE* bytes = nullptr;  // in the record's output buffer
+    DWORD length = 0;
+    DWORD lines = 0;
+    DWORD firstLine = 0;    // of the block within the band
+    DWORD rasterWidth = 0;  // the page's raster as the band header declares it
+    DWORD rasterHeight = 0;
+    DWORD padded = 0;       // width of the block's lines, a multiple of 32
+    DWORD perBlock = 0;     // lines per block
+};
+// Takes each block of a band; false stops the band (which then fails).
+using BlockSink = std::function<bool(DeviceRecord*, const CompressedBlock&)>;
+// The band steps the writer and the page spool share: repacking, the 1200-dpi
+// extension of the page's last band, blocks of the record's lines per block,
+// the dot count, toner-save thinning and compression. Each block goes to the
+// sink; the page's block and line counts grow after the sink took it.
+// TRUE, FALSE, or kLockFailed as WriteBandData.
+LONG CompressBand(DeviceRecord* record, const Band& band, const BlockSink& sink);
+
 // One block read back from the page spool; the band header is built from the
 // spooled page's width and lines and sent before the page's first block.
 BOOL WriteSpooledBlock(DeviceRecord* record, const BYTE* block, DWORD length, DWORD blockWidth, DWORD blockLines);
@@ -68,6 +91,8 @@ PageOffsets ComputePageOffsets(const DeviceRecord& record);
 
 // The process-wide dot count of the current page.
 DWORD PageDotCount();
+// Sets the dot count the page trailer reports (a page replayed from the spool).
+void SetPageDotCount(DWORD count);
 
 }  // namespace render
 

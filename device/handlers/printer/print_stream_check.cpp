@@ -187,7 +187,7 @@ void Decode(PageReport& page, std::size_t offset) {
     page.decodedBlack = black;
 }
 
-void ReadPage(Reader& rd, JobReport& job, PageReport& page, std::size_t grid) {
+void ReadPage(Reader& rd, JobReport& /*job*/, PageReport& page, std::size_t grid) {
     auto h = rd.SlotPacket(0x12);
     page.paperCode = h[3];
     page.mediaCode = h[4];
@@ -200,9 +200,9 @@ void ReadPage(Reader& rd, JobReport& job, PageReport& page, std::size_t grid) {
     page.offsetY = U16(h, 13);
     page.pageNumber = U16(h, 15);
     const std::size_t headerAt = rd.pos() - kSlot;
+    // Numbers may go back: copies replayed from the driver's page spool and
+    // reversed jobs carry each page's own number.
     if (page.pageNumber == 0) Fail(headerAt + 15, "page number 0");
-    if (!job.pages.empty() && page.pageNumber < job.pages.back().pageNumber)
-        Fail(headerAt + 15, "page number goes back");
 
     auto c = rd.SlotPacket(0x13);
     page.paperWidthDots = U16(c, 3);

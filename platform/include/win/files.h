@@ -11,6 +11,16 @@
 //               writes nothing; GetDiskFreeSpaceA reports no free space.
 //   disk.free   free bytes reported by GetDiskFreeSpaceA (default: the real
 //               value; also wins over disk.full)
+// Fault knobs of single files, for the files whose name (last component)
+// begins with disk.fault.name (without regard to case; every disk file when
+// it is unset):
+//   disk.refuse.create   1: CreateFileA (and _lcreat) fails with
+//                        ERROR_ACCESS_DENIED where it would create or empty
+//                        a file
+//   disk.full.at.write   N: the Nth WriteFile on each handle opened fails
+//                        with ERROR_DISK_FULL and writes nothing
+//   disk.read.error.at   N: the Nth ReadFile on each handle opened fails
+//                        with ERROR_READ_FAULT and reads nothing
 #pragma once
 
 #include "win/handles.h"

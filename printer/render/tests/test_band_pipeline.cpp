@@ -374,3 +374,52 @@ TEST_F(BandPipelineTest, AFailedBandEndsThePageAndTheJob) {
 }
 
 }  // namespace
+
+namespace {
+
+// A landscape Legal poster at 1200 dpi: its turned bands go out in chunks of
+// whole blocks, so every stripe inside a tile is as long as the band header
+// says and each tile decodes whole, with every drawn dot.
+TEST_F(BandPipelineTest, LandscapePosterAt1200DpiDecodesWhole) {
+    // The record's own band size: bands wider than a chunk.
+    auto& r = Build(Settings([](auto& s) {
+        s.priv.Poster = 1;
+        s.dm.dmOrientation = DMORIENT_LANDSCAPE;
+        s.dm.dmPaperSize = 5;
+        s.dm.dmPrintQuality = s.dm.dmYResolution = 1200;
+    }));
+    surface_ = EngLockSurface(r.deviceSurface);
+    ASSERT_NE(surface_, nullptr);
+    ASSERT_TRUE(r.bandLayout & render::kLayoutTurned);
+    ASSERT_GT(r.bandWidth, r.linesPerBlock);
+    ASSERT_EQ(r.posterTiles, 2u);
+    ASSERT_TRUE(render::DrvStartDoc(surface_, nullptr, 1));
+    ASSERT_TRUE(render::DrvStartPage(surface_));
+    POINTL o{};
+    ASSERT_TRUE(render::DrvStartBanding(surface_, &o));
+    // One vertical bar per band (turned bands run along x), 8 columns wide.
+    uint64_t drawn = 0;
+    for (int guard = 0; (o.x != -1 || o.y != -1) && guard < 400; ++guard) {
+        const DWORD width = r.currentBandWidth;
+        if (width > 20) {
+            for (DWORD y = 100; y < 300 && y < r.bandHeight; ++y) {
+                r.bandBuffer[y * r.bandBytesPerLine + 1] = 0x00;
+                ++drawn;
+            }
+        }
+        ASSERT_TRUE(render::DrvNextBand(surface_, &o));
+    }
+    ASSERT_TRUE(render::DrvEndDoc(surface_, 0));
+    const auto report = Check();
+    ASSERT_EQ(report.pages.size(), 4u);
+    uint64_t black = 0;
+    for (const auto& page : report.pages) {
+        black += page.decodedBlack;
+        EXPECT_EQ(page.dotCount, page.decodedBlack);
+        // Every stripe but the page's last is a whole block.
+        EXPECT_EQ(page.blocks.size(), (page.rasterHeight + page.linesPerBlock - 1) / page.linesPerBlock);
+    }
+    EXPECT_EQ(black, drawn * 8);
+}
+
+}  // namespace
