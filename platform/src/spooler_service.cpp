@@ -33,7 +33,8 @@ std::mutex g_tables;
 
 // A standard user's view: the print key of HKEY_LOCAL_MACHINE is read-only.
 bool MachineWritable() {
-    return !reg::IsReadOnlyKey(reg::KeyPath{reg::Hive::LocalMachine, {"SYSTEM", "CurrentControlSet", "Control", "Print"}});
+    return !reg::IsReadOnlyKey(reg::KeyPath{reg::Hive::LocalMachine, {"SYSTEM", "CurrentControlSet", "Control", "Print"}},
+                               SystemCodePage());
 }
 
 struct Session {
