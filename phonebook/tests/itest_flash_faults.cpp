@@ -13,6 +13,7 @@
 #include "forms_test_app.h"
 #include "phbk_forms.h"
 #include "scripted_scanner.h"
+#include "quiet_binding_view.h"
 #include "temp_root.h"
 
 namespace {
@@ -21,14 +22,7 @@ using namespace phonebook;
 using phonebooktest::ScriptedScanner;
 using Faults = ScriptedScanner::Faults;
 
-struct QuietView : velto::BindingView {
-    void ShowInitProgress() override {}
-    void CloseInitProgress() override {}
-    void SetHourglass(bool) override {}
-    void SetConnectionCaption(int) override {}
-    void SetPhoneBookShown(bool) override {}
-    void ShowError(BYTE, int, int) override {}
-};
+using QuietView = paneltest::QuietBindingView;
 
 enum class Action { Download, Upload };
 enum class DeviceBook { AsBefore, Uploaded };
