@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench_args.h"
 #include "common/jbig_encoder.h"
 #include "testing/jbig_oracle.h"
 
@@ -158,16 +159,7 @@ bool CheckSameBytes() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool small = false;
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--small") == 0)
-            small = true;
-        else
-            args.push_back(argv[i]);
-    }
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    const bool small = bench::InitializeWithSmallFlag(argc, argv);
     MakePages(small);
     if (!CheckSameBytes()) return 1;
     for (std::size_t i = 0; i < Pages().size(); ++i) {

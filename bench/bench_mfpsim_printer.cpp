@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_args.h"
 #include "mfpsim/device.h"
 #include "print_jobs.h"
 #include "printer_state.h"
@@ -121,14 +122,7 @@ void BM_Job(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool small = false;
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--small") == 0) small = true;
-        else args.push_back(argv[i]);
-    }
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    const bool small = bench::InitializeWithSmallFlag(argc, argv);
 
     // A fresh root of our own with the simulated device in this process.
     char folder[] = "/tmp/bench-mfpsim-printer-XXXXXX";

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_args.h"
 #include "lamp_state.h"
 #include "mfpsim/device.h"
 #include "rt552c/bind_export.h"
@@ -168,18 +169,11 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool small = false;
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--small") == 0) small = true;
-        else args.push_back(argv[i]);
-    }
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    const bool small = bench::InitializeWithSmallFlag(argc, argv);
 
     // A fresh root of our own with the simulated device in this process.
     auto root = std::filesystem::temp_directory_path() / ("bench-scan-" + std::to_string(std::rand()) + "-" +
-                                                          std::to_string(reinterpret_cast<std::uintptr_t>(&count)));
+                                                          std::to_string(reinterpret_cast<std::uintptr_t>(&small)));
     std::filesystem::create_directories(root);
     setenv("PLATFORM_ROOT", root.c_str(), 1);
     mfpsim::Options options;

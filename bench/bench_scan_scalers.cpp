@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_args.h"
 #include "image_scalers.h"
 
 namespace {
@@ -74,13 +75,7 @@ void BM_Threshold(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--small") == 0) g_scale = 8;
-        else args.push_back(argv[i]);
-    }
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    if (bench::InitializeWithSmallFlag(argc, argv)) g_scale = 8;
     benchmark::RegisterBenchmark("replicate/grey", BM_Replicate, 1);
     benchmark::RegisterBenchmark("replicate/colour", BM_Replicate, 3);
     benchmark::RegisterBenchmark("horizontal/grey", BM_Horizontal, 1);

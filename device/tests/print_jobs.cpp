@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "banded_page.h"
 #include "pdev.h"
 #include "settings_record.h"
 #include "stream_writer.h"
@@ -16,29 +17,12 @@ namespace mfpsimtest {
 
 namespace {
 
-// One page through WriteBandData in bands of the record's band size.
+// One page through WriteBandData in bands of the record's band size, a
+// stripe pattern of its own.
 bool WritePage(render::DeviceRecord& r, int page) {
-    ++r.sidesOutput;
-    if (!render::WritePageHeader(&r)) return false;
-    const bool turned = (r.bandLayout & render::kLayoutTurned) != 0;
-    DWORD width = static_cast<DWORD>(r.geometry.printableWidth);
-    DWORD height = static_cast<DWORD>(r.geometry.printableHeight);
-    if (turned) std::swap(width, height);
-    const DWORD stride = (width + 31) / 32 * 4;
-    const DWORD bandLines = turned ? r.bandWidth : r.bandHeight;
-    std::vector<BYTE> rows;
-    for (DWORD done = 0; done < height;) {
-        const DWORD lines = std::min(bandLines, height - done);
-        rows.assign(static_cast<size_t>(lines) * stride, 0);
-        for (DWORD y = 0; y < lines; ++y)
-            for (DWORD x = 0; x < stride; ++x)
-                if (((done + y) / 8 + x + static_cast<DWORD>(page)) % 7 == 0)
-                    rows[static_cast<size_t>(y) * stride + x] = static_cast<BYTE>(0xF0 >> (page % 4));
-        render::Band band{width, lines, stride, rows.data(), static_cast<DWORD>(rows.size())};
-        if (render::WriteBandData(&r, band) != TRUE) return false;
-        done += lines;
-    }
-    return render::WritePageTrailer(&r) == TRUE;
+    return rendertest::WriteBandedPage(r, [page](DWORD line, DWORD byte) {
+        return (line / 8 + byte + static_cast<DWORD>(page)) % 7 == 0 ? static_cast<BYTE>(0xF0 >> (page % 4)) : BYTE{0};
+    });
 }
 
 }  // namespace

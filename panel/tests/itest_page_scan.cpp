@@ -13,6 +13,7 @@
 #include "error_message.h"
 #include "lamp_state.h"
 #include "page_scan_engine.h"
+#include "quiet_binding_view.h"
 #include "scan_test_support.h"
 #include "temp_root.h"
 
@@ -22,14 +23,7 @@ using namespace std::chrono_literals;
 using velto::PageImage;
 using velto::PageScanJob;
 
-struct QuietBindingView : velto::BindingView {
-    void ShowInitProgress() override {}
-    void CloseInitProgress() override {}
-    void SetHourglass(bool) override {}
-    void SetConnectionCaption(int) override {}
-    void SetPhoneBookShown(bool) override {}
-    void ShowError(BYTE, int, int) override {}
-};
+using paneltest::QuietBindingView;
 
 // Records what the engine shows; ESC is pressed at the cancelAtPoll-th poll.
 struct RecordingView : velto::PageScanView {

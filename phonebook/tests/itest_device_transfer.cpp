@@ -7,20 +7,14 @@
 
 #include "binding_flash.h"
 #include "driver_harness.h"
+#include "quiet_binding_view.h"
 #include "temp_root.h"
 
 namespace {
 
 using namespace phonebook;
 
-struct QuietView : velto::BindingView {
-    void ShowInitProgress() override {}
-    void CloseInitProgress() override {}
-    void SetHourglass(bool) override {}
-    void SetConnectionCaption(int) override {}
-    void SetPhoneBookShown(bool) override {}
-    void ShowError(BYTE, int, int) override {}
-};
+using QuietView = paneltest::QuietBindingView;
 
 struct ListView : TransferView {
     int transferEnabled = 0;

@@ -13,6 +13,7 @@
 #include "forms_test_app.h"
 #include "phbk_forms.h"
 #include "scripted_scanner.h"
+#include "quiet_binding_view.h"
 #include "temp_root.h"
 
 namespace {
@@ -21,14 +22,7 @@ using namespace phonebook;
 using phonebooktest::ScriptedScanner;
 using Faults = ScriptedScanner::Faults;
 
-struct QuietView : velto::BindingView {
-    void ShowInitProgress() override {}
-    void CloseInitProgress() override {}
-    void SetHourglass(bool) override {}
-    void SetConnectionCaption(int) override {}
-    void SetPhoneBookShown(bool) override {}
-    void ShowError(BYTE, int, int) override {}
-};
+using QuietView = paneltest::QuietBindingView;
 
 enum class Action { Download, Upload };
 enum class DeviceBook { AsBefore, Uploaded };
@@ -47,41 +41,15 @@ struct Case {
 // Cases print by name.
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
-Faults ShortRead() {
-    Faults f;
-    f.readDelivers = 0x3000;
-    return f;
-}
-Faults FailedRead() {
-    Faults f;
-    f.readFails = true;
-    return f;
-}
-Faults RefusedPiece(int piece) {
-    Faults f;
-    f.refusedPiece = piece;
-    return f;
-}
-Faults ShortPiece() {
-    Faults f;
-    f.shortPiece = 0;
-    return f;
-}
-Faults RefusedSum() {
-    Faults f;
-    f.sumStatus = 1;
-    return f;
-}
-
 const Case kCases[] = {
     {"GoodDownload", Action::Download, {}, 0, true, 100, DeviceBook::AsBefore, 0},
-    {"ReadCutShort", Action::Download, ShortRead(), 610950, false, 0, DeviceBook::AsBefore, 0},
-    {"ReadFails", Action::Download, FailedRead(), 610950, false, 0, DeviceBook::AsBefore, 0},
+    {"ReadCutShort", Action::Download, Faults{.readDelivers = 0x3000}, 610950, false, 0, DeviceBook::AsBefore, 0},
+    {"ReadFails", Action::Download, Faults{.readFails = true}, 610950, false, 0, DeviceBook::AsBefore, 0},
     {"GoodUpload", Action::Upload, {}, 610931, true, 100, DeviceBook::Uploaded, 1},
-    {"FirstPieceRefused", Action::Upload, RefusedPiece(0), 610940, true, 100, DeviceBook::AsBefore, 0},
-    {"LastPieceRefused", Action::Upload, RefusedPiece(1), 610940, true, 100, DeviceBook::AsBefore, 0},
-    {"PieceTakenShort", Action::Upload, ShortPiece(), 610940, true, 100, DeviceBook::AsBefore, 0},
-    {"SumRefused", Action::Upload, RefusedSum(), 610940, true, 100, DeviceBook::AsBefore, 1},
+    {"FirstPieceRefused", Action::Upload, Faults{.refusedPiece = 0}, 610940, true, 100, DeviceBook::AsBefore, 0},
+    {"LastPieceRefused", Action::Upload, Faults{.refusedPiece = 1}, 610940, true, 100, DeviceBook::AsBefore, 0},
+    {"PieceTakenShort", Action::Upload, Faults{.shortPiece = 0}, 610940, true, 100, DeviceBook::AsBefore, 0},
+    {"SumRefused", Action::Upload, Faults{.sumStatus = 1}, 610940, true, 100, DeviceBook::AsBefore, 1},
 };
 
 class PhoneBookFlashFaults : public ::testing::TestWithParam<Case> {

@@ -1,17 +1,7 @@
 #include "scripted_scanner.h"
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstring>
-#include <filesystem>
 #include <numeric>
-
-#include <gtest/gtest.h>
-
-#include "win/root.h"
 
 namespace phonebooktest {
 namespace {
@@ -24,11 +14,6 @@ constexpr std::uint8_t kDataInfoBlock = 0x6A, kDataFormat = 0x70, kDataFlashRead
 constexpr std::uint8_t kKindPhoneBook = 1, kKindUpload = 2;
 constexpr std::size_t kImageSize = 0x8000, kHeaderSize = 120;
 
-std::uint32_t Little32(const Bytes& b, std::size_t at) {
-    return std::uint32_t{b[at]} | std::uint32_t{b[at + 1]} << 8 | std::uint32_t{b[at + 2]} << 16 |
-           std::uint32_t{b[at + 3]} << 24;
-}
-
 std::uint32_t Big24(const Bytes& b, std::size_t at) {
     return std::uint32_t{b[at]} << 16 | std::uint32_t{b[at + 1]} << 8 | b[at + 2];
 }
@@ -38,13 +23,8 @@ void PutBig32(Bytes& b, std::size_t at, std::uint32_t v) {
 }
 
 // Endpoint answers: a status byte, then the rest.
-Bytes Ok(Bytes data = {}) {
-    data.insert(data.begin(), 0);
-    return data;
-}
-Bytes Accepted(std::uint32_t n) {
-    return {0, std::uint8_t(n), std::uint8_t(n >> 8), std::uint8_t(n >> 16), std::uint8_t(n >> 24)};
-}
+using mfptest::Accepted;
+Bytes Ok(const Bytes& data = {}) { return mfptest::WithStatus(0, data); }
 Bytes Failed() { return {1}; }
 
 // The information block: features 0x1B (the driver adds its bit to make
@@ -59,28 +39,22 @@ Bytes InfoBlock() {
 
 }  // namespace
 
-ScriptedScanner::ScriptedScanner(Bytes book, int number) : book_(std::move(book)) {
-    std::filesystem::create_directories(plat::Root() / "dev");
-    path_ = (plat::Root() / "dev" / ("usbscan" + std::to_string(number))).string();
-    listener_ = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strncpy(addr.sun_path, path_.c_str(), sizeof addr.sun_path - 1);
-    EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << path_;
-    EXPECT_EQ(::listen(listener_, 8), 0);
-    thread_ = std::thread([this] { Run(); });
-}
+// One connection at a time: the driver opens the device for each exchange
+// and closes it afterwards.
+ScriptedScanner::ScriptedScanner(Bytes book, int number)
+    : book_(std::move(book)),
+      endpoint_(
+          mfptest::DevicePath("usbscan" + std::to_string(number)),
+          [this](const Bytes& request) {
+              std::lock_guard lock(mutex_);
+              return Answer(connection_, request);
+          },
+          [this] {
+              std::lock_guard lock(mutex_);
+              connection_ = Connection();
+          }) {}
 
-ScriptedScanner::~ScriptedScanner() {
-    ::shutdown(listener_, SHUT_RDWR);
-    {
-        std::lock_guard lock(mutex_);
-        if (connection_ >= 0) ::shutdown(connection_, SHUT_RDWR);
-    }
-    thread_.join();
-    ::close(listener_);
-    ::unlink(path_.c_str());
-}
+ScriptedScanner::~ScriptedScanner() = default;
 
 void ScriptedScanner::SetFaults(const Faults& faults) {
     std::lock_guard lock(mutex_);
@@ -97,47 +71,12 @@ int ScriptedScanner::SumsReceived() {
     return sums_;
 }
 
-// One connection at a time: the driver opens the device for each exchange
-// and closes it afterwards.
-void ScriptedScanner::Run() {
-    for (;;) {
-        int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) return;
-        {
-            std::lock_guard lock(mutex_);
-            connection_ = fd;
-        }
-        Serve(fd);
-        {
-            std::lock_guard lock(mutex_);
-            connection_ = -1;
-        }
-        ::close(fd);
-    }
-}
-
-void ScriptedScanner::Serve(int fd) {
-    Connection c;
-    Bytes buffer(0x20000);
-    for (;;) {
-        ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
-        if (n <= 0) return;
-        const Bytes request(buffer.begin(), buffer.begin() + n);
-        Bytes answer;
-        {
-            std::lock_guard lock(mutex_);
-            answer = Answer(c, request);
-        }
-        if (::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL) < 0) return;
-    }
-}
-
 Bytes ScriptedScanner::Answer(Connection& c, const Bytes& request) {
     if (request.empty()) return Failed();
     const Bytes body(request.begin() + 1, request.end());
     switch (request[0]) {
     case 'C': {
-        if (body.size() < 8 || Little32(body, 0) != kGetDeviceDescriptor) return Failed();
+        if (body.size() < 8 || mfptest::Le32At(body, 0) != kGetDeviceDescriptor) return Failed();
         return Ok({0x3E, 0x7A, 0x15, 0x6B, 0x00, 0x01, 0x09, 0x04});  // vendor, product, release, language
     }
     case 'W':
@@ -146,7 +85,7 @@ Bytes ScriptedScanner::Answer(Connection& c, const Bytes& request) {
         return Failed();
     case 'R': {
         if (body.size() < 4) return Failed();
-        const std::uint32_t most = Little32(body, 0);
+        const std::uint32_t most = mfptest::Le32At(body, 0);
         if (c.phase == Phase::Status) {
             c.phase = Phase::Idle;
             return Ok({c.status});

@@ -8,9 +8,9 @@
 
 #include <cstdint>
 #include <mutex>
-#include <string>
-#include <thread>
 #include <vector>
+
+#include "scripted_endpoint.h"
 
 namespace phonebooktest {
 
@@ -53,23 +53,19 @@ private:
         std::uint8_t status = 0;
     };
 
-    void Run();
-    void Serve(int fd);
     Bytes Answer(Connection& c, const Bytes& request);
     Bytes Command(Connection& c, const Bytes& block);
     Bytes DataPiece(Connection& c, const Bytes& piece);
     void FinishWrite(Connection& c);
 
-    std::string path_;
-    int listener_ = -1;
-    std::thread thread_;
     std::mutex mutex_;
-    int connection_ = -1;
+    Connection connection_;  // the state of the open connection
     Faults faults_;
     Bytes book_;
     Bytes upload_;     // data pieces since the last sum
     int pieces_ = 0;   // data pieces of this upload so far
     int sums_ = 0;
+    mfptest::ScriptedEndpoint endpoint_;  // last: its thread stops before the rest goes
 };
 
 }  // namespace phonebooktest

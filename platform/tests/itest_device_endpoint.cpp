@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kernel_object.h"
+#include "scripted_endpoint.h"
 #include "temp_root.h"
 #include "win/files.h"
 #include "win/handles.h"
@@ -26,77 +27,32 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // Listens on <root>/dev/<name>; answers each request packet with what the
-// script returns (nothing: close the connection).
+// script returns (nothing: close the connection), and keeps the requests.
 class ScriptedPeer {
 public:
-    using Script = std::function<std::optional<Bytes>(const Bytes& request)>;
+    using Script = mfptest::ScriptedEndpoint::Answer;
 
-    ScriptedPeer(const std::string& name, Script script) : script_(std::move(script)) {
-        path_ = (plat::Root() / "dev" / name).string();
-        listener_ = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::strcpy(addr.sun_path, path_.c_str());
-        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-        EXPECT_EQ(::listen(listener_, 8), 0);
-        thread_ = std::thread([this] { Run(); });
-    }
-    ~ScriptedPeer() {
-        ::shutdown(listener_, SHUT_RDWR);
-        {
-            std::lock_guard lock(mutex_);
-            if (conn_ >= 0) ::shutdown(conn_, SHUT_RDWR);
-        }
-        thread_.join();
-        ::close(listener_);
-        ::unlink(path_.c_str());
-    }
+    ScriptedPeer(const std::string& name, Script script)
+        : script_(std::move(script)), endpoint_(mfptest::DevicePath(name), [this](const Bytes& request) {
+              {
+                  std::lock_guard lock(mutex_);
+                  requests_.push_back(request);
+              }
+              return script_(request);
+          }) {}
     std::vector<Bytes> Requests() {
         std::lock_guard lock(mutex_);
         return requests_;
     }
 
 private:
-    void Run() {
-        for (;;) {
-            int fd = ::accept(listener_, nullptr, nullptr);
-            if (fd < 0) return;
-            {
-                std::lock_guard lock(mutex_);
-                conn_ = fd;
-            }
-            for (;;) {
-                Bytes buf(1 << 20);
-                ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
-                if (n <= 0) break;
-                buf.resize(static_cast<std::size_t>(n));
-                {
-                    std::lock_guard lock(mutex_);
-                    requests_.push_back(buf);
-                }
-                auto answer = script_(buf);
-                if (!answer) break;
-                ::send(fd, answer->data(), answer->size(), MSG_NOSIGNAL);
-            }
-            std::lock_guard lock(mutex_);
-            ::close(fd);
-            conn_ = -1;
-        }
-    }
-
     Script script_;
-    std::string path_;
-    int listener_ = -1;
-    int conn_ = -1;
-    std::thread thread_;
     std::mutex mutex_;
     std::vector<Bytes> requests_;
+    mfptest::ScriptedEndpoint endpoint_;  // last: its thread stops before the rest goes
 };
 
-Bytes U32(std::uint32_t v) {
-    return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
-            static_cast<std::uint8_t>(v >> 24)};
-}
+using mfptest::Le32;
 
 Bytes Cat(std::initializer_list<Bytes> parts) {
     Bytes out;
@@ -104,14 +60,12 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
     return out;
 }
 
-std::uint32_t AskedOf(const Bytes& request) {
-    return request[1] | (request[2] << 8) | (request[3] << 16) | (static_cast<std::uint32_t>(request[4]) << 24);
-}
+std::uint32_t AskedOf(const Bytes& request) { return mfptest::Le32At(request, 1); }
 
 // A well-behaved device: takes every write whole and fills every read with
 // a counting pattern.
 std::optional<Bytes> Cooperative(const Bytes& r) {
-    if (r[0] == 'W') return Cat({{0}, U32(static_cast<std::uint32_t>(r.size() - 1))});
+    if (r[0] == 'W') return Cat({{0}, Le32(static_cast<std::uint32_t>(r.size() - 1))});
     if (r[0] == 'R') {
         Bytes out{0};
         for (std::uint32_t i = 0; i < AskedOf(r); ++i) out.push_back(static_cast<std::uint8_t>(i));
@@ -149,7 +103,7 @@ TEST(DeviceEndpoint, OpensOnlyEndpointNamesThatAnswer) {
 TEST(DeviceEndpoint, RequestsAndAnswersFollowThePacketFormat) {
     mfptest::TempRoot root;
     ScriptedPeer peer("usbscan0", [](const Bytes& r) -> std::optional<Bytes> {
-        if (r[0] == 'W') return Cat({{0}, U32(7)});
+        if (r[0] == 'W') return Cat({{0}, Le32(7)});
         if (r[0] == 'R') return Bytes{0, 0x11, 0x22};
         return Bytes{0, 0x3E, 0x7A, 0x15, 0x6B};
     });
@@ -178,14 +132,14 @@ TEST(DeviceEndpoint, RequestsAndAnswersFollowThePacketFormat) {
     auto requests = peer.Requests();
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[0], Cat({{'W'}, Bytes(block, block + 10)}));
-    EXPECT_EQ(requests[1], Cat({{'R'}, U32(40)}));
-    EXPECT_EQ(requests[2], Cat({{'C'}, U32(0x80002018u), U32(8), {1, 0, 0}}));
+    EXPECT_EQ(requests[1], Cat({{'R'}, Le32(40)}));
+    EXPECT_EQ(requests[2], Cat({{'C'}, Le32(0x80002018u), Le32(8), {1, 0, 0}}));
 }
 
 TEST(DeviceEndpoint, NonZeroStatusFailsEachCall) {
     mfptest::TempRoot root;
     ScriptedPeer peer("usbprint0", [](const Bytes& r) -> std::optional<Bytes> {
-        if (r[0] == 'W') return Cat({{1}, U32(0)});
+        if (r[0] == 'W') return Cat({{1}, Le32(0)});
         return Bytes{4};
     });
     auto dev = plat::OpenDeviceEndpoint("usbprint0");
@@ -211,7 +165,7 @@ TEST(DeviceEndpoint, LargeTransfersGoInPiecesAndAShortPieceEndsThem) {
         if (r[0] == 'W') {
             // Takes at most 50000 bytes of each piece.
             auto n = std::min<std::uint32_t>(static_cast<std::uint32_t>(r.size() - 1), 50000);
-            return Cat({{0}, U32(n)});
+            return Cat({{0}, Le32(n)});
         }
         // Full pieces twice, then 100 bytes.
         std::uint32_t n = ++reads <= 2 ? AskedOf(r) : 100;
@@ -276,7 +230,7 @@ TEST(DeviceEndpoint, LateSilentOrBrokenPeersFailTheCallAndTheHandle) {
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DEVICE_NOT_CONNECTED)) << c.what;
     }
     // A write answer of the wrong size, or accepting more than was offered.
-    for (const Bytes& bad : {Bytes{0, 4, 0}, Cat({{0}, U32(5)})}) {
+    for (const Bytes& bad : {Bytes{0, 4, 0}, Cat({{0}, Le32(5)})}) {
         ScriptedPeer peer("usbscan0", [&](const Bytes&) -> std::optional<Bytes> { return bad; });
         auto dev = plat::OpenDeviceEndpoint("usbscan0");
         ASSERT_NE(dev, nullptr);
@@ -314,7 +268,7 @@ TEST(DeviceEndpoint, HidReadsWaitForAKeyBeyondTheAnswerTimeOut) {
 TEST(DeviceEndpoint, CreateFileOpensTheEndpointAndTheFileCallsReachIt) {
     mfptest::TempRoot root;
     ScriptedPeer peer("usbscan0", [&](const Bytes& r) -> std::optional<Bytes> {
-        if (r[0] == 'W') return Cat({{0}, U32(static_cast<std::uint32_t>(r.size() - 1))});
+        if (r[0] == 'W') return Cat({{0}, Le32(static_cast<std::uint32_t>(r.size() - 1))});
         if (r[0] == 'R') return Bytes{0, 0x00};
         return Bytes{0, 0x3E, 0x7A, 0x15, 0x6B, 0x00, 0x01, 0x00, 0x00};
     });

@@ -2,16 +2,11 @@
 // own that refuses data: the entries' results, the bytes that reached the
 // port, and what the printer's checker reads of them.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "child_process.h"
@@ -19,6 +14,7 @@
 #include "page_entries.h"
 #include "pdev.h"
 #include "print_stream_check.h"
+#include "scripted_endpoint.h"
 #include "settings_record.h"
 #include "stream_writer.h"
 #include "temp_root.h"
@@ -36,27 +32,9 @@ using Bytes = std::vector<std::uint8_t>;
 class ScriptedPort {
 public:
     ScriptedPort(const std::filesystem::path& root, DWORD perWrite, size_t failAfter)
-        : perWrite_(perWrite), failAfter_(failAfter) {
-        std::filesystem::create_directories(root / "dev");
-        path_ = (root / "dev" / "usbprint0").string();
-        listener_ = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::strncpy(addr.sun_path, path_.c_str(), sizeof addr.sun_path - 1);
-        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-        EXPECT_EQ(::listen(listener_, 4), 0);
-        thread_ = std::thread([this] { Run(); });
-    }
-    ~ScriptedPort() {
-        ::shutdown(listener_, SHUT_RDWR);
-        {
-            std::lock_guard lock(mutex_);
-            if (conn_ >= 0) ::shutdown(conn_, SHUT_RDWR);
-        }
-        thread_.join();
-        ::close(listener_);
-        ::unlink(path_.c_str());
-    }
+        : perWrite_(perWrite),
+          failAfter_(failAfter),
+          endpoint_(root / "dev" / "usbprint0", [this](const Bytes& request) { return Answer(request); }) {}
     Bytes Taken() {
         std::lock_guard lock(mutex_);
         return taken_;
@@ -67,50 +45,26 @@ public:
     }
 
 private:
-    void Run() {
-        for (;;) {
-            const int fd = ::accept(listener_, nullptr, nullptr);
-            if (fd < 0) return;
-            {
-                std::lock_guard lock(mutex_);
-                conn_ = fd;
-            }
-            Bytes request(1 << 20);
-            for (;;) {
-                const ssize_t n = ::recv(fd, request.data(), request.size(), 0);
-                if (n <= 0) break;
-                const Bytes answer = Answer(request.data(), static_cast<size_t>(n));
-                ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
-            }
-            std::lock_guard lock(mutex_);
-            ::close(fd);
-            conn_ = -1;
-        }
-    }
-    Bytes Answer(const std::uint8_t* request, size_t size) {
+    Bytes Answer(const Bytes& request) {
         if (request[0] != 'W') return {0};  // reads and controls: success, no data
         std::lock_guard lock(mutex_);
-        const size_t offered = size - 1;
+        const size_t offered = request.size() - 1;
         if (taken_.size() >= failAfter_) {
             ++failed_;
             return {1, 0, 0, 0, 0};
         }
         size_t n = std::min(offered, failAfter_ - taken_.size());
         if (perWrite_ != 0) n = std::min<size_t>(n, perWrite_);
-        taken_.insert(taken_.end(), request + 1, request + 1 + n);
-        return {0, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n >> 16),
-                static_cast<std::uint8_t>(n >> 24)};
+        taken_.insert(taken_.end(), request.begin() + 1, request.begin() + 1 + static_cast<std::ptrdiff_t>(n));
+        return mfptest::Accepted(static_cast<std::uint32_t>(n));
     }
 
     DWORD perWrite_;
     size_t failAfter_;
-    std::string path_;
-    int listener_ = -1;
-    int conn_ = -1;
-    std::thread thread_;
     std::mutex mutex_;
     Bytes taken_;
     int failed_ = 0;
+    mfptest::ScriptedEndpoint endpoint_;  // last: its thread stops before the rest goes
 };
 
 constexpr std::uint8_t kMarker[9] = {0x1B, 0xFF, 0x2D, 0x31, 0x32, 0x33, 0x34, 0x35, 0x58};

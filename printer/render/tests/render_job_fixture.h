@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "banded_page.h"
 #include "pdev.h"
 #include "print_stream_check.h"
 #include "settings_record.h"
@@ -66,25 +67,7 @@ protected:
     // Writes one page through WriteBandData, in bands of the record's band
     // size, each byte of the raster given by fill (default white).
     void WritePage(render::DeviceRecord& r, const std::function<BYTE(DWORD line, DWORD byte)>& fill = {}) {
-        ++r.sidesOutput;
-        ASSERT_TRUE(render::WritePageHeader(&r));
-        const bool turned = (r.bandLayout & render::kLayoutTurned) != 0;
-        DWORD width = static_cast<DWORD>(r.geometry.printableWidth), height = static_cast<DWORD>(r.geometry.printableHeight);
-        if (turned) std::swap(width, height);
-        const DWORD stride = (width + 31) / 32 * 4;
-        const DWORD bandLines = turned ? r.bandWidth : r.bandHeight;
-        std::vector<BYTE> rows;
-        for (DWORD done = 0; done < height;) {
-            const DWORD lines = std::min(bandLines, height - done);
-            rows.assign(static_cast<size_t>(lines) * stride, 0);
-            if (fill)
-                for (DWORD y = 0; y < lines; ++y)
-                    for (DWORD x = 0; x < stride; ++x) rows[static_cast<size_t>(y) * stride + x] = fill(done + y, x);
-            render::Band band{width, lines, stride, rows.data(), static_cast<DWORD>(rows.size())};
-            ASSERT_EQ(render::WriteBandData(&r, band), TRUE);
-            done += lines;
-        }
-        ASSERT_TRUE(render::WritePageTrailer(&r));
+        ASSERT_TRUE(WriteBandedPage(r, fill));
     }
 
     std::vector<BYTE> Stream() const {
