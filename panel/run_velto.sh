@@ -4,7 +4,9 @@
 # the simulated device already serving that root, prints the tray's
 # connection caption, the user buttons' destinations and the settings file
 # it wrote, presses the device's scan key and prints the scan dialog that
-# opens, then ends the program the way a second start with "0" does.
+# opens, presses the application key of entry 0 and checks the PDF the
+# scan-to job writes, then ends the program the way a second start with "0"
+# does.
 # Usage: panel/run_velto.sh <bin-dir>
 set -euo pipefail
 BIN=${1:?usage: run_velto.sh <bin-dir>}
@@ -51,4 +53,25 @@ if grep -q '^scan dialog:' "$OUT"; then
   sed -n '/^scan dialog:/,$p' "$OUT" | grep -E '^(scan dialog:|  )'
 else
   echo "run_velto: the scan key opened no scan dialog" >&2
+fi
+
+# The device's application key for entry 0 ("To File": a PDF of line-art
+# pages by default): the scan-to job writes one PDF in the entry's folder.
+FOLDER_WIN=$(iconv -f CP950 -t UTF-8 "$SETTINGS" | tr -d '\r' | awk -F= '/^\[/{s=$0} s=="[To File]" && $1=="FilePath"{print $2}')
+MARK="$PLATFORM_ROOT/scan-key.mark"
+touch "$MARK"
+"$BIN/mfpsim" ctl key 0 0 2 0 >/dev/null
+PDF=""
+for _ in $(seq 300); do
+  PDF=$(find "$PLATFORM_ROOT/c" -iname '*.pdf' -newer "$MARK" 2>/dev/null | head -1)
+  [ -n "$PDF" ] && break
+  sleep 0.1
+done
+if [ -n "$PDF" ]; then
+  echo "scan to ${FOLDER_WIN}: $(basename "$PDF")"
+  qpdf --check "$PDF" | grep -o "No syntax or stream encoding errors found" || echo "qpdf --check: errors"
+  pdfinfo "$PDF" | grep -E '^(Pages|Page size):'
+  pdfimages -list "$PDF"
+else
+  echo "run_velto: the application key wrote no PDF (folder $FOLDER_WIN)" >&2
 fi

@@ -10,7 +10,8 @@ PACKAGES=(
   libtiff-dev libjpeg-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   fonts-wqy-microhei
   libjbig-dev jbigkit-bin
-  qpdf poppler-utils libtiff-tools libjpeg-turbo-progs
+  libqpdf-dev
+  qpdf poppler-utils libtiff-tools libjpeg-turbo-progs img2pdf
 )
 
 missing=()

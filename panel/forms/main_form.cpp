@@ -232,6 +232,7 @@ int TMainForm::ScanOnePage(PageImage& image) {
 
 void TMainForm::ScanToDestination() {
     if (JobHooks.ScanToDestination) JobHooks.ScanToDestination();
+    else RunScanToDestination();
 }
 
 void TMainForm::OpenDestination(int entry) {

@@ -99,8 +99,16 @@ public:
     // progress window open and the driver loaded.
     int ScanOnePage(PageImage& image);
 
-    // Job entries (see MainFormJobHooks).
+    // The scan-to job's names: the full name of the file last written and
+    // the stamp of the last feeder batch (kept from job to job).
+    std::string SavedFileName;
+    std::string BatchStamp;
+
+    // Job entries (see MainFormJobHooks). Without a hook, ScanToDestination
+    // runs the scan-to job.
     void ScanToDestination();
+    // Hands the saved files of a scan-to job to the entry's destination.
+    void DeliverScans(int entry, const std::string& firstFile);
     void OpenDestination(int entry);
     void RunCopyJob();
     void FillDevicePrinterList();
@@ -139,6 +147,7 @@ private:
     // With the root setting "velto.trace" = 1: the caption, the destination
     // list and its selection on stdout.
     void TraceDialog() const;
+    void RunScanToDestination();
 
     TLogoForm& logo_;
 };

@@ -2,9 +2,35 @@
 #include <time.h>
 
 #include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <string>
 #include <thread>
 
+#include "win/root.h"
 #include "win/system.h"
+
+namespace {
+
+// The clock of the root setting "clock.local", as seconds since the epoch
+// read as local time; false when the setting is absent or malformed.
+bool SetClock(time_t& seconds, bool& advancing) {
+    const std::string text = plat::RootSetting("clock.local");
+    if (text.empty()) return false;
+    tm fixed{};
+    char plus = 0;
+    const int n = std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d%c", &fixed.tm_year, &fixed.tm_mon, &fixed.tm_mday,
+                              &fixed.tm_hour, &fixed.tm_min, &fixed.tm_sec, &plus);
+    if (n < 6) return false;
+    fixed.tm_year -= 1900;
+    fixed.tm_mon -= 1;
+    fixed.tm_isdst = -1;
+    seconds = ::mktime(&fixed);
+    advancing = n == 7 && plus == '+';
+    return seconds != time_t(-1);
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -30,6 +56,28 @@ void WINAPI GetLocalTime(LPSYSTEMTIME time) {
     if (time == nullptr) return;
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
+    time_t set = 0;
+    bool advancing = false;
+    if (SetClock(set, advancing)) {
+        if (advancing) {
+            // Runs from the set time since the first call in this process.
+            static std::mutex lock;
+            static timespec first{};
+            static std::string firstSetting;
+            std::lock_guard guard(lock);
+            const std::string setting = plat::RootSetting("clock.local");
+            if (setting != firstSetting) {
+                firstSetting = setting;
+                first = now;
+            }
+            const long long elapsedNs = (now.tv_sec - first.tv_sec) * 1000000000LL + (now.tv_nsec - first.tv_nsec);
+            now.tv_sec = set + time_t(elapsedNs / 1000000000LL);
+            now.tv_nsec = long(elapsedNs % 1000000000LL);
+        } else {
+            now.tv_sec = set;
+            now.tv_nsec = 0;
+        }
+    }
     tm local{};
     ::localtime_r(&now.tv_sec, &local);
     time->wYear = static_cast<WORD>(local.tm_year + 1900);

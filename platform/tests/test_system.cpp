@@ -159,3 +159,28 @@ TEST(SystemTime, TickCountAdvancesAcrossSleepAndLocalTimeIsNow) {
 }
 
 }  // namespace
+
+TEST(SystemTime, LocalTimeFollowsTheRootsClockFixedOrAdvancing) {
+    mfptest::TempRoot root;
+    ASSERT_TRUE(plat::SetRootSetting("clock.local", "2006-01-02 10:04:07"));
+    SYSTEMTIME t{};
+    GetLocalTime(&t);
+    EXPECT_EQ(t.wYear, 2006);
+    EXPECT_EQ(t.wMonth, 1);
+    EXPECT_EQ(t.wDay, 2);
+    EXPECT_EQ(t.wDayOfWeek, 1);  // a Monday
+    EXPECT_EQ(t.wHour, 10);
+    EXPECT_EQ(t.wMinute, 4);
+    EXPECT_EQ(t.wSecond, 7);
+    Sleep(1100);
+    GetLocalTime(&t);
+    EXPECT_EQ(t.wSecond, 7);  // fixed
+
+    ASSERT_TRUE(plat::SetRootSetting("clock.local", "2005-11-01 12:03:58+"));
+    GetLocalTime(&t);
+    EXPECT_EQ(t.wSecond, 58);
+    Sleep(2100);
+    GetLocalTime(&t);
+    EXPECT_EQ(t.wSecond, 0);  // runs on, into the next minute
+    EXPECT_EQ(t.wMinute, 4);
+}

@@ -117,6 +117,9 @@ BOOL WINAPI GetVersionExW(OSVERSIONINFOW* info);
 // Milliseconds since an arbitrary start; wraps after 49.7 days.
 DWORD WINAPI GetTickCount();
 void WINAPI Sleep(DWORD milliseconds);
+// The root setting "clock.local" = "YYYY-MM-DD hh:mm:ss" fixes the local
+// time at that value; with a "+" after it the clock starts there at the
+// first call in the process and runs on with the real time.
 void WINAPI GetLocalTime(LPSYSTEMTIME time);
 // With size 0 returns the characters needed including the NUL; a buffer that
 // is too small fails with ERROR_INSUFFICIENT_BUFFER. Only LOCALE_ICOUNTRY of

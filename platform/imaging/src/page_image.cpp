@@ -1,8 +1,8 @@
-#include "page_image.h"
+#include "imaging/page_image.h"
 
 #include <new>
 
-namespace velto {
+namespace plat::imaging {
 
 bool PageImage::Create(int width, int height, int bitsPerPixel, int stride, std::vector<PaletteEntry> palette) {
     Free();
@@ -29,4 +29,4 @@ void PageImage::Free() {
     XResolution = YResolution = 0;
 }
 
-}  // namespace velto
+}  // namespace plat::imaging

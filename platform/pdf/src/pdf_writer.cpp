@@ -1,0 +1,183 @@
+#include "pdf/pdf_writer.h"
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <cstdio>
+#include <exception>
+#include <vector>
+
+#include "imaging/image_files.h"
+#include "imaging/output_file.h"
+#include "win/files.h"
+
+namespace plat::pdf {
+
+namespace {
+
+// The JPEG quality factor of PDF pages: the same as the page files'.
+constexpr int kJpegQualityFactor = 10;
+
+std::string Points(int pixels, int dpi) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4f", double(pixels) * 72.0 / double(dpi));
+    return text;
+}
+
+}  // namespace
+
+struct PdfWriter::Document {
+    QPDF pdf;
+    std::string partName;
+    int pages = 0;
+    // The page being built.
+    bool pageOpen = false;
+    int kind = 0, width = 0, height = 0, xResolution = 0, yResolution = 0;
+    std::string stream;  // G4 or JPEG data
+};
+
+PdfWriter::PdfWriter() = default;
+PdfWriter::~PdfWriter() {
+    std::lock_guard guard(lock_);
+    if (document_) DeleteFileA(document_->partName.c_str());
+}
+
+void PdfWriter::SetPath(std::string path) {
+    std::lock_guard guard(lock_);
+    path_ = std::move(path);
+}
+
+int PdfWriter::StartFile(int) {
+    std::lock_guard guard(lock_);
+    if (path_.empty()) return 0;
+    if (document_) DeleteFileA(document_->partName.c_str());
+    document_.reset();
+    try {
+        auto document = std::make_unique<Document>();
+        document->pdf.emptyPDF();
+        document->partName = path_ + ".part";
+        document_ = std::move(document);
+    } catch (const std::exception&) {
+        return 0;
+    }
+    return 1;
+}
+
+int PdfWriter::StartPage(int, int kind, int width, int height, int xResolution, int yResolution) {
+    std::lock_guard guard(lock_);
+    if (!document_ || width <= 0 || height <= 0 || xResolution <= 0 || yResolution <= 0 || kind < 0 || kind > 2)
+        return 0;
+    Document& d = *document_;
+    d.pageOpen = true;
+    d.kind = kind;
+    d.width = width;
+    d.height = height;
+    d.xResolution = xResolution;
+    d.yResolution = yResolution;
+    d.stream.clear();
+    return 1;
+}
+
+int PdfWriter::LineArt(const imaging::PageImage& image) {
+    std::lock_guard guard(lock_);
+    if (!document_ || !document_->pageOpen || document_->kind != kKindLineArt || image.BitsPerPixel() != 1 ||
+        image.Width() != document_->width || image.Height() != document_->height)
+        return 0;
+    const std::vector<BYTE> g4 = imaging::EncodeG4(image);
+    document_->stream.assign(g4.begin(), g4.end());
+    return g4.empty() ? 0 : 1;
+}
+
+int PdfWriter::JpegImage(const imaging::PageImage& image) {
+    std::lock_guard guard(lock_);
+    if (!document_ || !document_->pageOpen || document_->kind == kKindLineArt ||
+        (image.BitsPerPixel() != 8 && image.BitsPerPixel() != 24) || image.Width() != document_->width ||
+        image.Height() != document_->height)
+        return 0;
+    const std::vector<BYTE> jpeg = imaging::EncodeJpeg(image, kJpegQualityFactor);
+    document_->stream.assign(jpeg.begin(), jpeg.end());
+    document_->kind = image.BitsPerPixel() == 24 ? kKindColour : kKindGrey;
+    return jpeg.empty() ? 0 : 1;
+}
+
+int PdfWriter::EndPage() {
+    std::lock_guard guard(lock_);
+    if (!document_ || !document_->pageOpen) return 0;
+    Document& d = *document_;
+    d.pageOpen = false;
+    if (d.stream.empty()) return 0;
+    try {
+        QPDF& pdf = d.pdf;
+        QPDFObjectHandle image = QPDFObjectHandle::newStream(&pdf);
+        QPDFObjectHandle dict = image.getDict();
+        dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+        dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+        dict.replaceKey("/Width", QPDFObjectHandle::newInteger(d.width));
+        dict.replaceKey("/Height", QPDFObjectHandle::newInteger(d.height));
+        QPDFObjectHandle parms = QPDFObjectHandle::newNull();
+        if (d.kind == kKindLineArt) {
+            dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(1));
+            dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
+            parms = QPDFObjectHandle::parse("<< /K -1 /Columns " + std::to_string(d.width) + " /Rows " +
+                                            std::to_string(d.height) + " /BlackIs1 false >>");
+        } else {
+            dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+            dict.replaceKey("/ColorSpace",
+                            QPDFObjectHandle::newName(d.kind == kKindColour ? "/DeviceRGB" : "/DeviceGray"));
+        }
+        image.replaceStreamData(
+            d.stream, QPDFObjectHandle::newName(d.kind == kKindLineArt ? "/CCITTFaxDecode" : "/DCTDecode"), parms);
+
+        const std::string w = Points(d.width, d.xResolution);
+        const std::string h = Points(d.height, d.yResolution);
+        QPDFObjectHandle contents = QPDFObjectHandle::newStream(&pdf, "q " + w + " 0 0 " + h + " 0 0 cm /Im0 Do Q\n");
+        QPDFObjectHandle page = QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 " + w + " " + h +
+                                                        "] /Resources << /XObject << >> >> >>");
+        page.getKey("/Resources").getKey("/XObject").replaceKey("/Im0", image);
+        page.replaceKey("/Contents", contents);
+        QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
+        ++d.pages;
+        d.stream.clear();
+
+        QPDFWriter writer(pdf);
+        writer.setOutputMemory();
+        writer.setDecodeLevel(qpdf_dl_none);
+        writer.write();
+        std::shared_ptr<Buffer> bytes = writer.getBufferSharedPointer();
+        if (!imaging::WriteWholeFile(d.partName, bytes->getBuffer(), bytes->getSize())) {
+            // The page stays out: the temporary file still holds the earlier pages.
+            QPDFPageDocumentHelper(pdf).removePage(QPDFPageDocumentHelper(pdf).getAllPages().back());
+            --d.pages;
+            return 0;
+        }
+    } catch (const std::exception&) {
+        return 0;
+    }
+    return 1;
+}
+
+int PdfWriter::EndFile() {
+    std::lock_guard guard(lock_);
+    if (!document_) return 0;
+    const std::unique_ptr<Document> document = std::move(document_);
+    if (document->pages == 0) {
+        DeleteFileA(document->partName.c_str());
+        return 0;
+    }
+    if (!MoveFileA(document->partName.c_str(), path_.c_str())) {
+        DeleteFileA(document->partName.c_str());
+        return 0;
+    }
+    return 1;
+}
+
+int PdfWriter::PagesWritten() const {
+    std::lock_guard guard(lock_);
+    return document_ ? document_->pages : 0;
+}
+
+}  // namespace plat::pdf
