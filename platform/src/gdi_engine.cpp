@@ -56,6 +56,9 @@ LONG StrideOf(ULONG format, LONG cx) {
         case BMF_1BPP: return ((cx + 31) / 32) * 4;
         case BMF_4BPP: return ((cx * 4 + 31) / 32) * 4;
         case BMF_8BPP: return ((cx * 8 + 31) / 32) * 4;
+        case BMF_16BPP: return ((cx * 16 + 31) / 32) * 4;
+        case BMF_24BPP: return ((cx * 24 + 31) / 32) * 4;
+        case BMF_32BPP: return cx * 4;
         default: return 0;
     }
 }
