@@ -74,9 +74,19 @@ BOOL WINAPI DrvSendPage(SURFOBJ* surface) {
     return DrvNextBand(surface, &origin);
 }
 
-BOOL WINAPI DrvEndDoc(SURFOBJ* surface, FLONG) {
+BOOL WINAPI DrvEndDoc(SURFOBJ* surface, FLONG flags) {
     DeviceRecord* r = ValidateDevice(surface);
-    if (r == nullptr) return FALSE;
+    // An aborted job writes nothing more and gives its writer up at once, so
+    // the process's next job need not wait for the record to go.
+    if (r == nullptr || (flags & ED_ABORTDOC)) {
+        DeviceRecord* aborted = surface != nullptr ? RecordOf(surface->dhpdev != nullptr
+                                                                  ? surface->dhpdev
+                                                                  : reinterpret_cast<DHPDEV>(surface->dhsurf))
+                                                   : nullptr;
+        if (!IsValidRecord(aborted) || (r == nullptr && !(aborted->flags & kFlagAborted))) return FALSE;
+        ReleaseJob(aborted);
+        return TRUE;
+    }
     const SHORT duplex = r->settings.dm.dmDuplex;
     // A duplex job with an odd number of sides ends with a blank back side.
     if ((r->flags & kFlagJobOpen) && (duplex == 2 || duplex == 3) && r->sidesOutput % 2 == 1) {

@@ -429,6 +429,12 @@ BOOL EndJob(DeviceRecord* r) {
     return result;
 }
 
+void ReleaseJob(DeviceRecord* r) {
+    r->flags &= ~(kFlagPrologue | kFlagPageHeader | kFlagJobOpen);
+    r->output.reset();
+    r->job.reset();
+}
+
 }  // namespace render
 
 namespace render::test {
