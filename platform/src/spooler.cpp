@@ -9,11 +9,14 @@
 #include <mutex>
 #include <optional>
 
+#include <unistd.h>
+
 #include "kernel_object.h"
 #include "path_resolve.h"
 #include "spooler_store.h"
 #include "win/codepage.h"
 #include "win/error.h"
+#include "win/root.h"
 
 namespace plat {
 
@@ -66,14 +69,75 @@ std::optional<PortTarget> TargetOf(const std::string& port) {
     return std::nullopt;
 }
 
+// Job ids are unique across the root's processes: the process id and a
+// count of the process's jobs.
+DWORD NewJobId() {
+    static std::atomic<DWORD> count{0};
+    const DWORD n = (count.fetch_add(1) % 0xFFF) + 1;
+    return (static_cast<DWORD>(getpid()) & 0xFFFFF) << 12 | n;
+}
+
+std::filesystem::path CancelMarker(DWORD jobId) { return Root() / "run" / ("job" + std::to_string(jobId) + ".cancel"); }
+
 class PrinterObject : public KernelObject {
 public:
     explicit PrinterObject(spool::PrinterEntry entry) : entry_(std::move(entry)) {}
     const spool::PrinterEntry& entry() const { return entry_; }
 
+    // Inside a document the data is kept and goes to the port at its end, so
+    // an aborted document leaves nothing there.
     bool Write(const void* data, DWORD count, DWORD* written) {
         std::lock_guard lock(mutex_);
         *written = 0;
+        if (jobId_ != 0) {
+            try {
+                const BYTE* bytes = static_cast<const BYTE*>(data);
+                job_.insert(job_.end(), bytes, bytes + count);
+            } catch (const std::bad_alloc&) {
+                SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+                return false;
+            }
+            *written = count;
+            return true;
+        }
+        return WriteToPort(data, count, written);
+    }
+
+    DWORD StartJob() {
+        std::lock_guard lock(mutex_);
+        if (jobId_ != 0) return 0;
+        jobId_ = NewJobId();
+        job_.clear();
+        return jobId_;
+    }
+    DWORD jobId() {
+        std::lock_guard lock(mutex_);
+        return jobId_;
+    }
+    // Sends the document's data; false when the port refused it.
+    bool EndJob(bool send) {
+        std::lock_guard lock(mutex_);
+        if (jobId_ == 0) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return false;
+        }
+        std::error_code ec;
+        std::filesystem::remove(CancelMarker(jobId_), ec);
+        jobId_ = 0;
+        std::vector<BYTE> data = std::move(job_);
+        job_ = {};
+        if (!send || data.empty()) return true;
+        DWORD written = 0;
+        if (!WriteToPort(data.data(), static_cast<DWORD>(data.size()), &written)) return false;
+        if (written != data.size()) {
+            SetLastError(ERROR_WRITE_FAULT);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    bool WriteToPort(const void* data, DWORD count, DWORD* written) {
         auto target = TargetOf(entry_.port);
         if (!target) {
             SetLastError(ERROR_INVALID_NAME);
@@ -98,9 +162,10 @@ public:
         return endpoint_->Write(data, count, written);
     }
 
-private:
     std::mutex mutex_;
     spool::PrinterEntry entry_;
+    DWORD jobId_ = 0;
+    std::vector<BYTE> job_;
     std::shared_ptr<StreamObject> endpoint_;
     bool started_ = false;
 };
@@ -134,6 +199,11 @@ std::vector<spool::FormEntry> AllForms() {
 }
 
 }  // namespace
+
+bool JobCancelled(DWORD jobId) {
+    std::error_code ec;
+    return jobId != 0 && std::filesystem::exists(CancelMarker(jobId), ec);
+}
 
 }  // namespace plat
 
@@ -322,3 +392,86 @@ void RefusePrinterOpen(std::string_view printerName) {
 void FailDeletePrinter(int count) { g_failDeletePrinter = count; }
 
 }  // namespace plat::test
+
+// Documents of a printer handle, the cancel of a job from any process, and
+// the printer's driver.
+extern "C" {
+
+DWORD WINAPI StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo) {
+    auto p = PrinterOf(printer);
+    if (!p) return 0;
+    if (level != 1 || docInfo == nullptr) {
+        SetLastError(level != 1 ? ERROR_INVALID_LEVEL : ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const DWORD id = p->StartJob();
+    if (id == 0) SetLastError(ERROR_INVALID_PRINTER_STATE);
+    return id;
+}
+
+BOOL WINAPI EndDocPrinter(HANDLE printer) {
+    auto p = PrinterOf(printer);
+    return p && p->EndJob(true) ? TRUE : FALSE;
+}
+
+BOOL WINAPI AbortPrinter(HANDLE printer) {
+    auto p = PrinterOf(printer);
+    return p && p->EndJob(false) ? TRUE : FALSE;
+}
+
+BOOL WINAPI SetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE, DWORD command) {
+    if (!PrinterOf(printer)) return FALSE;
+    if (level != 0 || command != JOB_CONTROL_CANCEL || jobId == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::ofstream marker(CancelMarker(jobId));
+    if (!marker) {
+        SetLastError(ERROR_CANTWRITE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL WINAPI GetPrinterDriverW(HANDLE printer, LPWSTR, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed) {
+    auto p = PrinterOf(printer);
+    if (!p) return FALSE;
+    if (level != 2 || needed == nullptr) {
+        SetLastError(level != 2 ? ERROR_INVALID_LEVEL : ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const auto tables = spool::Load();
+    const spool::DriverEntry* driver = nullptr;
+    for (const auto& d : tables.drivers)
+        if (EqualNoCaseUtf8(d.name, p->entry().driver)) {
+            driver = &d;
+            break;
+        }
+    if (driver == nullptr) {
+        SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+        return FALSE;
+    }
+    const std::u16string texts[5] = {Utf8ToWide(driver->name), Utf8ToWide(driver->environment),
+                                     Utf8ToWide(driver->driverPath), Utf8ToWide(driver->dataFile),
+                                     Utf8ToWide(driver->configFile)};
+    size_t bytes = sizeof(DRIVER_INFO_2W);
+    for (const auto& t : texts) bytes += (t.size() + 1) * sizeof(WCHAR);
+    *needed = static_cast<DWORD>(bytes);
+    if (buffer == nullptr || size < bytes) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    auto* info = reinterpret_cast<DRIVER_INFO_2W*>(buffer);
+    auto* text = reinterpret_cast<WCHAR*>(buffer + sizeof(DRIVER_INFO_2W));
+    LPWSTR* fields[5] = {&info->pName, &info->pEnvironment, &info->pDriverPath, &info->pDataFile, &info->pConfigFile};
+    info->cVersion = driver->version;
+    for (int i = 0; i < 5; ++i) {
+        *fields[i] = text;
+        std::copy(texts[i].begin(), texts[i].end(), text);
+        text += texts[i].size();
+        *text++ = 0;
+    }
+    return TRUE;
+}
+
+}  // extern "C"

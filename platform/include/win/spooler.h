@@ -84,6 +84,26 @@ struct DRIVER_INFO_2A {
     LPSTR pConfigFile;
 };
 
+struct DRIVER_INFO_2W {
+    DWORD cVersion;
+    LPWSTR pName;
+    LPWSTR pEnvironment;
+    LPWSTR pDriverPath;
+    LPWSTR pDataFile;
+    LPWSTR pConfigFile;
+};
+
+struct DOC_INFO_1W {
+    LPWSTR pDocName;
+    LPWSTR pOutputFile;
+    LPWSTR pDatatype;
+};
+
+#define JOB_CONTROL_CANCEL 3u
+#ifndef ERROR_INVALID_PRINTER_STATE
+#define ERROR_INVALID_PRINTER_STATE 1906L
+#endif
+
 struct FORM_INFO_1W {
     DWORD Flags;
     LPWSTR pName;
@@ -126,6 +146,19 @@ BOOL WINAPI OpenPrinterA(LPSTR printerName, HANDLE* printer, PRINTER_DEFAULTSA* 
 BOOL WINAPI ClosePrinter(HANDLE printer);
 // Sends raw data to the printer's port; written = bytes taken.
 BOOL WINAPI WritePrinter(HANDLE printer, LPVOID buffer, DWORD count, LPDWORD written);
+// A document on the printer handle (level 1): its id, unique in the root, or
+// 0. Data written until EndDocPrinter goes to the port at that end;
+// AbortPrinter drops it.
+DWORD WINAPI StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo);
+BOOL WINAPI EndDocPrinter(HANDLE printer);
+BOOL WINAPI AbortPrinter(HANDLE printer);
+// JOB_CONTROL_CANCEL (level 0) of a job by its id, from any process of the
+// root; the job's owner sees it through plat::JobCancelled.
+BOOL WINAPI SetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE job, DWORD command);
+// The printer's driver (level 2), texts behind the record; with a buffer too
+// small: FALSE, ERROR_INSUFFICIENT_BUFFER and *needed set.
+BOOL WINAPI GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD level, LPBYTE buffer, DWORD size,
+                              LPDWORD needed);
 // Forms of the printer (level 1). With a buffer too small for all of them:
 // FALSE, ERROR_INSUFFICIENT_BUFFER and *needed set.
 BOOL WINAPI EnumFormsW(HANDLE printer, DWORD level, LPBYTE forms, DWORD size, LPDWORD needed, LPDWORD returned);
@@ -156,6 +189,11 @@ BOOL WINAPI EnumPrinterDriversA(LPSTR serverName, LPSTR environment, DWORD level
 // ERROR_PRINTER_DRIVER_IN_USE while a printer still uses it.
 BOOL WINAPI DeletePrinterDriverA(LPSTR serverName, LPSTR environment, LPSTR driverName);
 }
+
+namespace plat {
+// True once the job was cancelled (SetJobW) until its document ends.
+bool JobCancelled(DWORD jobId);
+}  // namespace plat
 
 namespace plat::test {
 
