@@ -537,6 +537,11 @@ PaletteInfo QueryPalette(HPALETTE palette);
 // Number of surfaces and palettes alive (leak checks).
 size_t LiveEngineObjects();
 
+// The job behind a device (0: none): EngCheckAbort reports its cancel by
+// the spooler; and the abort of the device's document by its DC.
+void SetDeviceJob(HDEV device, DWORD jobId);
+void SetDeviceAborted(HDEV device, bool aborted);
+
 // Sets a clip object's rectangles (none: an empty clip; one: a rectangle
 // clip; more: complex), or makes it trivial; both give it a new iUniq.
 void SetClipRects(CLIPOBJ* clip, const RECTL* rects, size_t count);
