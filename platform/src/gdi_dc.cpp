@@ -220,6 +220,7 @@ bool Run(Dc& dc, Command command) {
     if (!dc.device) {
         if (!dc.bitmap || !dc.bitmap->picture || dc.bitmap->picture->so == nullptr) return true;
         const Picture& p = *dc.bitmap->picture;
+        p.so->hdev = dc.compatible;
         command(Band{p.so, 0, 0, p.width, p.height, nullptr});
         return true;
     }
@@ -272,7 +273,11 @@ HDC WINAPI CreateDCA(LPCSTR, LPCSTR device, LPCSTR, const DEVMODEW* devmode) {
     return CreateDCW(nullptr, wide.c_str(), nullptr, devmode);
 }
 
-HDC WINAPI CreateCompatibleDC(HDC) { return InsertDc(std::make_shared<Dc>()); }
+HDC WINAPI CreateCompatibleDC(HDC hdc) {
+    auto dc = std::make_shared<Dc>();
+    if (DcPtr of = hdc != nullptr ? FindDc(hdc) : nullptr; of && of->device) dc->compatible = of->device->hdev;
+    return InsertDc(std::move(dc));
+}
 
 BOOL WINAPI DeleteDC(HDC hdc) {
     DcPtr dc = FindDc(hdc);

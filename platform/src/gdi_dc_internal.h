@@ -106,6 +106,7 @@ struct Dc {
     int stretchMode = BLACKONWHITE;
     POINT pos{0, 0};
     std::optional<std::vector<RECTL>> clip;  // page coordinates; none: the whole page
+    HDEV compatible = nullptr;  // a memory DC made for a printer DC halftones as that printer does
 };
 using DcPtr = std::shared_ptr<Dc>;
 DcPtr FindDc(HDC hdc);
