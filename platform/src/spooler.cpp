@@ -47,6 +47,7 @@ std::string Utf8(LPCWSTR s) { return s == nullptr ? std::string() : WideToUtf8(s
 struct PortTarget {
     std::string endpoint;               // "usbprint0", "lpt1"
     std::optional<std::filesystem::path> file;
+    bool discard = false;  // the NUL: port takes everything and keeps nothing
 };
 
 std::optional<PortTarget> TargetOf(const std::string& port) {
@@ -56,6 +57,7 @@ std::optional<PortTarget> TargetOf(const std::string& port) {
     auto digits = [](std::string_view s) {
         return !s.empty() && s.size() <= 3 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
     };
+    if (upper == "NUL") return PortTarget{{}, std::nullopt, true};
     if (upper.rfind("USB", 0) == 0 && digits(std::string_view(upper).substr(3))) {
         int n = std::stoi(upper.substr(3));
         if (n >= 1) return PortTarget{"usbprint" + std::to_string(n - 1), std::nullopt};
@@ -142,6 +144,10 @@ private:
         if (!target) {
             SetLastError(ERROR_INVALID_NAME);
             return false;
+        }
+        if (target->discard) {
+            *written = count;
+            return true;
         }
         if (target->file) {
             std::ofstream out(*target->file, std::ios::binary | (started_ ? std::ios::app : std::ios::trunc));

@@ -2,7 +2,8 @@
 //
 // Printers, drivers and forms are kept in the root, so every process of the root sees
 // the same tables. A printer's port names where WritePrinter data goes:
-// "USB00<N+1>" is the device endpoint usbprint<N>, "LPT<N>" the endpoint
+// "USB00<N+1>" is the device endpoint usbprint<N>, "NUL:" takes everything and
+// keeps nothing, "LPT<N>" the endpoint
 // lpt<N>, and a port that is a file path ("c:\out.prn") is a file that the
 // first write of each open printer handle starts afresh.
 #pragma once
