@@ -15,11 +15,14 @@ TEST_F(PrinterDcTest, APageIsDecodedAsTheMemoryDcDrewIt) {
         SHORT paper;
         SHORT dpi;
         const char* avail;
+        bool negative;
     };
-    for (const Case c : {Case{"A4 600 one band", 9, 600, "67108864"}, Case{"Legal 1200 in bands", 5, 1200, "6291456"}}) {
+    for (const Case c : {Case{"A4 600 one band", 9, 600, "67108864", false}, Case{"A4 600 negative", 9, 600, "67108864", true},
+                         Case{"Legal 1200 in bands", 5, 1200, "6291456", false}}) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(plat::SetRootSetting("memory.avail", c.avail));
-        const render::SettingsRecord s = Settings(c.paper, c.dpi);
+        render::SettingsRecord s = Settings(c.paper, c.dpi);
+        s.priv.Negative = c.negative ? 1 : 0;
         HDC dc = CreateDCW(nullptr, kQueue, nullptr, &s.dm);
         ASSERT_NE(dc, nullptr) << GetLastError();
         const LONG w = GetDeviceCaps(dc, HORZRES), h = GetDeviceCaps(dc, VERTRES);
@@ -50,7 +53,8 @@ TEST_F(PrinterDcTest, APageIsDecodedAsTheMemoryDcDrewIt) {
         long mismatches = 0, black = 0;
         for (LONG y = 0; y < h; ++y)
             for (LONG x = 0; x < w; ++x) {
-                const bool decoded = (page.bitmap[static_cast<size_t>(y * rowBytes + x / 8)] >> (7 - x % 8)) & 1;
+                // A negative print sends the band as drawn: white as 1 bits.
+                const bool decoded = (((page.bitmap[static_cast<size_t>(y * rowBytes + x / 8)] >> (7 - x % 8)) & 1) != 0) != c.negative;
                 mismatches += decoded != reference.Black(x, y);
                 black += decoded;
             }
