@@ -6,7 +6,7 @@
 //     pages: text (60 lines of 10-point text), shapes (rectangles, lines, a
 //     1-bit picture, stripes across the bands), photo (a grey photograph
 //     through StretchDIBits), blank; each is numbered by a row of black squares
-//   --queue NAME            queue (default "MFP Printer")
+//   --queue NAME            queue (default "MFP Printer Driver")
 //   --dpi N --paper CODE --landscape --copies N --duplex N --negative
 //   --scale N --poster --per-sheet N      job options into the settings record
 //   --abort-after N         AbortDoc after page N
@@ -31,7 +31,7 @@
 namespace {
 
 struct Options {
-    std::u16string queue = u"MFP Printer";
+    std::u16string queue = u"MFP Printer Driver";
     int dpi = 600, paper = 9, copies = 1, duplex = 1, scale = 100, perSheet = 1;
     bool landscape = false, negative = false, poster = false;
     int abortAfter = 0, resetAt = 0;
