@@ -9,6 +9,7 @@
 
 #include "gdi_dc_internal.h"
 #include "gdi_raster.h"
+#include "win/codepage.h"
 #include "win/error.h"
 
 namespace plat::dc {
@@ -319,4 +320,31 @@ BOOL WINAPI GetTextMetricsW(HDC hdc, TEXTMETRICW* tm) {
     return TRUE;
 }
 
+int WINAPI EnumFontFamiliesW(HDC hdc, LPCWSTR family, FONTENUMPROCW callback, LPARAM data) {
+    DcPtr dc = FindDc(hdc);
+    if (!dc || callback == nullptr) return 0;
+    const std::string wanted = family != nullptr ? WideToUtf8(std::u16string_view(family)) : std::string();
+    const std::vector<FontFamily> faces = ListFontFaces(wanted);
+    int answer = 1;
+    std::string last;
+    for (const FontFamily& f : faces) {
+        // Without a family name each family is reported once.
+        if (family == nullptr && f.family == last) continue;
+        last = f.family;
+        LOGFONTW lf{};
+        const std::u16string name = Utf8ToWide(f.family);
+        std::copy_n(name.begin(), std::min<size_t>(name.size(), 31), lf.lfFaceName);
+        lf.lfWeight = f.weight;
+        lf.lfItalic = f.italic ? 1 : 0;
+        lf.lfOutPrecision = 3;
+        TEXTMETRICW tm{};
+        tm.tmWeight = f.weight;
+        tm.tmItalic = lf.lfItalic;
+        answer = callback(&lf, &tm, TRUETYPE_FONTTYPE, data);
+        if (answer == 0) break;
+    }
+    return answer;
+}
+
 }  // extern "C"
+

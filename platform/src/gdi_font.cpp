@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 #include "win/codepage.h"
 
@@ -57,6 +58,37 @@ std::string MatchFontFile(const std::string& family, LONG weight, bool italic, i
     }
     FcPatternDestroy(pattern);
     return file;
+}
+
+std::vector<FontFamily> ListFontFaces(const std::string& family) {
+    std::vector<FontFamily> out;
+    if (!FcInit()) return out;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    if (!family.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcObjectSet* fields = FcObjectSetBuild(FC_FAMILY, FC_WEIGHT, FC_SLANT, nullptr);
+    FcFontSet* set = FcFontList(nullptr, pattern, fields);
+    if (set != nullptr) {
+        for (int i = 0; i < set->nfont; ++i) {
+            FcChar8* name = nullptr;
+            if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &name) != FcResultMatch || name == nullptr) continue;
+            int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+            FcPatternGetInteger(set->fonts[i], FC_WEIGHT, 0, &weight);
+            FcPatternGetInteger(set->fonts[i], FC_SLANT, 0, &slant);
+            out.push_back({reinterpret_cast<const char*>(name), static_cast<LONG>(FcWeightToOpenType(weight)),
+                           slant != FC_SLANT_ROMAN});
+        }
+        FcFontSetDestroy(set);
+    }
+    FcObjectSetDestroy(fields);
+    FcPatternDestroy(pattern);
+    std::sort(out.begin(), out.end(), [](const FontFamily& a, const FontFamily& b) {
+        return std::tie(a.family, a.weight, a.italic) < std::tie(b.family, b.weight, b.italic);
+    });
+    out.erase(std::unique(out.begin(), out.end(), [](const FontFamily& a, const FontFamily& b) {
+                  return a.family == b.family && a.weight == b.weight && a.italic == b.italic;
+              }), out.end());
+    return out;
 }
 
 Font::~Font() {

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -46,6 +47,15 @@ private:
     FontMetrics metrics_;
     std::unordered_map<char32_t, std::unique_ptr<Glyph>> glyphs_;
 };
+
+// A scalable face fontconfig knows: family, weight (Windows scale), italic.
+struct FontFamily {
+    std::string family;
+    LONG weight = 400;
+    bool italic = false;
+};
+// Every face (family empty) or the faces of one family, families in name order.
+std::vector<FontFamily> ListFontFaces(const std::string& family);
 
 // The font file fontconfig chooses for a face, weight and italic.
 std::string MatchFontFile(const std::string& family, LONG weight, bool italic, int* index);

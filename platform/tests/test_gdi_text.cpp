@@ -5,6 +5,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,38 @@ TEST(GdiText, GlyphsComeOutAsFreeTypeRendersThemAndKeepToTheClip) {
     FT_Done_Face(ft);
     FT_Done_FreeType(lib);
     DeleteObject(font);
+}
+
+TEST(GdiText, FontFamiliesAreListedThroughFontconfig) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    struct Seen {
+        std::vector<std::u16string> names;
+        std::vector<LONG> weights;
+    } seen;
+    auto collect = [](const LOGFONTW* lf, const TEXTMETRICW*, DWORD type, LPARAM data) -> int {
+        auto* s = reinterpret_cast<Seen*>(data);
+        EXPECT_EQ(type, TRUETYPE_FONTTYPE);
+        s->names.emplace_back(lf->lfFaceName);
+        s->weights.push_back(lf->lfWeight);
+        return 1;
+    };
+    EXPECT_EQ(EnumFontFamiliesW(dc, nullptr, collect, reinterpret_cast<LPARAM>(&seen)), 1);
+    EXPECT_NE(std::find(seen.names.begin(), seen.names.end(), u"DejaVu Sans"), seen.names.end());
+    EXPECT_EQ(std::count(seen.names.begin(), seen.names.end(), u"DejaVu Sans"), 1);  // once per family
+
+    Seen styles;
+    EXPECT_EQ(EnumFontFamiliesW(dc, u"DejaVu Sans", collect, reinterpret_cast<LPARAM>(&styles)), 1);
+    EXPECT_GE(styles.names.size(), 2u);
+    EXPECT_NE(std::find(styles.weights.begin(), styles.weights.end(), 700), styles.weights.end());
+
+    int calls = 0;
+    auto stop = [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM data) -> int {
+        ++*reinterpret_cast<int*>(data);
+        return 0;
+    };
+    EXPECT_EQ(EnumFontFamiliesW(dc, nullptr, stop, reinterpret_cast<LPARAM>(&calls)), 0);
+    EXPECT_EQ(calls, 1);
+    DeleteDC(dc);
 }
 
 }  // namespace

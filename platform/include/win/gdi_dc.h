@@ -180,6 +180,9 @@ struct TEXTMETRICW {
 #define SIMPLEREGION 2
 #define COMPLEXREGION 3
 
+#define TRUETYPE_FONTTYPE 0x004u
+using FONTENUMPROCW = int(CALLBACK*)(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD type, LPARAM data);
+
 extern "C" {
 // A printer DC on a queue (device = the queue's name; driver and output are
 // not used); the settings record, or null for the driver's defaults.
@@ -236,4 +239,8 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, L
                         const INT* dx);
 BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, SIZE* size);
 BOOL WINAPI GetTextMetricsW(HDC hdc, TEXTMETRICW* metrics);
+// The installed font families (family null: one call each), or the styles
+// of one family, through fontconfig; stops when the callback answers 0 and
+// returns its last answer.
+int WINAPI EnumFontFamiliesW(HDC hdc, LPCWSTR family, FONTENUMPROCW callback, LPARAM data);
 }
