@@ -65,3 +65,51 @@ TEST_F(PrinterDcTest, APageIsDecodedAsTheMemoryDcDrewIt) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace rendertest;
+
+// A 2 x 2 poster: one page drawn at twice the size comes out as four pages,
+// each the tile of the drawing at its place.
+TEST_F(PrinterDcTest, APosterPageComesOutAsItsFourTiles) {
+    ASSERT_TRUE(plat::SetRootSetting("memory.avail", "67108864"));
+    render::SettingsRecord s = Settings(9, 300);
+    s.priv.Poster = 1;
+    HDC dc = CreateDCW(nullptr, kQueue, nullptr, &s.dm);
+    ASSERT_NE(dc, nullptr);
+    const LONG w = GetDeviceCaps(dc, HORZRES), h = GetDeviceCaps(dc, VERTRES);
+    HFONT font = TestFont(60);
+    DOCINFOW doc{20, u"poster", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &doc), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    Draw(dc, w, h, font);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+
+    const auto report = mfpsim::print::CheckJob(Stream());
+    ASSERT_FALSE(report.error) << report.error->rule;
+    ASSERT_EQ(report.pages.size(), 4u);
+    MemoryPage reference(w, h);
+    Draw(reference.dc, w, h, font);
+    for (size_t t = 0; t < 4; ++t) {
+        SCOPED_TRACE(t);
+        const auto& page = report.pages[t];
+        const LONG tw = page.rasterWidth, th = page.rasterHeight;
+        EXPECT_EQ(tw * 2, w);
+        EXPECT_EQ(th * 2, h);
+        const LONG ox = static_cast<LONG>(t % 2) * tw, oy = static_cast<LONG>(t / 2) * th;
+        const LONG rowBytes = page.paddedWidth / 8;
+        long mismatches = 0;
+        for (LONG y = 0; y < th; ++y)
+            for (LONG x = 0; x < tw; ++x) {
+                const bool decoded = (page.bitmap[static_cast<size_t>(y * rowBytes + x / 8)] >> (7 - x % 8)) & 1;
+                mismatches += decoded != reference.Black(ox + x, oy + y);
+            }
+        EXPECT_EQ(mismatches, 0);
+    }
+    DeleteObject(font);
+}
+
+}  // namespace
