@@ -76,7 +76,7 @@ std::optional<PortTarget> TargetOf(const std::string& port) {
 DWORD NewJobId() {
     static std::atomic<DWORD> count{0};
     const DWORD n = (count.fetch_add(1) % 0xFFF) + 1;
-    return (static_cast<DWORD>(getpid()) & 0xFFFFF) << 12 | n;
+    return (static_cast<DWORD>(getpid()) & 0x7FFFF) << 12 | n;  // below 2^31: StartDoc answers it as an int
 }
 
 std::filesystem::path CancelMarker(DWORD jobId) { return Root() / "run" / ("job" + std::to_string(jobId) + ".cancel"); }
