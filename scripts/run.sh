@@ -56,6 +56,19 @@ echo "scanned page: $PLATFORM_ROOT/page.pgm ($(head -c 20 "$PLATFORM_ROOT/page.p
 "$BIN/velto-install-root" >/dev/null
 "$BIN/printblank" "TESSARO ZR640"
 "$BIN/mfpsim" ctl printed
+# A text page and a grey photograph through the printer device context and
+# the driver on the installed queue; each page the printer decoded is
+# compared with the page as printdemo drew it.
+mkdir -p "$PLATFORM_ROOT/printdemo"
+"$BIN/printdemo" --reference "$PLATFORM_ROOT/printdemo" text photo
+"$BIN/mfpsim" ctl printed
+for n in 1 2; do
+  if cmp -s "$PLATFORM_ROOT/printed/job2-page$n.pbm" "$PLATFORM_ROOT/printdemo/page$n.pbm"; then
+    echo "printdemo page $n: decoded page matches its reference"
+  else
+    echo "printdemo page $n: decoded page differs from its reference"
+  fi
+done
 # The panel program, installed into the root as an installer would, started
 # against the device: its tray caption and the settings file it wrote.
 bash panel/run_velto.sh "$BIN"

@@ -10,6 +10,7 @@
 
 #include "win/error.h"
 #include "win/gdi.h"
+#include "win/spooler.h"
 
 namespace plat {
 
@@ -36,6 +37,7 @@ struct Engine {
     std::map<std::uintptr_t, Palette> palettes;
     std::uintptr_t next = 0x10000;
     std::map<HDEV, bool> aborted;
+    std::map<HDEV, HANDLE> jobs;
     bool abortAll = false;
     size_t failAbove = 0;
     int failCount = 0;
@@ -56,6 +58,9 @@ LONG StrideOf(ULONG format, LONG cx) {
         case BMF_1BPP: return ((cx + 31) / 32) * 4;
         case BMF_4BPP: return ((cx * 4 + 31) / 32) * 4;
         case BMF_8BPP: return ((cx * 8 + 31) / 32) * 4;
+        case BMF_16BPP: return ((cx * 16 + 31) / 32) * 4;
+        case BMF_24BPP: return ((cx * 24 + 31) / 32) * 4;
+        case BMF_32BPP: return cx * 4;
         default: return 0;
     }
 }
@@ -97,6 +102,24 @@ PaletteInfo QueryPalette(HPALETTE palette) {
         std::copy_n(it->second.entries.begin(), info.count, info.entries);
     }
     return info;
+}
+
+void SetDeviceJob(HDEV device, HANDLE printer) {
+    Engine& e = TheEngine();
+    std::lock_guard lock(e.mutex);
+    if (printer == nullptr)
+        e.jobs.erase(device);
+    else
+        e.jobs[device] = printer;
+}
+
+void SetDeviceAborted(HDEV device, bool aborted) {
+    Engine& e = TheEngine();
+    std::lock_guard lock(e.mutex);
+    if (aborted)
+        e.aborted[device] = true;
+    else
+        e.aborted.erase(device);
 }
 
 size_t LiveEngineObjects() {
@@ -276,7 +299,9 @@ BOOL WINAPI EngCheckAbort(SURFOBJ* surface) {
     if (e.abortAll) return TRUE;
     if (surface == nullptr) return FALSE;
     auto it = e.aborted.find(surface->hdev);
-    return it != e.aborted.end() && it->second ? TRUE : FALSE;
+    if (it != e.aborted.end() && it->second) return TRUE;
+    auto job = e.jobs.find(surface->hdev);
+    return job != e.jobs.end() && PrinterJobCancelled(job->second) ? TRUE : FALSE;
 }
 
 }  // extern "C"

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "hooks_draw.h"
 #include "hooks_escape.h"
 #include "page_entries.h"
 #include "pdev.h"
@@ -56,22 +57,22 @@ const std::array<DRVFN, kDriverFunctionCount>& Table() {
         {INDEX_DrvDisablePDEV, Fn(&DrvDisablePDEVEntry)},
         {INDEX_DrvEnableSurface, Fn(&DrvEnableSurfaceEntry)},
         {INDEX_DrvDisableSurface, Fn(&DrvDisableSurfaceEntry)},
-        {INDEX_DrvLineTo, Fn(&Unavailable)},
+        {INDEX_DrvLineTo, Fn(&DrvLineTo)},
         {INDEX_DrvStrokePath, Fn(&Unavailable)},
         {INDEX_DrvStrokeAndFillPath, Fn(&Unavailable)},
         {INDEX_DrvFillPath, Fn(&Unavailable)},
         {INDEX_DrvRealizeBrush, Fn(&Unavailable)},
         {INDEX_DrvDitherColor, Fn(&DrvDitherColor)},
-        {INDEX_DrvBitBlt, Fn(&Unavailable)},
-        {INDEX_DrvStretchBlt, Fn(&Unavailable)},
-        {INDEX_DrvCopyBits, Fn(&Unavailable)},
+        {INDEX_DrvBitBlt, Fn(&DrvBitBlt)},
+        {INDEX_DrvStretchBlt, Fn(&DrvStretchBlt)},
+        {INDEX_DrvCopyBits, Fn(&DrvCopyBits)},
         {INDEX_DrvPlgBlt, Fn(&Unavailable)},
         {INDEX_DrvAlphaBlend, Fn(&Unavailable)},
         {INDEX_DrvGradientFill, Fn(&Unavailable)},
         {INDEX_DrvTransparentBlt, Fn(&Unavailable)},
-        {INDEX_DrvPaint, Fn(&Unavailable)},
+        {INDEX_DrvPaint, Fn(&DrvPaint)},
         {INDEX_DrvGetGlyphMode, Fn(&DrvGetGlyphMode)},
-        {INDEX_DrvTextOut, Fn(&Unavailable)},
+        {INDEX_DrvTextOut, Fn(&DrvTextOut)},
         {INDEX_DrvSendPage, Fn(&DrvSendPage)},
         {INDEX_DrvStartPage, Fn(&DrvStartPage)},
         {INDEX_DrvStartDoc, Fn(&DrvStartDoc)},

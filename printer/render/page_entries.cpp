@@ -79,17 +79,17 @@ BOOL WINAPI DrvSendPage(SURFOBJ* surface) {
     return DrvNextBand(surface, &origin);
 }
 
-BOOL WINAPI DrvEndDoc(SURFOBJ* surface, FLONG) {
+BOOL WINAPI DrvEndDoc(SURFOBJ* surface, FLONG flags) {
     DeviceRecord* r = ValidateDevice(surface);
-    if (r == nullptr) {
-        // An aborted job writes nothing more, but frees the writer for the
-        // process's next job.
-        if (DeviceRecord* aborted = CheckedRecord(surface); aborted != nullptr) {
-            ClosePageSpool(aborted);
-            EndJob(aborted);
-            aborted->flags &= ~kFlagJobOpen;
-        }
-        return FALSE;
+    if (r == nullptr || (flags & ED_ABORTDOC)) {
+        // An aborted job, or one the application abandons, writes nothing
+        // more and gives its writer up at once, so the process's next job need
+        // not wait for the record to go. Only an abandoned job ends well.
+        DeviceRecord* job = r != nullptr ? r : CheckedRecord(surface);
+        if (job == nullptr) return FALSE;
+        ClosePageSpool(job);
+        ReleaseJob(job);
+        return r != nullptr ? TRUE : FALSE;
     }
     const SHORT duplex = r->settings.dm.dmDuplex;
     BOOL ok = TRUE;

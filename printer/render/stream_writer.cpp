@@ -493,6 +493,12 @@ void AbortJob(DeviceRecord* r) {
     ClosePageSpool(r);
 }
 
+void ReleaseJob(DeviceRecord* r) {
+    r->flags &= ~(kFlagPrologue | kFlagPageHeader | kFlagJobOpen);
+    r->output.reset();
+    r->job.reset();
+}
+
 }  // namespace render
 
 namespace render::test {

@@ -81,6 +81,9 @@ BOOL WriteDuplexPause(DeviceRecord* record);
 // frees the writer and the output buffer. Safe to call more than once and on
 // an aborted or never-begun job; FALSE for an aborted one.
 BOOL EndJob(DeviceRecord* record);
+// Gives the writer and the output buffer up without writing anything more
+// (an aborted job).
+void ReleaseJob(DeviceRecord* record);
 
 // The page offsets of the page header packet, in dots.
 struct PageOffsets {

@@ -298,6 +298,9 @@ struct DEVINFO {
 #define BMF_1BPP 1u
 #define BMF_4BPP 2u
 #define BMF_8BPP 3u
+#define BMF_16BPP 4u
+#define BMF_24BPP 5u
+#define BMF_32BPP 6u
 #define BMF_TOPDOWN 0x0001u
 #define BMF_NOZEROINIT 0x0002u
 
@@ -339,6 +342,124 @@ struct SURFOBJ {
     USHORT fjBitmap;
 };
 
+// ---------------------------------------------------------------------------
+// Engine objects a driver's drawing hooks receive.
+
+// Clip region: trivial (the whole target), one rectangle (rclBounds) or a
+// list of rectangles; iUniq is new whenever the rectangles change.
+#define DC_TRIVIAL 0
+#define DC_RECT 1
+#define DC_COMPLEX 3
+#define FC_RECT 1
+#define FC_COMPLEX 3
+#define TC_RECTANGLES 0
+#define CT_RECTANGLES 0u
+#define CD_ANY 4u
+#define OC_BANK_CLIP 1
+
+struct CLIPOBJ {
+    ULONG iUniq;
+    RECTL rclBounds;
+    BYTE iDComplexity;
+    BYTE iFComplexity;
+    BYTE iMode;
+    BYTE fjOptions;
+};
+
+struct ENUMRECTS {
+    ULONG c;
+    RECTL arcl[1];
+};
+
+// Brush: a solid colour index, or 0xFFFFFFFF for a pattern the driver may
+// realise (pvRbrush) and the engine otherwise draws itself.
+#define BR_SOLID_NONE 0xFFFFFFFFu
+struct BRUSHOBJ {
+    ULONG iSolidColor;
+    PVOID pvRbrush;
+    FLONG flColorType;
+};
+
+// Colour translation from a source's colours to the target's palette indexes.
+#define XO_TRIVIAL 0x00000001u
+#define XO_TABLE 0x00000002u
+#define XO_TO_MONO 0x00000004u
+#define XO_SRCPALETTE 1u
+#define XO_DESTPALETTE 2u
+#define PAL_RGB 0x00000004u
+#define PAL_BGR 0x00000008u
+struct XLATEOBJ {
+    ULONG iUniq;
+    FLONG flXlate;
+    USHORT iSrcType;
+    USHORT iDstType;
+    ULONG cEntries;
+    ULONG* pulXlate;
+};
+
+struct COLORADJUSTMENT;
+
+// Mix modes of EngPaint and EngLineTo: R2_* in the low byte.
+using MIX = ULONG;
+using ROP4 = ULONG;
+#define R2_BLACK 1
+#define R2_NOTMERGEPEN 2
+#define R2_MASKNOTPEN 3
+#define R2_NOTCOPYPEN 4
+#define R2_MASKPENNOT 5
+#define R2_NOT 6
+#define R2_XORPEN 7
+#define R2_NOTMASKPEN 8
+#define R2_MASKPEN 9
+#define R2_NOTXORPEN 10
+#define R2_NOP 11
+#define R2_MERGENOTPEN 12
+#define R2_COPYPEN 13
+#define R2_MERGEPENNOT 14
+#define R2_MERGEPEN 15
+#define R2_WHITE 16
+
+// DrvEndDoc flags.
+#define ED_ABORTDOC 1u
+
+// Stretch modes.
+#define BLACKONWHITE 1
+#define WHITEONBLACK 2
+#define COLORONCOLOR 3
+#define HALFTONE 4
+
+// Glyphs of a text run: the engine hands the driver bitmaps (glyph mode 1).
+struct GLYPHBITS {
+    POINTL ptlOrigin;  // top-left of the bitmap from the glyph's reference point
+    SIZEL sizlBitmap;
+    BYTE aj[1];        // rows of (cx + 7) / 8 bytes, most significant bit first, 1 = ink
+};
+struct GLYPHPOS {
+    ULONG hg;
+    GLYPHBITS* pgdf;   // the glyph's bitmap
+    POINTL ptl;        // reference point on the target
+};
+struct STROBJ {
+    ULONG cGlyphs;
+    FLONG flAccel;
+    ULONG ulCharInc;
+    RECTL rclBkGround;
+    GLYPHPOS* pgp;
+    LPWSTR pwszOrg;
+};
+struct FONTOBJ {
+    ULONG iUniq;
+    ULONG iFace;
+    ULONG cxMax;
+    FLONG flFontType;
+    ULONG_PTR iTTUniq;
+    ULONG_PTR iFile;
+    SIZEL sizLogResPpi;
+    ULONG ulStyleSize;
+    PVOID pvConsumer;
+    PVOID pvProducer;
+};
+
 extern "C" {
 // A bitmap surface of the given size; bits may be the caller's memory
 // (kept by the caller, lDelta = width bytes, negative for bottom-up) or null
@@ -354,6 +475,42 @@ HPALETTE WINAPI EngCreatePalette(ULONG mode, ULONG colors, ULONG* entries, FLONG
 BOOL WINAPI EngDeletePalette(HPALETTE palette);
 // TRUE when the job that owns the surface's device has been cancelled.
 BOOL WINAPI EngCheckAbort(SURFOBJ* surface);
+
+// Clip objects: a new one is trivial.
+CLIPOBJ* WINAPI EngCreateClip();
+void WINAPI EngDeleteClip(CLIPOBJ* clip);
+// Starts an enumeration of the clip's rectangles; the count (0xFFFFFFFF
+// when it exceeds a nonzero limit).
+ULONG WINAPI CLIPOBJ_cEnumStart(CLIPOBJ* clip, BOOL all, ULONG type, ULONG direction, ULONG limit);
+// Fills an ENUMRECTS of `size` bytes with the next rectangles; TRUE while
+// more remain.
+BOOL WINAPI CLIPOBJ_bEnum(CLIPOBJ* clip, ULONG size, ULONG* rects);
+
+// Brush objects: memory for the driver's realisation (owned by the engine),
+// and the realisation itself, asked of the driver when there is none yet.
+PVOID WINAPI BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* brush, ULONG size);
+PVOID WINAPI BRUSHOBJ_pvGetRbrush(BRUSHOBJ* brush);
+
+ULONG WINAPI XLATEOBJ_iXlate(XLATEOBJ* xlate, ULONG colour);
+// Copies up to `count` entries of the source or target palette; the count copied.
+ULONG WINAPI XLATEOBJ_cGetPalette(XLATEOBJ* xlate, ULONG which, ULONG count, ULONG* entries);
+
+// Drawing services on 1-bit bitmaps. Brush, halftone and pattern phases are
+// (x - origin) mod size; rectangles are right- and bottom-exclusive.
+BOOL WINAPI EngBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
+                      RECTL* targetRect, POINTL* sourcePoint, POINTL* maskPoint, BRUSHOBJ* brush,
+                      POINTL* brushOrigin, ROP4 rop4);
+BOOL WINAPI EngCopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* targetRect,
+                        POINTL* sourcePoint);
+BOOL WINAPI EngPaint(SURFOBJ* target, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* brushOrigin, MIX mix);
+// A one-pixel line from (x1, y1) to (x2, y2) without its last pixel.
+BOOL WINAPI EngLineTo(SURFOBJ* target, CLIPOBJ* clip, BRUSHOBJ* brush, LONG x1, LONG y1, LONG x2, LONG y2,
+                      RECTL* bounds, MIX mix);
+BOOL WINAPI EngStretchBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
+                          COLORADJUSTMENT* adjust, POINTL* halftoneOrigin, RECTL* targetRect, RECTL* sourceRect,
+                          POINTL* maskPoint, ULONG mode);
+BOOL WINAPI EngTextOut(SURFOBJ* target, STROBJ* text, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra, RECTL* opaqueRect,
+                       BRUSHOBJ* foreground, BRUSHOBJ* opaque, POINTL* brushOrigin, MIX mix);
 }
 
 namespace plat {
@@ -379,6 +536,59 @@ struct PaletteInfo {
 PaletteInfo QueryPalette(HPALETTE palette);
 // Number of surfaces and palettes alive (leak checks).
 size_t LiveEngineObjects();
+
+// The printer handle whose open document is the device's job (null: none):
+// EngCheckAbort reports its cancel by the spooler; and the abort of the
+// device's document by its DC.
+void SetDeviceJob(HDEV device, HANDLE printer);
+void SetDeviceAborted(HDEV device, bool aborted);
+
+// Sets a clip object's rectangles (none: an empty clip; one: a rectangle
+// clip; more: complex), or makes it trivial; both give it a new iUniq.
+void SetClipRects(CLIPOBJ* clip, const RECTL* rects, size_t count);
+void SetClipTrivial(CLIPOBJ* clip);
+
+// The engine's own brush: a solid colour index or a pattern (rows of 1-bit
+// palette indexes, 0 = first entry), which DrvRealizeBrush may realise for a
+// driver; the engine draws unrealised patterns itself.
+using RealizeBrushFn = BOOL(WINAPI*)(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* mask,
+                                     XLATEOBJ* xlate, ULONG hatch);
+struct BrushPattern {
+    LONG width = 0;
+    LONG height = 0;
+    const BYTE* bits = nullptr;  // rows of ((width + 31) / 32) * 4 bytes, top row first
+};
+// A brush object for one drawing call; freed with DeleteBrush (the driver's
+// realisation with it).
+BRUSHOBJ* CreateSolidBrushObject(ULONG index);
+BRUSHOBJ* CreatePatternBrushObject(const BrushPattern& pattern, ULONG hatch, SURFOBJ* patternSurface,
+                                   XLATEOBJ* patternXlate, SURFOBJ* target, RealizeBrushFn realize);
+void DeleteBrushObject(BRUSHOBJ* brush);
+// The engine's own pattern of a brush (width 0 for a solid brush).
+BrushPattern EnginePatternOf(const BRUSHOBJ* brush);
+
+// A translation from a source palette (count entries 0x00BBGGRR, red in the
+// low byte; none for 16-32-bit sources, whose pixels are RGB) to the 2-entry
+// {black, white} palette: each colour goes to black below the middle grey
+// and to white from it. Freed with DeleteXlate.
+XLATEOBJ* CreateXlateToMono(const ULONG* palette, ULONG count);
+void DeleteXlate(XLATEOBJ* xlate);
+// The grey (0-255) of a source pixel value through the translation's source
+// palette (1-8-bit) or as RGB for 16-32-bit sources.
+int SourceGrey(XLATEOBJ* xlate, ULONG format, ULONG value);
+
+// Halftone cells of a device (from its GDIINFO): the engine's StretchBlt in
+// HALFTONE mode on the device's surfaces uses them. Surfaces of devices
+// without them use the 8 x 8 clustered-dot cell at gamma 1.
+struct HalftoneCells {
+    int width = 0;
+    int height = 0;
+    BYTE cells[256] = {};  // black where 255 - level >= cell
+    LONG gamma = 10000;    // 1/10000
+};
+HalftoneCells HalftoneCellsOf(const GDIINFO& info);
+void SetDeviceHalftone(HDEV device, const HalftoneCells& cells);
+void ForgetDeviceHalftone(HDEV device);
 
 }  // namespace plat
 

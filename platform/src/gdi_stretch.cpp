@@ -1,0 +1,171 @@
+// The engine's stretch blit onto 1-bit bitmaps. COLORONCOLOR takes the
+// nearest source pixel through the colour translation; HALFTONE averages
+// the source area under each target pixel as grey, applies the device's
+// gamma and compares it with the device's halftone cell at the pixel's
+// phase ((x - origin x) mod width, (y - origin y) mod height). Black and
+// white stay exact, so 1-bit line art scaled by whole factors is unchanged.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "gdi_raster.h"
+#include "win/error.h"
+
+using namespace plat;
+using namespace plat::gdi;
+
+namespace {
+
+struct Tap {
+    LONG index;      // source pixel
+    std::int64_t weight;
+};
+
+// For each of n target pixels the source pixels under it, with their
+// overlap in units where a target pixel covers `sourceLength` and a source
+// pixel `n` (so each target pixel's weights sum to sourceLength).
+std::vector<std::vector<Tap>> AreaTaps(LONG n, LONG sourceLength) {
+    std::vector<std::vector<Tap>> taps(static_cast<size_t>(n));
+    for (LONG u = 0; u < n; ++u) {
+        const std::int64_t a = std::int64_t{u} * sourceLength, b = std::int64_t{u + 1} * sourceLength;
+        for (std::int64_t i = a / n; i * n < b; ++i) {
+            const std::int64_t w = std::min(b, (i + 1) * n) - std::max(a, i * n);
+            if (w > 0) taps[static_cast<size_t>(u)].push_back({static_cast<LONG>(i), w});
+        }
+    }
+    return taps;
+}
+
+// Grey levels of source pixels.
+class GreyReader {
+public:
+    GreyReader(const View& v, XLATEOBJ* xlate) : view_(v), xlate_(xlate) {
+        const int bpp = BitsPerPixel(v.format);
+        if (bpp <= 8) {
+            lut_.resize(size_t{1} << bpp);
+            for (ULONG i = 0; i < lut_.size(); ++i) lut_[i] = static_cast<BYTE>(SourceGrey(xlate, v.format, i));
+        }
+    }
+    int Grey(LONG x, LONG y) const {
+        const ULONG value = ReadPixel(view_, x, y);
+        if (!lut_.empty()) return value < lut_.size() ? lut_[value] : 0;
+        return SourceGrey(xlate_, view_.format, value);
+    }
+
+private:
+    View view_;
+    XLATEOBJ* xlate_;
+    std::vector<BYTE> lut_;
+};
+
+void WriteRow(const View& t, LONG y, const std::vector<RECTL>& rects, LONG first, const std::vector<Word>& words) {
+    BYTE* row = t.Row(y);
+    const LONG rowBytes = t.RowBytes();
+    for (const RECTL& r : rects) {
+        if (y < r.top || y >= r.bottom) continue;
+        const LONG wFirst = r.left / 32, wLast = (r.right - 1) / 32;
+        for (LONG w = wFirst; w <= wLast; ++w) {
+            Word edge = ~Word{0};
+            if (w == wFirst) edge &= LeftMask(r.left);
+            if (w == wLast) edge &= RightMask(r.right);
+            const Word d = LoadWord(row, rowBytes, w);
+            StoreWord(row, rowBytes, w, (d & ~edge) | (words[static_cast<size_t>(w - first)] & edge));
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" BOOL WINAPI EngStretchBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ*, CLIPOBJ* clip, XLATEOBJ* xlate,
+                                     COLORADJUSTMENT*, POINTL* halftoneOrigin, RECTL* targetRect, RECTL* sourceRect,
+                                     POINTL*, ULONG mode) {
+    if (target == nullptr || target->iBitmapFormat != BMF_1BPP || target->pvScan0 == nullptr || source == nullptr ||
+        source->pvScan0 == nullptr || BitsPerPixel(source->iBitmapFormat) == 0 || targetRect == nullptr ||
+        sourceRect == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const RECTL trg = Ordered(*targetRect), src = Ordered(*sourceRect);
+    const LONG dw = trg.right - trg.left, dh = trg.bottom - trg.top;
+    const LONG sw = src.right - src.left, sh = src.bottom - src.top;
+    if (dw == 0 || dh == 0) return TRUE;
+    if (sw == 0 || sh == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const bool mirrorX = (targetRect->left > targetRect->right) != (sourceRect->left > sourceRect->right);
+    const bool mirrorY = (targetRect->top > targetRect->bottom) != (sourceRect->top > sourceRect->bottom);
+    const RECTL area = Intersect(trg, {0, 0, target->sizlBitmap.cx, target->sizlBitmap.cy});
+    const std::vector<RECTL> rects = ClipRects(clip, area);
+    if (rects.empty()) return TRUE;
+    RECTL all = rects[0];
+    for (const RECTL& r : rects)
+        all = {std::min(all.left, r.left), std::min(all.top, r.top), std::max(all.right, r.right),
+               std::max(all.bottom, r.bottom)};
+    const LONG first = all.left / 32, count = (all.right - 1) / 32 - first + 1;
+    const View t = ViewOf(target), s = ViewOf(source);
+    std::vector<Word> words(static_cast<size_t>(count));
+    // Target column x and row y to their place u, v in the unmirrored target rectangle.
+    auto uOf = [&](LONG x) { return mirrorX ? dw - 1 - (x - trg.left) : x - trg.left; };
+    auto vOf = [&](LONG y) { return mirrorY ? dh - 1 - (y - trg.top) : y - trg.top; };
+
+    if (mode != HALFTONE) {
+        const MonoXlate xl(xlate, s.format);
+        for (LONG y = all.top; y < all.bottom; ++y) {
+            const LONG sy = src.top + static_cast<LONG>((2 * std::int64_t{vOf(y)} + 1) * sh / (2 * std::int64_t{dh}));
+            std::fill(words.begin(), words.end(), Word{0});
+            for (LONG x = all.left; x < all.right; ++x) {
+                const LONG sx = src.left + static_cast<LONG>((2 * std::int64_t{uOf(x)} + 1) * sw / (2 * std::int64_t{dw}));
+                if (xl.Index(ReadPixel(s, sx, sy))) words[static_cast<size_t>(x / 32 - first)] |= Word{1} << (31 - (x & 31));
+            }
+            WriteRow(t, y, rects, first, words);
+        }
+        return TRUE;
+    }
+
+    const HalftoneCells cells = DeviceHalftone(target->hdev);
+    const POINTL org = halftoneOrigin != nullptr ? *halftoneOrigin : POINTL{0, 0};
+    BYTE gamma[256];
+    for (int l = 0; l < 256; ++l)
+        gamma[l] = static_cast<BYTE>(std::lround(255.0 * std::pow(l / 255.0, cells.gamma / 10000.0)));
+    const GreyReader grey(s, xlate);
+    const auto xTaps = AreaTaps(dw, sw), yTaps = AreaTaps(dh, sh);
+    // Source rows resampled across: sums of grey × weight for each target column of `all`.
+    const LONG across = all.right - all.left;
+    std::deque<std::pair<LONG, std::vector<std::int64_t>>> cache;
+    auto resampled = [&](LONG j) -> const std::vector<std::int64_t>& {
+        for (auto& c : cache)
+            if (c.first == j) return c.second;
+        std::vector<std::int64_t> row(static_cast<size_t>(across));
+        std::vector<int> greys(static_cast<size_t>(sw));
+        for (LONG i = 0; i < sw; ++i) greys[static_cast<size_t>(i)] = grey.Grey(src.left + i, src.top + j);
+        for (LONG x = all.left; x < all.right; ++x) {
+            std::int64_t sum = 0;
+            for (const Tap& tap : xTaps[static_cast<size_t>(uOf(x))]) sum += tap.weight * greys[static_cast<size_t>(tap.index)];
+            row[static_cast<size_t>(x - all.left)] = sum;
+        }
+        cache.emplace_back(j, std::move(row));
+        if (cache.size() > 64) cache.pop_front();
+        return cache.back().second;
+    };
+    const std::int64_t total = std::int64_t{sw} * sh;
+    std::vector<std::int64_t> sums(static_cast<size_t>(across));
+    for (LONG y = all.top; y < all.bottom; ++y) {
+        std::fill(sums.begin(), sums.end(), 0);
+        for (const Tap& tap : yTaps[static_cast<size_t>(vOf(y))]) {
+            const auto& row = resampled(tap.index);
+            for (LONG i = 0; i < across; ++i) sums[static_cast<size_t>(i)] += tap.weight * row[static_cast<size_t>(i)];
+        }
+        const BYTE* cellRow = cells.cells + Mod(y - org.y, cells.height) * cells.width;
+        std::fill(words.begin(), words.end(), Word{0});
+        for (LONG x = all.left; x < all.right; ++x) {
+            const int level = gamma[static_cast<int>((sums[static_cast<size_t>(x - all.left)] + total / 2) / total)];
+            const bool black = 255 - level >= cellRow[Mod(x - org.x, cells.width)];
+            if (!black) words[static_cast<size_t>(x / 32 - first)] |= Word{1} << (31 - (x & 31));
+        }
+        WriteRow(t, y, rects, first, words);
+    }
+    return TRUE;
+}

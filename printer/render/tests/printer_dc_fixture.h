@@ -1,0 +1,144 @@
+// The printer DC tests' queue: the installed driver on a file port, and a
+// memory DC drawing of the same page as the reference.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "print_stream_check.h"
+#include "render_test_support.h"
+#include "settings_record.h"
+#include "temp_root.h"
+#include "win/error.h"
+#include "win/gdi_dc.h"
+#include "win/root.h"
+#include "win/spooler.h"
+
+namespace rendertest {
+
+inline constexpr char16_t kQueue[] = u"DC Printer";
+
+class PrinterDcTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rendertest::InstallResourceLibrary(root_);
+        const auto folder = root_.c() / "windows/system32/spool/drivers/w32x86/3";
+        std::filesystem::copy_file(mfptest::BinDir() / "libDV47K2DR.so", folder / "libDV47K2DR.so",
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::string name = "DV47K2DR", path = "c:\\windows\\system32\\spool\\drivers\\w32x86\\3\\DV47K2DR.DLL";
+        DRIVER_INFO_2A driver{3, name.data(), nullptr, path.data(), path.data(), path.data()};
+        ASSERT_TRUE(AddPrinterDriverA(nullptr, 2, reinterpret_cast<LPBYTE>(&driver)));
+        std::u16string queue = kQueue, port = u"c:\\job.prn", drv = u"DV47K2DR";
+        PRINTER_INFO_2W info{};
+        info.pPrinterName = queue.data();
+        info.pPortName = port.data();
+        info.pDriverName = drv.data();
+        HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+        ASSERT_NE(h, nullptr);
+        ClosePrinter(h);
+    }
+
+    render::SettingsRecord Settings(SHORT paper, SHORT dpi) {
+        render::SettingsRecord s;
+        render::SetDefaultDevmode(&s, kQueue);
+        s.dm.dmPaperSize = paper;
+        s.dm.dmPrintQuality = s.dm.dmYResolution = dpi;
+        return s;
+    }
+
+    std::vector<BYTE> Stream() const {
+        std::ifstream in(root_.c() / "job.prn", std::ios::binary);
+        return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
+    }
+
+    mfptest::TempRoot root_;
+};
+
+// A memory DC on a 1-bit DIB section of the page's size, white.
+struct MemoryPage {
+    MemoryPage(LONG w, LONG h) : width(w), height(h) {
+        struct {
+            BITMAPINFOHEADER head;
+            RGBQUAD colours[2];
+        } info{};
+        info.head = {sizeof(BITMAPINFOHEADER), w, -h, 1, 1, BI_RGB, 0, 0, 0, 2, 2};
+        info.colours[1] = {255, 255, 255, 0};
+        dc = CreateCompatibleDC(nullptr);
+        bitmap = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+        SelectObject(dc, bitmap);
+        PatBlt(dc, 0, 0, w, h, WHITENESS);
+        stride = ((w + 31) / 32) * 4;
+    }
+    ~MemoryPage() {
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+    }
+    bool Black(LONG x, LONG y) const {
+        return ((static_cast<const BYTE*>(bits)[y * stride + x / 8] >> (7 - x % 8)) & 1) == 0;
+    }
+    LONG width, height, stride;
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    void* bits = nullptr;
+};
+
+// The test page: shapes, hatches, a pattern brush, lines, stripes across
+// every band, text and a 1-bit picture doubled.
+inline void Draw(HDC dc, LONG width, LONG height, HFONT font) {
+    SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    PatBlt(dc, 100, 150, 300, 110, PATCOPY);
+    HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, RGB(0, 0, 0));
+    RECT box{500, 200, 901, 503};
+    FillRect(dc, &box, hatch);
+    struct {
+        BITMAPINFOHEADER head;
+        RGBQUAD colours[2];
+        DWORD rows[8];
+    } pattern{};
+    pattern.head = {sizeof(BITMAPINFOHEADER), 8, 8, 1, 1, BI_RGB, 0, 0, 0, 2, 2};
+    pattern.colours[1] = {255, 255, 255, 0};
+    for (int i = 0; i < 8; ++i) pattern.rows[i] = static_cast<BYTE>(0x81 >> (i % 4));
+    HBRUSH dib = CreateDIBPatternBrushPt(&pattern, DIB_RGB_COLORS);
+    RECT box2{1000, 200, 1333, 700};
+    FillRect(dc, &box2, dib);
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+    MoveToEx(dc, 50, 40, nullptr);
+    LineTo(dc, width - 50, 40);
+    LineTo(dc, width - 60, height - 40);
+    LineTo(dc, 50, 40);
+    for (LONG y = 17; y < height; y += 997) PatBlt(dc, 0, y, width, 5, BLACKNESS);
+    SelectObject(dc, font);
+    const std::u16string text = u"Pages through the bands, glyph by glyph.";
+    ExtTextOutW(dc, 300, 900, 0, nullptr, text.c_str(), static_cast<UINT>(text.size()), nullptr);
+    // A 1-bit 40 x 20 picture (bottom-up), drawn twice its size.
+    struct {
+        BITMAPINFOHEADER head;
+        RGBQUAD colours[2];
+        BYTE rows[20 * 8];
+    } picture{};
+    picture.head = {sizeof(BITMAPINFOHEADER), 40, 20, 1, 1, BI_RGB, 0, 0, 0, 2, 2};
+    picture.colours[1] = {255, 255, 255, 0};
+    for (int i = 0; i < 20 * 8; ++i) picture.rows[i] = static_cast<BYTE>(i * 37 + 11);
+    SetStretchBltMode(dc, COLORONCOLOR);
+    StretchDIBits(dc, 1500, 1200, 80, 40, 0, 0, 40, 20, picture.rows, reinterpret_cast<BITMAPINFO*>(&picture),
+                  DIB_RGB_COLORS, SRCCOPY);
+    DeleteObject(hatch);
+    DeleteObject(dib);
+}
+
+inline HFONT TestFont(LONG pixels) {
+    LOGFONTW lf{};
+    lf.lfHeight = -pixels;
+    lf.lfWeight = FW_NORMAL;
+    const std::u16string face = u"DejaVu Sans";
+    std::copy(face.begin(), face.end(), lf.lfFaceName);
+    return CreateFontIndirectW(&lf);
+}
+
+}  // namespace rendertest

@@ -1,0 +1,284 @@
+// printdemo: prints demonstration pages through the printer DC on a queue
+// (made on the port USB001, with the driver beside this program, when it
+// does not exist yet).
+//
+//   printdemo [options] page...
+//     pages: text (60 lines of 10-point text), shapes (rectangles, lines, a
+//     1-bit picture, stripes across the bands), photo (a grey photograph
+//     through StretchDIBits), blank; each is numbered by a row of black squares
+//   --queue NAME            queue (default "MFP Printer Driver")
+//   --dpi N --paper CODE --landscape --copies N --duplex N --negative
+//   --scale N --poster --per-sheet N      job options into the settings record
+//   --abort-after N         AbortDoc after page N
+//   --reset-landscape-at N  ResetDC to landscape before page N
+//   --reference DIR         also writes each page as drawn (PBM, 1 = black)
+//                           to DIR/page<N>.pbm, to compare with the decoded pages
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "settings_record.h"
+#include "win/codepage.h"
+#include "win/error.h"
+#include "win/gdi_dc.h"
+#include "win/paths.h"
+#include "win/spooler.h"
+
+namespace {
+
+struct Options {
+    std::u16string queue = u"MFP Printer Driver";
+    int dpi = 600, paper = 9, copies = 1, duplex = 1, scale = 100, perSheet = 1;
+    bool landscape = false, negative = false, poster = false;
+    int abortAfter = 0, resetAt = 0;
+    std::string reference;
+    std::vector<std::string> pages;
+};
+
+// The queue and its driver, when they are not there yet.
+bool EnsureQueue(const Options& o) {
+    HANDLE p = nullptr;
+    if (OpenPrinterW(const_cast<LPWSTR>(o.queue.c_str()), &p, nullptr)) {
+        ClosePrinter(p);
+        return true;
+    }
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string folder = self;
+    folder = folder.substr(0, folder.find_last_of('\\') + 1);
+    std::string name = "DV47K2DR", path = folder + "DV47K2DR.DLL";
+    DRIVER_INFO_2A driver{3, name.data(), nullptr, path.data(), path.data(), path.data()};
+    AddPrinterDriverA(nullptr, 2, reinterpret_cast<LPBYTE>(&driver));  // may be there already
+    std::u16string queue = o.queue, port = u"USB001", drv = u"DV47K2DR";
+    PRINTER_INFO_2W info{};
+    info.pPrinterName = queue.data();
+    info.pPortName = port.data();
+    info.pDriverName = drv.data();
+    p = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+    if (p == nullptr) return false;
+    ClosePrinter(p);
+    return true;
+}
+
+// The printer DC whose sizes the pages are drawn at (references on memory
+// DCs take them from it too).
+HDC g_caps = nullptr;
+
+HFONT PointFont(HDC, int points) {
+    LOGFONTW lf{};
+    lf.lfHeight = -(points * GetDeviceCaps(g_caps, LOGPIXELSY) + 36) / 72;
+    lf.lfWeight = FW_NORMAL;
+    const std::u16string face = u"DejaVu Sans";
+    std::copy(face.begin(), face.end(), lf.lfFaceName);
+    return CreateFontIndirectW(&lf);
+}
+
+// The page number as a row of black squares at the top left.
+void Number(HDC dc, int page) {
+    const int side = GetDeviceCaps(g_caps, LOGPIXELSX) / 12;
+    for (int i = 0; i < page; ++i) PatBlt(dc, i * side * 2, 0, side, side, BLACKNESS);
+}
+
+void TextPage(HDC dc) {
+    HFONT font = PointFont(dc, 10);
+    HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    const int top = GetDeviceCaps(g_caps, LOGPIXELSY) / 4;
+    for (int line = 0; line < 60; ++line) {
+        const std::string text = "Line " + std::to_string(line + 1) +
+                                 ": The quick brown fox jumps over the lazy dog, 0123456789 (printdemo).";
+        const std::u16string wide = plat::Utf8ToWide(text);
+        ExtTextOutW(dc, 0, top + line * tm.tmHeight, 0, nullptr, wide.c_str(), static_cast<UINT>(wide.size()), nullptr);
+    }
+    SelectObject(dc, old);
+    DeleteObject(font);
+}
+
+void ShapesPage(HDC dc) {
+    const int w = GetDeviceCaps(g_caps, HORZRES), h = GetDeviceCaps(g_caps, VERTRES), dpi = GetDeviceCaps(g_caps, LOGPIXELSX);
+    SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    PatBlt(dc, dpi / 2, dpi / 2, dpi, dpi / 2, PATCOPY);
+    HBRUSH hatch = CreateHatchBrush(HS_CROSS, RGB(0, 0, 0));
+    RECT r{2 * dpi, dpi / 2, 3 * dpi, 3 * dpi / 2};
+    FillRect(dc, &r, hatch);
+    DeleteObject(hatch);
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+    for (int i = 0; i <= 10; ++i) {
+        MoveToEx(dc, dpi / 2, 2 * dpi + i * dpi / 10, nullptr);
+        LineTo(dc, w - dpi / 2, 2 * dpi + i * dpi / 5);
+    }
+    // Stripes across every band of the page.
+    for (int y = 4 * dpi; y < h; y += dpi / 3) PatBlt(dc, 0, y, w, dpi / 30 + 1, BLACKNESS);
+    // A 1-bit 64 x 64 checker picture, drawn an inch wide.
+    struct {
+        BITMAPINFOHEADER head;
+        RGBQUAD colours[2];
+        BYTE rows[64 * 8];
+    } pic{};
+    pic.head = {sizeof(BITMAPINFOHEADER), 64, 64, 1, 1, BI_RGB, 0, 0, 0, 2, 2};
+    pic.colours[1] = {255, 255, 255, 0};
+    for (int y = 0; y < 64; ++y)
+        for (int b = 0; b < 8; ++b) pic.rows[y * 8 + b] = ((y / 8 + b) % 2) ? 0xFF : 0x00;
+    SetStretchBltMode(dc, COLORONCOLOR);
+    StretchDIBits(dc, 4 * dpi, dpi / 2, dpi, dpi, 0, 0, 64, 64, pic.rows, reinterpret_cast<BITMAPINFO*>(&pic),
+                  DIB_RGB_COLORS, SRCCOPY);
+}
+
+void PhotoPage(HDC dc) {
+    const int w = GetDeviceCaps(g_caps, HORZRES), dpi = GetDeviceCaps(g_caps, LOGPIXELSX);
+    // A grey "photograph": rings over a ramp, 256 x 192, 8 bits.
+    struct {
+        BITMAPINFOHEADER head;
+        RGBQUAD colours[256];
+    } info{};
+    info.head = {sizeof(BITMAPINFOHEADER), 256, -192, 1, 8, BI_RGB, 0, 0, 0, 256, 256};
+    for (int i = 0; i < 256; ++i) info.colours[i] = {static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+    std::vector<BYTE> rows(256 * 192);
+    for (int y = 0; y < 192; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const double d = std::hypot(x - 128.0, y - 96.0);
+            rows[static_cast<size_t>(y * 256 + x)] = static_cast<BYTE>(std::clamp(x + 40.0 * std::sin(d / 6.0), 0.0, 255.0));
+        }
+    SetStretchBltMode(dc, HALFTONE);
+    const int width = w - dpi, height = width * 3 / 4;
+    StretchDIBits(dc, dpi / 2, dpi / 2, width, height, 0, 0, 256, 192, rows.data(), reinterpret_cast<BITMAPINFO*>(&info),
+                  DIB_RGB_COLORS, SRCCOPY);
+}
+
+void DrawPage(HDC dc, const std::string& kind, int number) {
+    if (kind == "text") TextPage(dc);
+    if (kind == "shapes") ShapesPage(dc);
+    if (kind == "photo") PhotoPage(dc);
+    Number(dc, number);
+}
+
+// The page drawn on a memory DC as the reference, written as PBM.
+bool WriteReference(HDC printer, const std::string& kind, int number, const std::string& folder) {
+    const LONG w = GetDeviceCaps(printer, HORZRES), h = GetDeviceCaps(printer, VERTRES);
+    struct {
+        BITMAPINFOHEADER head;
+        RGBQUAD colours[2];
+    } info{};
+    info.head = {sizeof(BITMAPINFOHEADER), w, -h, 1, 1, BI_RGB, 0, 0, 0, 2, 2};
+    info.colours[1] = {255, 255, 255, 0};
+    HDC mem = CreateCompatibleDC(printer);
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(mem, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap == nullptr) return false;
+    SelectObject(mem, bitmap);
+    PatBlt(mem, 0, 0, w, h, WHITENESS);
+    DrawPage(mem, kind, number);
+    const size_t bytes = static_cast<size_t>((w + 31) / 32 * 4) * static_cast<size_t>(h);
+    std::vector<BYTE> rows(static_cast<const BYTE*>(bits), static_cast<const BYTE*>(bits) + bytes);
+    for (BYTE& b : rows) b = static_cast<BYTE>(~b);
+    std::ofstream out(folder + "/page" + std::to_string(number) + ".pbm", std::ios::binary);
+    out << "P4\n" << (w + 31) / 32 * 32 << " " << h << "\n";
+    out.write(reinterpret_cast<const char*>(rows.data()), static_cast<std::streamsize>(rows.size()));
+    DeleteDC(mem);
+    DeleteObject(bitmap);
+    return static_cast<bool>(out);
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: printdemo [--queue NAME] [--dpi N] [--paper CODE] [--landscape] [--copies N] "
+                         "[--duplex N] [--negative] [--scale N] [--poster] [--per-sheet N] [--abort-after N] "
+                         "[--reset-landscape-at N] [--reference DIR] text|shapes|photo|blank...\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto number = [&](int& into) {
+            if (i + 1 >= argc) return false;
+            into = std::atoi(argv[++i]);
+            return true;
+        };
+        bool ok = true;
+        if (a == "--queue" && i + 1 < argc) o.queue = plat::Utf8ToWide(argv[++i]);
+        else if (a == "--dpi") ok = number(o.dpi);
+        else if (a == "--paper") ok = number(o.paper);
+        else if (a == "--copies") ok = number(o.copies);
+        else if (a == "--duplex") ok = number(o.duplex);
+        else if (a == "--scale") ok = number(o.scale);
+        else if (a == "--per-sheet") ok = number(o.perSheet);
+        else if (a == "--abort-after") ok = number(o.abortAfter);
+        else if (a == "--reset-landscape-at") ok = number(o.resetAt);
+        else if (a == "--landscape") o.landscape = true;
+        else if (a == "--negative") o.negative = true;
+        else if (a == "--poster") o.poster = true;
+        else if (a == "--reference" && i + 1 < argc) o.reference = argv[++i];
+        else if (a == "text" || a == "shapes" || a == "photo" || a == "blank") o.pages.push_back(a);
+        else ok = false;
+        if (!ok) return Usage();
+    }
+    if (o.pages.empty()) return Usage();
+    if (!EnsureQueue(o)) {
+        std::fprintf(stderr, "printdemo: cannot make the queue (error %u)\n", GetLastError());
+        return 1;
+    }
+    render::SettingsRecord s;
+    render::SetDefaultDevmode(&s, o.queue.c_str());
+    s.dm.dmPrintQuality = s.dm.dmYResolution = static_cast<SHORT>(o.dpi);
+    s.dm.dmPaperSize = static_cast<SHORT>(o.paper);
+    s.dm.dmOrientation = o.landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+    s.dm.dmCopies = static_cast<SHORT>(o.copies);
+    s.dm.dmDuplex = static_cast<SHORT>(o.duplex);
+    s.dm.dmScale = static_cast<SHORT>(o.scale);
+    s.priv.Negative = o.negative ? 1 : 0;
+    s.priv.Poster = o.poster ? 1 : 0;
+    s.priv.PagesPerSheet = o.perSheet;
+    HDC dc = CreateDCW(nullptr, o.queue.c_str(), nullptr, &s.dm);
+    g_caps = dc;
+    if (dc == nullptr) {
+        std::fprintf(stderr, "printdemo: no device context for the queue (error %u)\n", GetLastError());
+        return 1;
+    }
+    DOCINFOW doc{20, u"printdemo", nullptr, nullptr, 0};
+    if (StartDocW(dc, &doc) <= 0) {
+        std::fprintf(stderr, "printdemo: the document did not start (error %u)\n", GetLastError());
+        DeleteDC(dc);
+        return 1;
+    }
+    int number = 0;
+    for (const std::string& kind : o.pages) {
+        ++number;
+        if (o.resetAt == number) {
+            s.dm.dmOrientation = DMORIENT_LANDSCAPE;
+            if (ResetDCW(dc, &s.dm) == nullptr) std::fprintf(stderr, "printdemo: ResetDC failed\n");
+        }
+        if (StartPage(dc) <= 0) break;
+        DrawPage(dc, kind, number);
+        if (EndPage(dc) <= 0) {
+            std::fprintf(stderr, "printdemo: page %d failed (error %u)\n", number, GetLastError());
+            AbortDoc(dc);
+            DeleteDC(dc);
+            return 1;
+        }
+        if (!o.reference.empty() && !WriteReference(dc, kind, number, o.reference))
+            std::fprintf(stderr, "printdemo: no reference for page %d\n", number);
+        std::printf("printdemo: page %d (%s) printed\n", number, kind.c_str());
+        if (o.abortAfter == number) {
+            AbortDoc(dc);
+            DeleteDC(dc);
+            std::printf("printdemo: aborted after page %d\n", number);
+            return 0;
+        }
+    }
+    const int end = EndDoc(dc);
+    DeleteDC(dc);
+    if (end <= 0) {
+        std::fprintf(stderr, "printdemo: the document did not end (error %u)\n", GetLastError());
+        return 1;
+    }
+    std::printf("printdemo: %d page(s) to \"%s\"\n", number, plat::WideToUtf8(o.queue).c_str());
+    return 0;
+}
