@@ -94,6 +94,9 @@ protected:
         std::u16string name = plat::Utf8ToWide(kQueue), port = u"USB001";
         info.pPrinterName = name.data();
         info.pPortName = port.data();
+        // Printing directly: each WritePrinter is the port's own answer, so
+        // its refusals reach the driver.
+        info.Attributes = PRINTER_ATTRIBUTE_DIRECT;
         HANDLE printer = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
         ASSERT_NE(printer, nullptr);
         ClosePrinter(printer);
