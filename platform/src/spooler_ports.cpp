@@ -35,7 +35,12 @@ std::optional<unsigned> Number(std::string_view s) {
 class EndpointPort final : public Port {
 public:
     explicit EndpointPort(std::string endpoint) : endpoint_(std::move(endpoint)) {}
-    BOOL StartDoc(const std::string&, DWORD, const std::string&) override { return TRUE; }
+    // Each document connects afresh: a device that went away and came back
+    // since the last job is not first met as a failed write.
+    BOOL StartDoc(const std::string&, DWORD, const std::string&) override {
+        device_.reset();
+        return TRUE;
+    }
     BOOL Write(const BYTE* data, DWORD count, DWORD* taken) override {
         *taken = 0;
         if (!Connected()) return FALSE;

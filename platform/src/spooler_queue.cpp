@@ -39,6 +39,9 @@ struct Job {
     std::atomic<bool> cancelled{false};
     JobFlag flag;  // the cancel word its owner reads
     SYSTEMTIME submitted{};
+    std::shared_ptr<PortChain> direct;  // a direct job's port, while it has it
+
+    bool Direct() const { return (attributes & PRINTER_ATTRIBUTE_DIRECT) != 0; }
 };
 
 namespace {
@@ -57,6 +60,7 @@ struct QueueState {
     std::vector<std::shared_ptr<Job>> jobs;  // submission order
     std::vector<PrinterRuntime> printers;
     std::vector<std::string> runningPorts;   // ports with a despooler
+    std::vector<std::string> busyPorts;      // ports a job is printing on
     DWORD nextId = 1;
 };
 
@@ -80,7 +84,7 @@ PrinterRuntime& RuntimeOf(QueueState& s, const std::string& printer) {
 bool Held(QueueState& s, const Job& j) { return j.paused || RuntimeOf(s, j.printer).paused; }
 
 bool Ready(QueueState& s, const Job& j) {
-    if (j.cancelled || Held(s, j)) return false;
+    if (j.Direct() || j.cancelled || Held(s, j)) return false;
     if ((j.attributes & PRINTER_ATTRIBUTE_DO_COMPLETE_FIRST) != 0) return j.complete;
     return true;
 }
@@ -95,6 +99,17 @@ void Remove(QueueState& s, const std::shared_ptr<Job>& job) {
     std::filesystem::remove(job->file, ec);
     job->flag.Remove();
     std::erase(s.jobs, job);
+    s.changed.notify_all();
+}
+
+bool PortBusy(QueueState& s, const std::string& port) {
+    return std::any_of(s.busyPorts.begin(), s.busyPorts.end(),
+                       [&](const std::string& p) { return EqualNoCaseUtf8(p, port); });
+}
+
+// A port prints one job at a time, a despooled or a direct one. Caller holds the lock.
+void FreePort(QueueState& s, const std::string& port) {
+    std::erase_if(s.busyPorts, [&](const std::string& p) { return EqualNoCaseUtf8(p, port); });
     s.changed.notify_all();
 }
 
@@ -196,7 +211,7 @@ void Despool(std::string portName) {
         std::shared_ptr<Job> next;
         bool any = false;
         for (const auto& j : s.jobs) {
-            if (!EqualNoCaseUtf8(j->port, portName)) continue;
+            if (j->Direct() || !EqualNoCaseUtf8(j->port, portName)) continue;
             any = true;
             if (Ready(s, *j)) {
                 next = j;
@@ -204,7 +219,7 @@ void Despool(std::string portName) {
             }
         }
         if (!any) break;
-        if (!next) {
+        if (!next || PortBusy(s, portName)) {
             Pause(s, lock, 500ms);
             continue;
         }
@@ -218,7 +233,9 @@ void Despool(std::string portName) {
                 continue;
             }
         }
+        s.busyPorts.push_back(portName);
         PrintJob(s, lock, *port, next);
+        FreePort(s, portName);
     }
     std::erase_if(s.runningPorts, [&](const std::string& p) { return EqualNoCaseUtf8(p, portName); });
     lock.unlock();
@@ -238,6 +255,71 @@ std::shared_ptr<Job> Find(QueueState& s, const std::string& printer, DWORD id) {
     for (const auto& j : s.jobs)
         if (j->id == id && EqualNoCaseUtf8(j->printer, printer)) return j;
     return nullptr;
+}
+
+// Ends a direct job's document at its port and drops the job.
+void FinishDirect(QueueState& s, std::unique_lock<std::mutex>& lock, const std::shared_ptr<Job>& job) {
+    if (job->direct) {
+        auto port = std::move(job->direct);
+        lock.unlock();
+        port->EndDoc();
+        port.reset();
+        lock.lock();
+        FreePort(s, job->port);
+    }
+    job->printing = false;
+    Remove(s, job);
+}
+
+// Takes the port for a direct job, waiting while another job prints on it,
+// and starts the port's document; false with the last error set.
+bool StartDirect(QueueState& s, std::unique_lock<std::mutex>& lock, const std::shared_ptr<Job>& job) {
+    s.changed.wait(lock, [&] { return job->cancelled || !PortBusy(s, job->port); });
+    if (job->cancelled) {
+        SetLastError(ERROR_PRINT_CANCELLED);
+        return false;
+    }
+    s.busyPorts.push_back(job->port);
+    job->printing = true;
+    lock.unlock();
+    auto port = OpenChain(job->port, job->printer);
+    const bool started = port && port->StartDoc(job->printer, job->id, job->document);
+    const DWORD error = GetLastError();
+    lock.lock();
+    if (!started) {
+        if (port) {
+            lock.unlock();
+            port.reset();
+            lock.lock();
+        }
+        FreePort(s, job->port);
+        job->printing = false;
+        SetLastError(error != 0 ? error : static_cast<DWORD>(ERROR_WRITE_FAULT));
+        return false;
+    }
+    job->direct = std::move(port);
+    return true;
+}
+
+// One write of a direct job through its port: what the port took, or FALSE
+// with the port's error and the job in error.
+BOOL WriteDirect(Job& job, const void* data, DWORD count, DWORD* taken) {
+    QueueState& s = State();
+    if (!job.direct) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    SetLastError(0);
+    const BOOL ok = job.direct->Write(static_cast<const BYTE*>(data), count, taken);
+    const DWORD error = GetLastError();
+    *taken = std::min(*taken, count);
+    std::lock_guard lock(s.mutex);
+    job.size += *taken;
+    job.printed += *taken;
+    job.error = !ok;
+    s.changed.notify_all();
+    if (!ok) SetLastError(error != 0 ? error : static_cast<DWORD>(ERROR_WRITE_FAULT));
+    return ok;
 }
 
 // Cancels a job: one the port does not have goes at once, the port's
@@ -264,8 +346,18 @@ std::shared_ptr<Job> BeginJob(const std::string& printer, const std::string& por
     GetLocalTime(&job->submitted);
     std::error_code ec;
     std::filesystem::create_directories(SpoolFolder(), ec);
-    std::lock_guard lock(s.mutex);
+    std::unique_lock lock(s.mutex);
     job->id = s.nextId++;
+    if (job->Direct()) {
+        job->flag = JobFlag::Create(job->id);
+        s.jobs.push_back(job);
+        s.changed.notify_all();
+        const bool started = StartDirect(s, lock, job);
+        const DWORD error = GetLastError();
+        if (!started) Remove(s, job);
+        SetLastError(error);
+        return started ? job : nullptr;
+    }
     // Named after the job id only: a document name never reaches a path.
     char name[32];
     std::snprintf(name, sizeof name, "%05u.SPL", job->id);
@@ -292,6 +384,7 @@ BOOL AppendJob(Job& job, const void* data, DWORD count, DWORD* taken) {
         SetLastError(ERROR_PRINT_CANCELLED);
         return FALSE;
     }
+    if (job.Direct() && !job.complete) return WriteDirect(job, data, count, taken);
     if (job.fd < 0 || job.complete) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -324,7 +417,13 @@ void CountPage(Job& job) {
 
 void EndJob(Job& job) {
     QueueState& s = State();
-    std::lock_guard lock(s.mutex);
+    std::unique_lock lock(s.mutex);
+    if (job.Direct()) {
+        job.complete = true;
+        for (const auto& j : s.jobs)
+            if (j.get() == &job) return FinishDirect(s, lock, j);
+        return;
+    }
     if (job.fd >= 0) {
         ::close(job.fd);
         job.fd = -1;
@@ -335,9 +434,13 @@ void EndJob(Job& job) {
 
 void AbortJob(Job& job) {
     QueueState& s = State();
-    std::lock_guard lock(s.mutex);
+    std::unique_lock lock(s.mutex);
     for (const auto& j : s.jobs)
         if (j.get() == &job) {
+            if (job.Direct()) {
+                Cancel(s, j);
+                return FinishDirect(s, lock, j);
+            }
             Cancel(s, j);
             return;
         }
@@ -363,6 +466,8 @@ DWORD ControlJob(const std::string& printer, DWORD jobId, DWORD command) {
         Cancel(s, job);
         return 0;
     case JOB_CONTROL_RESTART:
+        // A direct job's bytes are gone once the port took them.
+        if (job->Direct()) return ERROR_NOT_SUPPORTED;
         if (job->printing) job->restart = true;
         else job->printed = 0;
         break;
@@ -389,7 +494,7 @@ std::vector<JobView> ListJobs(const std::string& printer) {
         v.datatype = j->datatype;
         v.user = j->user;
         v.status = (j->paused ? JOB_STATUS_PAUSED : 0u) | (j->error ? JOB_STATUS_ERROR : 0u) |
-                   (j->cancelled ? JOB_STATUS_DELETING : 0u) | (!j->complete ? JOB_STATUS_SPOOLING : 0u) |
+                   (j->cancelled ? JOB_STATUS_DELETING : 0u) | (!j->complete && !j->Direct() ? JOB_STATUS_SPOOLING : 0u) |
                    (j->printing ? JOB_STATUS_PRINTING : 0u) | (j->restart ? JOB_STATUS_RESTART : 0u);
         v.position = static_cast<DWORD>(out.size() + 1);
         v.totalPages = j->pages;

@@ -10,6 +10,13 @@
 // bytes again after 10 ms) or fail (the job is in error and retried after
 // the root setting spool.retry_ms, 1000 by default, until the port takes
 // them or the job is cancelled).
+//
+// A printer with PRINTER_ATTRIBUTE_DIRECT spools nothing: its job takes the
+// port (waiting while another job has it) when it begins, each AppendJob
+// is one write through the port's chain while the client waits, answered
+// with what the port did (a short take, or FALSE with the port's error,
+// the job then in error), and nothing is retried behind the caller's back.
+// The job leaves the queue at EndJob or AbortJob.
 #pragma once
 
 #include <atomic>
@@ -36,12 +43,13 @@ struct JobView {
     SYSTEMTIME submitted{};
 };
 
-// Starts a job; null with the last error set.
+// Starts a job; null with the last error set (for a direct printer also
+// when the port's document cannot start).
 std::shared_ptr<Job> BeginJob(const std::string& printer, const std::string& port, DWORD attributes,
                               const std::string& document, const std::string& datatype);
 DWORD JobId(const Job& job);
-// Appends data to the job's spool file. FALSE with ERROR_PRINT_CANCELLED once
-// the job was cancelled.
+// Appends data to the job's spool file, or writes it through the port for a
+// direct printer. FALSE with ERROR_PRINT_CANCELLED once the job was cancelled.
 BOOL AppendJob(Job& job, const void* data, DWORD count, DWORD* taken);
 bool JobCancelled(const Job& job);
 void CountPage(Job& job);

@@ -185,6 +185,63 @@ TEST_F(SpoolerService, ACompleteFirstQueueSendsTheJobOnlyAfterItsEnd) {
     ClosePrinter(h);
 }
 
+// A direct queue: each WritePrinter is one write through the port while the
+// caller waits, answered with what the port did, and nothing is retried
+// behind the caller's back.
+TEST_F(SpoolerService, ADirectQueueAnswersEachWriteWithWhatThePortDid) {
+    ScriptedPort port(root_.path(), "usbprint0", {{Step::Take, 100, 1}, {Step::Fail, 0, 1}});
+    port.TakeAtMost(4096);
+    HANDLE h = AddQueue("Direct", "USB001", PRINTER_ATTRIBUTE_DIRECT);
+    ASSERT_NE(h, nullptr);
+    std::string doc = "direct";
+    DOC_INFO_1A info{doc.data(), nullptr, nullptr};
+    const DWORD id = StartDocPrinterA(h, 1, reinterpret_cast<LPBYTE>(&info));
+    ASSERT_NE(id, 0u);
+    std::string data = Bytes(200000, 11);
+
+    // A short take is a short answer, and the bytes are at the port already.
+    DWORD written = 0;
+    ASSERT_TRUE(WritePrinter(h, data.data(), 1000, &written));
+    EXPECT_EQ(written, 100u);
+    EXPECT_EQ(port.Received(), data.substr(0, 100));
+    auto jobs = JobsOf(h);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].JobId, id);
+    EXPECT_NE(jobs[0].Status & JOB_STATUS_PRINTING, 0u);
+    EXPECT_EQ(jobs[0].Status & (JOB_STATUS_SPOOLING | JOB_STATUS_ERROR), 0u);
+
+    // A failed port write fails the call with the port's error and puts the
+    // job in error; the service does not offer the bytes again by itself.
+    written = 1;
+    SetLastError(0);
+    EXPECT_FALSE(WritePrinter(h, data.data() + 100, 900, &written));
+    EXPECT_EQ(written, 0u);
+    EXPECT_NE(GetLastError(), 0u);
+    const int writes = port.Writes();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // ten retry periods
+    EXPECT_EQ(port.Writes(), writes);
+    EXPECT_EQ(port.Received().size(), 100u);
+    jobs = JobsOf(h);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_NE(jobs[0].Status & JOB_STATUS_ERROR, 0u);
+
+    // The caller goes on: the rest arrives in the port's pieces, each call
+    // answered with one of them, and the job leaves the queue at its end.
+    size_t at = 100, calls = 0;
+    while (at < data.size()) {
+        ASSERT_TRUE(WritePrinter(h, data.data() + at, static_cast<DWORD>(data.size() - at), &written)) << at;
+        ASSERT_GT(written, 0u);
+        ASSERT_LE(written, 4096u);
+        at += written;
+        ++calls;
+    }
+    EXPECT_GE(calls, (data.size() - 100) / 4096);
+    EXPECT_TRUE(port.Received() == data) << port.Received().size();
+    ASSERT_TRUE(EndDocPrinter(h));
+    EXPECT_TRUE(JobsOf(h).empty());
+    ClosePrinter(h);
+}
+
 TEST_F(SpoolerService, TwoClientsStartOneServiceAndAKilledOneRestartsKnowingItsPrinters) {
     auto client = [] {
         DWORD needed = 0, count = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <mutex>
 #include <string>
@@ -19,6 +20,7 @@
 #include "stream_writer.h"
 #include "temp_root.h"
 #include "win/codepage.h"
+#include "win/root.h"
 #include "win/spooler.h"
 
 namespace {
@@ -94,6 +96,9 @@ protected:
         std::u16string name = plat::Utf8ToWide(kQueue), port = u"USB001";
         info.pPrinterName = name.data();
         info.pPortName = port.data();
+        // Printing directly: each WritePrinter is the port's own answer, so
+        // its refusals reach the driver.
+        info.Attributes = PRINTER_ATTRIBUTE_DIRECT;
         HANDLE printer = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
         ASSERT_NE(printer, nullptr);
         ClosePrinter(printer);
@@ -283,6 +288,32 @@ TEST_F(RefusingPortTest, PrintblankExitsNonZeroWhenItsJobFailed) {
         EXPECT_EQ(job.complete, c.exit == 0) << mfpsim::print::Describe(job);
         EXPECT_EQ(taken.size(), c.failAfter == SIZE_MAX ? job.length : c.failAfter);
     }
+}
+
+// On a spooled queue the spooler keeps a refused job and retries it; the job
+// turns to error, and printblank ends at that with exit status 1 instead of
+// waiting for the queue to empty.
+TEST_F(RefusingPortTest, PrintblankExitsNonZeroWhenItsSpooledJobIsInError) {
+    plat::SetRootSetting("spool.retry_ms", "50");
+    PRINTER_INFO_2W info{};
+    std::u16string name = u"Spooled Queue", port = u"USB001";
+    info.pPrinterName = name.data();
+    info.pPortName = port.data();
+    HANDLE printer = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+    ASSERT_NE(printer, nullptr);
+    {
+        ScriptedPort refusing(root_.path(), 0, 0);
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(mfptest::WaitPid(mfptest::Spawn((mfptest::BinDir() / "printblank").string(), {"Spooled Queue"})), 1);
+        // Well before the 30 s printblank waits for a queue to empty.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
+        EXPECT_TRUE(refusing.Taken().empty());
+        EXPECT_GE(refusing.FailedWrites(), 1);
+        // The job is still queued (in error) until it is purged.
+        EXPECT_TRUE(SetPrinterW(printer, 0, nullptr, PRINTER_CONTROL_PURGE));
+        EXPECT_TRUE(plat::test::WaitForIdleSpooler(10000));
+    }
+    ClosePrinter(printer);
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 // through the root's spooler service; printblank lists the queue and its job
 // and waits (up to 30 s) until the job has left the queue, so that with the
 // simulated device serving the root "mfpsim ctl printed" then shows what the
-// printer decoded.
+// printer decoded. A job that the spooler reports in error (the port refuses
+// it; the spooler keeps retrying) ends printblank at once with exit status 1.
+// On a direct queue the port's refusal already fails the job's writes.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -32,8 +34,9 @@ std::vector<JOB_INFO_1W> Jobs(HANDLE printer, std::vector<BYTE>& buffer) {
     return std::vector<JOB_INFO_1W>(jobs, jobs + count);
 }
 
-// Prints the queue and its jobs, then waits until the queue is empty.
-bool ShowQueueUntilEmpty(std::u16string name) {
+// Prints the queue and its jobs, then waits until the queue is empty or the
+// job `jobId` is in error.
+bool ShowQueueUntilEmpty(std::u16string name, DWORD jobId) {
     HANDLE printer = nullptr;
     if (!OpenPrinterW(name.data(), &printer, nullptr)) return false;
     std::vector<BYTE> info(4096);
@@ -48,11 +51,21 @@ bool ShowQueueUntilEmpty(std::u16string name) {
         std::printf("printblank: job %u \"%s\" %s, %u page(s), status 0x%x\n", job.JobId,
                     plat::WideToUtf8(job.pDocument).c_str(), plat::WideToUtf8(job.pDatatype).c_str(), job.TotalPages,
                     job.Status);
-    bool empty = false;
-    for (int i = 0; i < 600 && !(empty = Jobs(printer, buffer).empty()); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::printf(empty ? "printblank: the queue is empty, the job reached the port\n"
-                      : "printblank: the job is still in the queue\n");
+    bool empty = false, error = false;
+    for (int i = 0; i < 600 && !error; ++i) {
+        const auto jobs = Jobs(printer, buffer);
+        if ((empty = jobs.empty())) break;
+        for (const auto& job : jobs) error = error || (job.JobId == jobId && (job.Status & JOB_STATUS_ERROR) != 0);
+        if (!error) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (error)
+        std::fprintf(stderr,
+                     "printblank: job %u is in error: the printer's port refuses its data "
+                     "(the spooler keeps the job and retries it)\n",
+                     jobId);
+    else
+        std::printf(empty ? "printblank: the queue is empty, the job reached the port\n"
+                          : "printblank: the job is still in the queue\n");
     ClosePrinter(printer);
     return empty;
 }
@@ -82,7 +95,8 @@ int main(int argc, char** argv) {
                                   settings.dm.dmDeviceName, printer);
     std::u16string document = u"printblank";
     DOC_INFO_1W doc{document.data(), nullptr, nullptr};
-    bool ok = h != nullptr && StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc)) != 0;
+    const DWORD jobId = h != nullptr ? StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc)) : 0;
+    bool ok = jobId != 0;
     if (ok) {
         render::DeviceRecord& r = *render::RecordOf(h);
         ok = render::BeginJob(&r) == TRUE;
@@ -104,5 +118,5 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("printblank: wrote a blank one-page job to \"%s\"\n", plat::WideToUtf8(name).c_str());
-    return ShowQueueUntilEmpty(name) ? 0 : 1;
+    return ShowQueueUntilEmpty(name, jobId) ? 0 : 1;
 }
