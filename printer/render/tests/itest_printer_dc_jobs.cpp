@@ -153,13 +153,16 @@ TEST_F(PrinterDcJobs, ACancelThroughTheSpoolerFailsTheNextEndPage) {
 }
 
 TEST_F(PrinterDcJobs, ARefusedWriteAndAMissingDriverAreReported) {
-    // A port the job cannot be written to: the document's end fails.
+    // A port the job cannot be written to, on a queue that prints directly
+    // (so the port's refusal reaches the application): the port's document
+    // cannot start, so neither can the job.
     {
         std::u16string queue = u"Refusing", port = u"c:\\missing\\folder\\job.prn", driver = u"DV47K2DR";
         PRINTER_INFO_2W info{};
         info.pPrinterName = queue.data();
         info.pPortName = port.data();
         info.pDriverName = driver.data();
+        info.Attributes = PRINTER_ATTRIBUTE_DIRECT;
         HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
         ASSERT_NE(h, nullptr);
         ClosePrinter(h);
@@ -167,9 +170,8 @@ TEST_F(PrinterDcJobs, ARefusedWriteAndAMissingDriverAreReported) {
         HDC dc = CreateDCW(nullptr, queue.c_str(), nullptr, &s.dm);
         ASSERT_NE(dc, nullptr);
         DOCINFOW doc{20, u"refused", nullptr, nullptr, 0};
-        ASSERT_GT(StartDocW(dc, &doc), 0);
-        EXPECT_GT(Page(dc), 0);
-        EXPECT_EQ(EndDoc(dc), SP_ERROR);
+        EXPECT_EQ(StartDocW(dc, &doc), SP_ERROR);
+        EXPECT_EQ(Page(dc), SP_ERROR);
         DeleteDC(dc);
     }
 

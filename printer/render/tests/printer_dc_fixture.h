@@ -39,6 +39,9 @@ protected:
         info.pPrinterName = queue.data();
         info.pPortName = port.data();
         info.pDriverName = drv.data();
+        // As the installer's queue: a job reaches the port only once its
+        // document has ended, so an abandoned job leaves nothing there.
+        info.Attributes = PRINTER_ATTRIBUTE_DO_COMPLETE_FIRST;
         HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
         ASSERT_NE(h, nullptr);
         ClosePrinter(h);
@@ -53,6 +56,8 @@ protected:
     }
 
     std::vector<BYTE> Stream() const {
+        // Every job handed to the spooler has reached the port.
+        EXPECT_TRUE(plat::test::WaitForIdleSpooler(20000));
         std::ifstream in(root_.c() / "job.prn", std::ios::binary);
         return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
     }

@@ -25,7 +25,9 @@ TEST_F(EndDocAbortTest, AbortedJobsAreReleasedWithoutTheJobEnd) {
         ASSERT_TRUE(render::DrvStartPage(surface_));
         const size_t before = Stream().size();
         if (engineAbort) plat::test::SetEngineAbort(r.engineDevice, true);
-        EXPECT_TRUE(render::DrvEndDoc(surface_, engineAbort ? 0 : ED_ABORTDOC));
+        // The application's abandon ends well; a job the engine aborted
+        // reports its failure.
+        EXPECT_EQ(render::DrvEndDoc(surface_, engineAbort ? 0 : ED_ABORTDOC), engineAbort ? FALSE : TRUE);
         plat::test::SetEngineAbort(r.engineDevice, false);
         EXPECT_EQ(Stream().size(), before);  // no trailer, no job end
         EXPECT_EQ(r.job, nullptr);
