@@ -23,6 +23,7 @@ inline const std::filesystem::path& TheRoot() {
         const char* made = ::mkdtemp(pattern);
         if (!made) std::abort();
         ::setenv("PLATFORM_ROOT", made, 1);
+        std::filesystem::create_directories(std::filesystem::path(made) / "c" / "windows", ec);
         std::atexit([] {
             std::error_code ec;
             std::filesystem::remove_all(TheRoot(), ec);
