@@ -34,4 +34,4 @@ if [ "$status" -ne 0 ]; then
   done
   exit "$status"
 fi
-grep -E '^#[0-9]+ +(INITED|DONE)|^stat::' "$scratch/log" || true
+grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)|^stat::' "$scratch/log" || true

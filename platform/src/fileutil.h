@@ -10,7 +10,9 @@
 namespace plat {
 
 // An exclusive advisory lock on "<target>.lock", held for the object's life.
-// Protects read-modify-write of files shared by processes.
+// Protects read-modify-write of files shared by processes. Taking it removes
+// the temporary files of AtomicWriteFile that writers killed mid-write left
+// beside the target.
 class FileLock {
 public:
     explicit FileLock(const std::filesystem::path& target,
