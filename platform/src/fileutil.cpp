@@ -1,44 +1,16 @@
 #include "fileutil.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <thread>
 
 namespace plat {
-
-namespace {
-
-// Removes the temporary files AtomicWriteFile left beside `target` when its
-// process died mid-write ("<name>.tmp<pid>-<n>" of a pid that no longer
-// runs). Called with the target's lock held, so no live writer of this
-// target is between its write and its rename.
-void RemoveDeadWritersFiles(const std::filesystem::path& target) {
-    const std::string prefix = target.filename().string() + ".tmp";
-    std::error_code ec;
-    std::filesystem::directory_iterator it(target.has_parent_path() ? target.parent_path() : ".", ec);
-    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-        const std::string rest = name.substr(prefix.size());
-        const size_t dash = rest.find('-');
-        if (dash == 0 || dash == std::string::npos || rest.find_first_not_of("0123456789") != dash) continue;
-        const long pid = std::strtol(rest.substr(0, dash).c_str(), nullptr, 10);
-        if (pid <= 0 || pid == ::getpid()) continue;
-        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-        std::error_code removeError;
-        std::filesystem::remove(it->path(), removeError);
-    }
-}
-
-}  // namespace
 
 FileLock::FileLock(const std::filesystem::path& target, std::chrono::milliseconds timeout) {
     std::filesystem::path lockPath = target;
@@ -51,7 +23,6 @@ FileLock::FileLock(const std::filesystem::path& target, std::chrono::millisecond
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             fd_ = fd;
-            RemoveDeadWritersFiles(target);
             return;
         }
         if (errno != EWOULDBLOCK && errno != EINTR) break;

@@ -10,9 +10,7 @@
 namespace plat {
 
 // An exclusive advisory lock on "<target>.lock", held for the object's life.
-// Protects read-modify-write of files shared by processes. Taking it removes
-// the temporary files of AtomicWriteFile that writers killed mid-write left
-// beside the target.
+// Protects read-modify-write of files shared by processes.
 class FileLock {
 public:
     explicit FileLock(const std::filesystem::path& target,
