@@ -11,6 +11,7 @@ PACKAGES=(
   fonts-wqy-microhei
   libjbig-dev jbigkit-bin
   libqpdf-dev
+  clang libclang-rt-14-dev
   qpdf poppler-utils libtiff-tools libjpeg-turbo-progs img2pdf
 )
 

@@ -9,3 +9,8 @@ cmake --build --preset ci
 # Benchmarks are built and each run once on a small input, so they keep working.
 if [ -x scripts/bench-smoke.sh ]; then bash scripts/bench-smoke.sh build/ci/bin; fi
 ctest --preset ci
+# The fuzz targets (clang, libFuzzer): every seed and regression input
+# replayed, then a short fixed run of each target.
+cmake --preset fuzz
+cmake --build --preset fuzz
+ctest --preset fuzz

@@ -41,9 +41,11 @@ namespace {
 
 // A context state word: T.82 state index in bits 16-23, MPS in bit 15, the
 // state's Qe in bits 0-14. Tables below are indexed by bits 15-23 (index * 2
-// + MPS) and give the whole next word.
+// + MPS) and give the whole next word. Built from kRows, the constant
+// itself: the exported table is not usable in constant expressions for every
+// compiler.
 constexpr std::uint32_t Pack(std::uint32_t index, std::uint32_t mps) {
-    return (index << 16) | (mps << 15) | kJbigProbabilityTable[index].qe;
+    return (index << 16) | (mps << 15) | kRows[index].qe;
 }
 constexpr std::uint32_t kResetState = Pack(0, 0);
 static_assert(kResetState == 0x00005A1D);
@@ -53,14 +55,14 @@ using Transitions = std::array<std::uint32_t, 2 * kJbigStateCount>;
 constexpr Transitions MakeMpsTransitions() {
     Transitions t{};
     for (std::uint32_t i = 0; i < kJbigStateCount; ++i)
-        for (std::uint32_t mps = 0; mps < 2; ++mps) t[i * 2 + mps] = Pack(kJbigProbabilityTable[i].nextMps, mps);
+        for (std::uint32_t mps = 0; mps < 2; ++mps) t[i * 2 + mps] = Pack(kRows[i].nextMps, mps);
     return t;
 }
 constexpr Transitions MakeLpsTransitions() {
     Transitions t{};
     for (std::uint32_t i = 0; i < kJbigStateCount; ++i)
         for (std::uint32_t mps = 0; mps < 2; ++mps)
-            t[i * 2 + mps] = Pack(kJbigProbabilityTable[i].nextLps, kJbigProbabilityTable[i].switchMps ? 1 - mps : mps);
+            t[i * 2 + mps] = Pack(kRows[i].nextLps, kRows[i].switchMps ? 1 - mps : mps);
     return t;
 }
 constexpr Transitions kAfterMps = MakeMpsTransitions();

@@ -155,12 +155,34 @@ LONG ConvertDevmode(const DEVMODEW* source, DEVMODEW* destination) {
     return static_cast<LONG>(publicBytes + privateBytes);
 }
 
+namespace {
+
+// A caller's private part may carry texts without their terminator; each is
+// ended inside its own field, so no reader runs on into the next field.
+template <size_t N>
+void TerminateText(WCHAR (&text)[N]) {
+    text[N - 1] = 0;
+}
+
+void TerminateTexts(PRIVATE_DEVMODE& priv) {
+    TerminateText(priv.Watermark.Name);
+    TerminateText(priv.Watermark.FaceName);
+    TerminateText(priv.Watermark.Text);
+    TerminateText(priv.OverlayPath);
+    TerminateText(priv.SettingsName);
+}
+
+}  // namespace
+
 BOOL MergeDevmode(SettingsRecord* record, const DEVMODEW* caller) {
     if (caller == nullptr) return TRUE;
     std::unique_ptr<SettingsRecord> work(new (std::nothrow) SettingsRecord(*record));
     if (!work) return FALSE;
     if (ConvertDevmode(caller, &work->dm) <= 0) return FALSE;
-    if (HasPrivateSignature(work->priv)) record->priv = work->priv;
+    if (HasPrivateSignature(work->priv)) {
+        record->priv = work->priv;
+        TerminateTexts(record->priv);
+    }
 
     const DEVMODEW& in = work->dm;
     DEVMODEW& dm = record->dm;

@@ -203,6 +203,29 @@ TEST_F(SettingsRecordTest, MergeTakesThePrivatePartOnlyWithItsSignature) {
     EXPECT_EQ(r.priv.Density, 6);
 }
 
+TEST_F(SettingsRecordTest, MergeEndsEveryTextOfThePrivatePartInsideItsField) {
+    SettingsRecord r = Defaults();
+    Caller in;
+    auto* priv = reinterpret_cast<render::PRIVATE_DEVMODE*>(in.bytes.data() + 220);
+    // Every byte of the private part non-zero: no text has a terminator.
+    std::memset(priv, 0x41, sizeof *priv);
+    std::memcpy(priv->Signature, "PRIV", 4);
+    priv->Density = 6;
+    ASSERT_TRUE(render::MergeDevmode(&r, &in.dm()));
+    const auto ends = [](const WCHAR* text, size_t n) { return std::char_traits<char16_t>::length(text) < n; };
+    EXPECT_TRUE(ends(r.priv.Watermark.Name, 32));
+    EXPECT_TRUE(ends(r.priv.Watermark.FaceName, 34));
+    EXPECT_TRUE(ends(r.priv.Watermark.Text, 32));
+    EXPECT_TRUE(ends(r.priv.OverlayPath, 264));
+    EXPECT_TRUE(ends(r.priv.SettingsName, 32));
+    // The layout is kept: the text keeps all units but its last, the fields
+    // after each text are as the caller gave them.
+    EXPECT_EQ(std::char_traits<char16_t>::length(r.priv.Watermark.FaceName), 33u);
+    EXPECT_EQ(r.priv.Watermark.PointSize, 0x4141);
+    EXPECT_EQ(r.priv.Density, 6);
+    EXPECT_EQ(r.priv.PagesPerSheet, 0x41414141);
+}
+
 TEST_F(SettingsRecordTest, ConvertsAnOlderRecordAndKeepsItsPrivateBytes) {
     Caller old(212, 880);
     old.dm().dmSpecVersion = 0x400;
