@@ -7,8 +7,9 @@
 // through the root's spooler service; printblank lists the queue and its job
 // and waits (up to 30 s) until the job has left the queue, so that with the
 // simulated device serving the root "mfpsim ctl printed" then shows what the
-// printer decoded. A job that the spooler reports in error (the port refuses
-// it; the spooler keeps retrying) ends printblank at once with exit status 1.
+// printer decoded. A job that the spooler keeps reporting in error for 5 s
+// (the port refuses it; the spooler keeps retrying) ends printblank with exit
+// status 1.
 // On a direct queue the port's refusal already fails the job's writes.
 #include <chrono>
 #include <cstdio>
@@ -35,7 +36,7 @@ std::vector<JOB_INFO_1W> Jobs(HANDLE printer, std::vector<BYTE>& buffer) {
 }
 
 // Prints the queue and its jobs, then waits until the queue is empty or the
-// job `jobId` is in error.
+// job `jobId` stays in error.
 bool ShowQueueUntilEmpty(std::u16string name, DWORD jobId) {
     HANDLE printer = nullptr;
     if (!OpenPrinterW(name.data(), &printer, nullptr)) return false;
@@ -51,11 +52,19 @@ bool ShowQueueUntilEmpty(std::u16string name, DWORD jobId) {
         std::printf("printblank: job %u \"%s\" %s, %u page(s), status 0x%x\n", job.JobId,
                     plat::WideToUtf8(job.pDocument).c_str(), plat::WideToUtf8(job.pDatatype).c_str(), job.TotalPages,
                     job.Status);
+    // The spooler retries a job its port refused; a port that is busy or off
+    // for a moment lets the job through on a later try, so only a job that
+    // stays in error for kErrorPolls in a row ends the wait.
+    constexpr int kErrorPolls = 100;  // 5 s
     bool empty = false, error = false;
+    int errorPolls = 0;
     for (int i = 0; i < 600 && !error; ++i) {
         const auto jobs = Jobs(printer, buffer);
         if ((empty = jobs.empty())) break;
-        for (const auto& job : jobs) error = error || (job.JobId == jobId && (job.Status & JOB_STATUS_ERROR) != 0);
+        bool inError = false;
+        for (const auto& job : jobs) inError = inError || (job.JobId == jobId && (job.Status & JOB_STATUS_ERROR) != 0);
+        errorPolls = inError ? errorPolls + 1 : 0;
+        error = errorPolls >= kErrorPolls;
         if (!error) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     if (error)
