@@ -130,10 +130,14 @@ TEST_F(VeltoScanKeyTest, ScanKeyOpensTheDialogOnTheDocumentApplication) {
         EXPECT_TRUE(IsWindowVisible(dialog));
         EXPECT_NE(DialogTrace().find("  1 Email\n"), std::string::npos);
 
-        // The panel is ended here, not asked to quit: a quit request while the
-        // dialog that the key opened is showing is not always carried out yet
-        // (the quit itself is tested where no dialog is open).
-        panel_->Kill();
+        // A quit request that arrives while the panel still shows itself after
+        // its start is not always carried out yet: quit once it is back in
+        // the tray.
+        const HWND panel = FindWindowA("TLogoForm", "Velto");
+        ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(panel); }));
+        const pid_t quit = mfptest::Spawn(program_.string(), {"0"});
+        EXPECT_EQ(mfptest::WaitPid(quit), 0);
+        EXPECT_EQ(panel_->Wait(20000), 0);
         panel_.reset();
     }
 }
