@@ -24,7 +24,9 @@ void QueryValues(HKEY key, const std::vector<std::string>& names, DWORD bufferSi
         DWORD type = 0, size = 0;
         if (RegQueryValueExA(key, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) continue;
         // Exactly the size the caller chose; the answer must stay inside it.
-        std::vector<BYTE> data(bufferSize);
+        // One spare byte keeps the buffer from being null at size 0, which
+        // would ask for the size alone.
+        std::vector<BYTE> data(bufferSize + 1);
         DWORD got = bufferSize;
         const LONG r = RegQueryValueExA(key, name.c_str(), nullptr, &type, data.data(), &got);
         if (r == ERROR_SUCCESS && got > bufferSize) __builtin_trap();
