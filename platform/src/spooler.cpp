@@ -88,14 +88,6 @@ bool Simple(HANDLE printer, wire::Op op) {
     return p && p->Call(wire::Writer(op));
 }
 
-template <typename Char>
-std::basic_string<Char> Out(const std::string& utf8) {
-    if constexpr (sizeof(Char) == 1)
-        return Utf8ToAnsi(utf8);
-    else
-        return Utf8ToWide(utf8);
-}
-
 template <typename Record, typename Char>
 BOOL PackJobs(const std::vector<JobView>& jobs, LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned) {
     return PackRecordsWith<Record, Char>(

@@ -11,14 +11,6 @@ using namespace plat::spool;
 
 namespace {
 
-template <typename Char>
-std::basic_string<Char> Out(const std::string& utf8) {
-    if constexpr (sizeof(Char) == 1)
-        return Utf8ToAnsi(utf8);
-    else
-        return Utf8ToWide(utf8);
-}
-
 template <typename Info2, typename Info5, typename Char>
 BOOL Pack(const std::vector<wire::PrinterRecord>& list, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
           LPDWORD returned) {

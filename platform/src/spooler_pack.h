@@ -7,10 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "win/codepage.h"
 #include "win/error.h"
 #include "win/types.h"
 
 namespace plat::spool {
+
+// A text of the service (UTF-8) as a caller's record holds it: in the system
+// code page for the A calls, UTF-16 for the W calls.
+template <typename Char>
+std::basic_string<Char> Out(const std::string& utf8) {
+    if constexpr (sizeof(Char) == 1)
+        return Utf8ToAnsi(utf8);
+    else
+        return Utf8ToWide(utf8);
+}
 
 // Lays out `count` records of type Record, each with the texts that texts(i)
 // gives (std::basic_string<Char>: system code page or UTF-16), the bytes
