@@ -136,7 +136,7 @@ void PrintJob(QueueState& s, std::unique_lock<std::mutex>& lock, PortChain& port
         job->error = !started;
         if (!started) Pause(s, lock, retry);
     }
-    std::vector<BYTE> buffer(64 * 1024);
+    std::vector<BYTE> buffer(1024 * 1024);
     std::uint64_t offset = job->printed;
     DWORD have = 0, at = 0;  // bytes in buffer, bytes of it taken
     while (started && !job->cancelled && !job->restart) {

@@ -232,13 +232,23 @@ bool SendPacket(int fd, std::string_view data) {
 }
 
 std::optional<std::string> ReceivePacket(int fd) {
-    std::string buffer(kMaxPacket, '\0');
+    // The next packet's length first, so that a small answer does not cost a
+    // buffer of the largest packet's size.
     ssize_t n;
+    do {
+        n = ::recv(fd, nullptr, 0, MSG_PEEK | MSG_TRUNC);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) return std::nullopt;
+    if (static_cast<std::size_t>(n) > kMaxPacket) {
+        // Too large for any request or answer: taken off the socket unread.
+        ::recv(fd, nullptr, 0, MSG_TRUNC);
+        return std::nullopt;
+    }
+    std::string buffer(static_cast<std::size_t>(n), '\0');
     do {
         n = ::recv(fd, buffer.data(), buffer.size(), MSG_TRUNC);
     } while (n < 0 && errno == EINTR);
-    if (n <= 0 || static_cast<std::size_t>(n) > buffer.size()) return std::nullopt;
-    buffer.resize(static_cast<std::size_t>(n));
+    if (n <= 0 || static_cast<std::size_t>(n) != buffer.size()) return std::nullopt;
     return buffer;
 }
 
