@@ -18,6 +18,7 @@
 #include "spooler_service_wire.h"
 #include "win/codepage.h"
 #include "win/error.h"
+#include "win/registry.h"
 #include "win/root.h"
 #include "win/spooler.h"
 
@@ -333,7 +334,19 @@ Writer Handle(Session& s, std::uint8_t op, Reader& in) {
             t.monitors.push_back(m);
             return 0;
         });
-        return error != 0 ? Fail(error) : Ok();
+        if (error != 0) return Fail(error);
+        // The monitor's own key, which InitializeMonitorEx is given as its
+        // registry root, with the library it was added with.
+        HKEY key = nullptr;
+        const std::string path = "SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\" + Utf8ToAnsi(m.name);
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr) == ERROR_SUCCESS) {
+            const std::string library = Utf8ToAnsi(m.library);
+            RegSetValueExA(key, "Driver", 0, REG_SZ, reinterpret_cast<const BYTE*>(library.c_str()),
+                           static_cast<DWORD>(library.size() + 1));
+            RegCloseKey(key);
+        }
+        return Ok();
     }
     case kWaitPrinted: {
         const DWORD ms = std::min<DWORD>(in.U32(), 60000);

@@ -415,6 +415,18 @@ TEST_F(SpoolerService, ALanguageMonitorPassesTheJobOnWhateverItAnswers) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
     MONITOR_INFO_2W info{monitor.data(), nullptr, library.data()};
     ASSERT_TRUE(AddMonitorW(nullptr, 2, reinterpret_cast<LPBYTE>(&info)));
+    {
+        // The monitor's registry root exists and names its library.
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Test Monitor",
+                                0, KEY_READ, &key),
+                  ERROR_SUCCESS);
+        char value[64] = {};
+        DWORD size = sizeof value, type = 0;
+        EXPECT_EQ(RegQueryValueExA(key, "Driver", nullptr, &type, reinterpret_cast<BYTE*>(value), &size), ERROR_SUCCESS);
+        EXPECT_STREQ(value, "SpoolTestMon.dll");
+        RegCloseKey(key);
+    }
     std::u16string driver = u"Test Driver", path = u"DV47K2DR.DLL", raw = u"RAW";
     std::u16string dependents(u"DV47K2RC.DLL\0dv47k2ui.dll\0\0", 27);
     DRIVER_INFO_3W d{3, driver.data(), nullptr, path.data(), path.data(), path.data(), nullptr,
