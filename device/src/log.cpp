@@ -68,12 +68,17 @@ void CommandLog::Add(LogEntry entry) {
     if (entry.reply.size() > kLogDataCap) entry.reply.resize(kLogDataCap);
     std::lock_guard lock(mutex_);
     entry.seq = next_++;
+    kept_ += Bytes(entry);
     entries_.push_back(std::move(entry));
+    while (kept_ > totalCap_ && entries_.size() > 1) {
+        kept_ -= Bytes(entries_.front());
+        entries_.pop_front();
+    }
 }
 
 std::vector<LogEntry> CommandLog::Entries() const {
     std::lock_guard lock(mutex_);
-    return entries_;
+    return {entries_.begin(), entries_.end()};
 }
 
 std::vector<LogEntry> CommandLog::EntriesAfter(std::uint64_t after) const {
@@ -87,6 +92,7 @@ std::vector<LogEntry> CommandLog::EntriesAfter(std::uint64_t after) const {
 void CommandLog::Clear() {
     std::lock_guard lock(mutex_);
     entries_.clear();
+    kept_ = 0;
 }
 
 }  // namespace mfpsim

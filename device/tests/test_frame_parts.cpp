@@ -101,3 +101,34 @@ TEST(HandlerTable, HandlerFilesMayNotClaimTheSameKeyButTestsMayReplace) {
 }
 
 }  // namespace
+
+namespace {
+
+// The log drops its oldest entries once the kept bytes pass its cap; the
+// sequence numbers go on, and an entry larger than the cap is still kept.
+TEST(CommandLog, KeepsTheNewestEntriesWithinItsCap) {
+    mfpsim::CommandLog log(1000);
+    for (int i = 0; i < 5; ++i) {
+        mfpsim::LogEntry e;
+        e.kind = mfpsim::LogKind::Write;
+        e.data.assign(300, static_cast<std::uint8_t>(i));
+        log.Add(std::move(e));
+    }
+    auto kept = log.Entries();
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept.front().seq, 3u);
+    EXPECT_EQ(kept.back().seq, 5u);
+    EXPECT_EQ(kept.back().data.front(), 4);
+    EXPECT_EQ(log.EntriesAfter(4).size(), 1u);
+
+    mfpsim::LogEntry big;
+    big.kind = mfpsim::LogKind::Write;
+    big.data.assign(5000, 0xAB);
+    log.Add(std::move(big));
+    kept = log.Entries();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].seq, 6u);
+    EXPECT_EQ(kept[0].length, 5000u);
+}
+
+}  // namespace

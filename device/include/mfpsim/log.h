@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <span>
 #include <string>
@@ -29,6 +30,9 @@ std::string_view LogKindName(LogKind kind);
 
 // Each entry keeps at most this many bytes; length keeps the true count.
 inline constexpr std::size_t kLogDataCap = 64 * 1024;
+// The bytes all kept entries may hold together; beyond it the oldest entries
+// go, so a device that runs for long does not grow without bound.
+inline constexpr std::size_t kLogTotalCap = 256u * 1024 * 1024;
 
 struct LogEntry {
     std::uint64_t seq = 0;
@@ -49,8 +53,11 @@ std::string FormatLogEntry(const LogEntry& entry);
 // Thread-safe; the device owns one.
 class CommandLog {
 public:
+    explicit CommandLog(std::size_t totalCap = kLogTotalCap) : totalCap_(totalCap) {}
     // Fills seq, truncates data to kLogDataCap (length keeps the real size
-    // when it is 0 on entry) and stores the entry.
+    // when it is 0 on entry) and stores the entry, dropping the oldest
+    // entries while the kept bytes exceed the total cap (the newest entry
+    // always stays).
     void Add(LogEntry entry);
     std::vector<LogEntry> Entries() const;
     // Entries with seq > after.
@@ -58,8 +65,12 @@ public:
     void Clear();
 
 private:
+    static std::size_t Bytes(const LogEntry& e) { return e.data.size() + e.reply.size() + e.text.size(); }
+
     mutable std::mutex mutex_;
-    std::vector<LogEntry> entries_;
+    const std::size_t totalCap_;
+    std::deque<LogEntry> entries_;
+    std::size_t kept_ = 0;  // Bytes() of the kept entries
     std::uint64_t next_ = 1;
 };
 
