@@ -185,4 +185,6 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
     return nullptr;
 }
 
+BOOL WINAPI DisableThreadLibraryCalls(HMODULE) { return TRUE; }
+
 }
