@@ -9,16 +9,6 @@
 
 namespace langmon {
 
-// Starts the status monitor from its command line; answers as WinExec does
-// (32 or more once started, below 32 when it cannot start).
-class StatusMonitorStarter {
-public:
-    virtual ~StatusMonitorStarter() = default;
-    virtual UINT Start(const std::string& commandLine, UINT show) = 0;
-};
-// Replaces the starter (tests); null puts the real one back.
-void SetStatusMonitorStarter(StatusMonitorStarter* starter);
-
 // The window when it exists; otherwise starts the status monitor hidden
 // with the job's command line and looks once more without waiting. TRUE
 // when the window existed or the start succeeded; *window is what this call

@@ -1,7 +1,7 @@
 // statmon-standin: stands in for the status monitor program in the language
 // monitor's tests. It publishes a window with the status monitor's class and
 // title, appends its command line to $PLATFORM_ROOT/standin.log (one line
-// "start", then one line per argument), and ends at WM_LM2SM_CLOSE with
+// "start <pid>", then one line per argument), and ends at WM_LM2SM_CLOSE with
 // wParam 102, or after 60 seconds. With the file $PLATFORM_ROOT/standin.deaf
 // present (or the argument --deaf) it ignores WM_LM2SM_CLOSE.
 #include <chrono>
@@ -12,6 +12,8 @@
 #include <mutex>
 #include <string>
 
+#include <unistd.h>
+
 #include "status_link.h"
 #include "win/root.h"
 #include "win/window.h"
@@ -21,7 +23,7 @@ int main(int argc, char** argv) {
     bool deaf = std::filesystem::exists(root / "standin.deaf");
     {
         std::ofstream log(root / "standin.log", std::ios::app);
-        log << "start\n";
+        log << "start " << ::getpid() << '\n';
         for (int i = 0; i < argc; ++i) {
             log << argv[i] << '\n';
             if (i > 0 && std::string(argv[i]) == "--deaf") deaf = true;
