@@ -12,6 +12,7 @@
 #include "slot_harness.h"
 #include "win/error.h"
 #include "win/memory.h"
+#include "win/module.h"
 #include "win/spooler.h"
 
 namespace {
@@ -43,6 +44,30 @@ TEST(LanguageMonitorTable, RefusesAnEmptyRegistryRootAndFillsOnlyItsOwnSlots) {
         const bool own = (slot >= 3 && slot <= 8) || slot == 12;
         EXPECT_EQ(slots[i] != nullptr, own) << "slot " << slot;
     }
+}
+
+// The built library as the spooler loads it: its two exports.
+TEST(LanguageMonitorLibrary, ExportsItsEntryAndInitializeMonitorEx) {
+    mfptest::TempRoot root_;
+    HMODULE module = LoadLibraryA("RT552CLM.DLL");
+    ASSERT_NE(module, nullptr) << GetLastError();
+    auto init = reinterpret_cast<InitializeMonitorExFunction>(GetProcAddress(module, "InitializeMonitorEx"));
+    ASSERT_NE(init, nullptr);
+    EXPECT_NE(GetProcAddress(module, "DllEntryPoint"), nullptr);
+    MONITOR table{};
+    std::u16string empty, root = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\RT552C Language Monitor";
+    EXPECT_FALSE(init(empty.data(), &table));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    ASSERT_TRUE(init(root.data(), &table));
+    EXPECT_NE(table.pfnOpenPortEx, nullptr);
+    EXPECT_EQ(table.pfnOpenPort, nullptr);
+    // The lock its attach entry made serves a port at once.
+    FakePortMonitor fake;
+    std::u16string port = u"USB001";
+    HANDLE h = nullptr;
+    ASSERT_TRUE(table.pfnOpenPortEx(port.data(), nullptr, &h, fake.Table()));
+    EXPECT_TRUE(table.pfnClosePort(h));
+    FreeLibrary(module);
 }
 
 TEST_F(SlotHarness, OpenPortExNeedsEveryPortSlotButEndDocPort) {
