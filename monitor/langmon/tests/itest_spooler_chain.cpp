@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <sstream>
 
@@ -25,6 +26,7 @@ namespace fs = std::filesystem;
 // whose driver names it.
 void InstallMonitorQueues(const mfptest::TempRoot& root) {
     fs::create_directories(root.c() / "windows" / "system32");
+    fs::create_directories(root.c() / "windows" / "system");
     fs::copy_file(mfptest::BinDir() / "libRT552CLM.so", root.c() / "windows" / "system32" / "libRT552CLM.so");
     std::u16string monitor = u"RT552C Language Monitor", library = u"RT552CLM.DLL";
     MONITOR_INFO_2W info{monitor.data(), nullptr, library.data()};
@@ -129,6 +131,28 @@ TEST(LanguageMonitorChain, JobsOnTwoPortsRunOneAfterTheOtherAndArriveWhole) {
     const std::string name = ini["printer information"]["printername"];
     EXPECT_TRUE(name == "004D-006F-006E-0020-0055-0053-0042-0000" || name == "004D-006F-006E-0020-004C-0050-0054-0000")
         << name;
+}
+
+// On Windows 9x the spooler hands the monitor 8-bit names: the port is still
+// known as USB, the printer name takes the 9x form, the exchange file lies in
+// the system folder, and the job reaches the device.
+TEST(LanguageMonitorChain, OnWindows9xTheNamesAreEightBitText) {
+    mfptest::TempRoot root;
+    std::ofstream(root.path() / "platform.conf") << "version=4.10\n";
+    InstallMonitorQueues(root);
+    if (HasFatalFailure()) return;
+    const auto job = mfpsimtest::MakePrintJob(1);
+    ASSERT_FALSE(job.empty());
+    mfpsimtest::Server device({"--lpt", "1"});
+    ASSERT_TRUE(device.Ready()) << device.Errors();
+    EXPECT_TRUE(PrintRaw("Mon USB", job));
+    ASSERT_TRUE(plat::test::WaitForIdleSpooler(60000));
+    const std::string printed = mfpsimtest::Run("mfpsim", {"ctl", "printed"}).out;
+    EXPECT_NE(printed.find("job: 1 page(s)"), std::string::npos) << printed;
+    EXPECT_FALSE(fs::exists(root.c() / "windows" / "system32" / "RT552CSM.dat"));
+    auto ini = langmontest::ReadIni(root.c() / "windows" / "system" / "RT552CSM.dat");
+    EXPECT_EQ(ini["printer information"]["printername"], "4D-6F-6E-20-55-53-42-00");
+    EXPECT_EQ(ini["job information"]["lmrun"], "0");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "exchange_file_reader.h"
 #include "fake_port_monitor.h"
@@ -12,6 +13,7 @@
 #include "job_state.h"
 #include "slots.h"
 #include "temp_root.h"
+#include "win/profile.h"
 #include "win/system.h"
 
 namespace {
@@ -121,6 +123,35 @@ TEST(JobStart, TheStateTableAndTheJobStateStartAfresh) {
     EXPECT_EQ(job.tempFile, "C:\\WINDOWS\\temp\\DV47K2temp.dat");
     ASSERT_TRUE(lm.pfnEndDocPort(h));
     EXPECT_TRUE(lm.pfnClosePort(h));
+}
+
+// The temp file the stream tracking makes: removed at the job's end unless
+// [File Event] KeepTempFile is set, and in any case at the next job's start.
+TEST(JobStart, TheTempFileGoesAtTheEndUnlessItIsKept) {
+    mfptest::TempRoot root;
+    langmontest::FakePortMonitor fake;
+    MONITOR lm{};
+    std::u16string key = u"Monitors\\RT552C", port = u"FILE:", printer = u"AB", doc = u"AB";
+    ASSERT_TRUE(langmon::InitializeMonitor(key.data(), &lm));
+    HANDLE h = nullptr;
+    ASSERT_TRUE(lm.pfnOpenPortEx(port.data(), printer.data(), &h, fake.Table()));
+    const fs::path temp = root.c() / "windows" / "temp" / "DV47K2temp.dat";
+    const fs::path file = root.c() / "windows" / "system32" / "RT552CSM.dat";
+    for (const char* keep : {"0", "1"}) {
+        DOC_INFO_2W info{doc.data(), nullptr, nullptr, 0, 1};
+        ASSERT_TRUE(lm.pfnStartDocPort(h, printer.data(), 1, 2, reinterpret_cast<LPBYTE>(&info)));
+        fs::create_directories(temp.parent_path());
+        std::ofstream(temp) << "held";
+        WritePrivateProfileStringA("File Event", "KeepTempFile", keep, "C:\\WINDOWS\\system32\\RT552CSM.dat");
+        ASSERT_TRUE(lm.pfnEndDocPort(h));
+        EXPECT_EQ(fs::exists(temp), std::string(keep) == "1") << keep;
+    }
+    DOC_INFO_2W info{doc.data(), nullptr, nullptr, 0, 2};
+    ASSERT_TRUE(lm.pfnStartDocPort(h, printer.data(), 2, 2, reinterpret_cast<LPBYTE>(&info)));
+    EXPECT_FALSE(fs::exists(temp));
+    ASSERT_TRUE(lm.pfnEndDocPort(h));
+    EXPECT_TRUE(lm.pfnClosePort(h));
+    EXPECT_TRUE(fs::exists(file));
 }
 
 }  // namespace
