@@ -54,7 +54,28 @@ echo "scanned page: $PLATFORM_ROOT/page.pgm ($(head -c 20 "$PLATFORM_ROOT/page.p
 # service to the simulated printer: the queue and its job, and what the
 # printer decoded from it.
 "$BIN/velto-install-root" >/dev/null
-"$BIN/printblank" "TESSARO ZR640"
+# The queue's driver names the language monitor, which publishes the job in
+# the status exchange file. The device takes 16 bytes a write and refuses
+# writes for the first 1.5 s, so the job is still being sent when the file's
+# job, printer status and printer sections are shown; then again after it.
+exchange_file="$PLATFORM_ROOT/c/windows/system32/RT552CSM.dat"
+show_exchange_file() {
+  echo "RT552CSM.dat $1:"
+  awk '/^\[/ { keep = ($0 ~ /^\[(Job Information|LM Printer Status|Printer Information)\]/) }
+       keep { sub(/\r$/, ""); print "  " $0 }' "$exchange_file"
+}
+"$BIN/mfpsim" ctl printer pace 16 >/dev/null
+"$BIN/mfpsim" ctl printer busy 1500 >/dev/null
+"$BIN/printblank" "TESSARO ZR640" &
+PRINTBLANK_PID=$!
+for _ in $(seq 100); do
+  grep -qi '^LMRun=1' "$exchange_file" 2>/dev/null && break
+  sleep 0.05
+done
+show_exchange_file "while the job is sent"
+wait "$PRINTBLANK_PID"
+"$BIN/mfpsim" ctl printer pace 0 >/dev/null
+show_exchange_file "after the job"
 "$BIN/mfpsim" ctl printed
 # A text page and a grey photograph through the printer device context and
 # the driver on the installed queue; each page the printer decoded is

@@ -1,5 +1,5 @@
 // The installer's printer side against the root's spooler service: driver
-// files, driver, the queue with its attributes and default settings record,
+// files, the language monitor, driver, the queue with its attributes and default settings record,
 // PRINTER_NAME, and the removal tool's silent mode taking the queue away.
 #include <gtest/gtest.h>
 
@@ -28,6 +28,8 @@ TEST(InstallPrinter, InstallsTheQueueThatTheRemovalToolTakesAway) {
     const auto drivers = root.c() / "windows" / "system32" / "spool" / "drivers" / "w32x86" / "3";
     EXPECT_TRUE(std::filesystem::exists(drivers / "libDV47K2DR.so"));
     EXPECT_TRUE(std::filesystem::exists(drivers / "libDV47K2RC.so"));
+    // The language monitor in the system folder, named by the driver.
+    EXPECT_TRUE(std::filesystem::exists(root.c() / "windows" / "system32" / "libRT552CLM.so"));
 
     std::string name = veltoinstall::kPrinterName;
     HANDLE printer = nullptr;
@@ -43,6 +45,10 @@ TEST(InstallPrinter, InstallsTheQueueThatTheRemovalToolTakesAway) {
     ASSERT_NE(info->pDevMode, nullptr);
     EXPECT_EQ(std::u16string(info->pDevMode->dmDeviceName), u"TESSARO ZR640");
     EXPECT_GT(info->pDevMode->dmDriverExtra, 0);
+    ASSERT_TRUE(GetPrinterDriverW(printer, nullptr, 3, buffer, sizeof buffer, &needed));
+    const auto* driver = reinterpret_cast<const DRIVER_INFO_3W*>(buffer);
+    ASSERT_NE(driver->pMonitorName, nullptr);
+    EXPECT_EQ(std::u16string(driver->pMonitorName), u"RT552C Language Monitor");
     ClosePrinter(printer);
     EXPECT_EQ(LocalPrinters(), 1u);
 

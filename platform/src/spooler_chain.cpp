@@ -8,10 +8,30 @@
 #include "win/error.h"
 #include "win/module.h"
 #include "win/monitor.h"
+#include "win/system.h"
 
 namespace plat::spool {
 
 namespace {
+
+// A port or printer name as the spooler of the reported family hands it to
+// a monitor: UTF-16, or on Windows 9x 8-bit text in the system code page
+// behind the same pointer type (two zero bytes end either form).
+struct MonitorName {
+    explicit MonitorName(const std::string& utf8) {
+        if (ReportedVersion().platformId == VER_PLATFORM_WIN32_WINDOWS) {
+            narrow = Utf8ToAnsi(utf8);
+            narrow.append(2, '\0');
+            ptr = reinterpret_cast<LPWSTR>(narrow.data());
+        } else {
+            wide = Utf8ToWide(utf8);
+            ptr = wide.data();
+        }
+    }
+    std::string narrow;
+    std::u16string wide;
+    LPWSTR ptr = nullptr;
+};
 
 // A language monitor's port: every call goes through the monitor's table,
 // which forwards to the port monitor's table it got at OpenPortEx.
@@ -22,9 +42,10 @@ public:
         if (table_.pfnClosePort != nullptr) table_.pfnClosePort(handle_);
     }
     BOOL StartDoc(const std::string& printer, DWORD jobId, const std::string& document) override {
-        std::u16string p = Utf8ToWide(printer), d = Utf8ToWide(document), type = u"RAW";
+        MonitorName p(printer);
+        std::u16string d = Utf8ToWide(document), type = u"RAW";
         DOC_INFO_2W info{d.data(), nullptr, type.data(), 0, jobId};
-        return table_.pfnStartDocPort(handle_, p.data(), jobId, 2, reinterpret_cast<LPBYTE>(&info));
+        return table_.pfnStartDocPort(handle_, p.ptr, jobId, 2, reinterpret_cast<LPBYTE>(&info));
     }
     BOOL Write(const BYTE* data, DWORD count, DWORD* taken) override {
         return table_.pfnWritePort(handle_, const_cast<BYTE*>(data), count, taken);
@@ -111,9 +132,9 @@ std::shared_ptr<PortChain> OpenChain(const std::string& port, const std::string&
     } else {
         const MONITOR* table = LoadMonitor(*monitor);
         if (table == nullptr) return nullptr;
-        std::u16string p = Utf8ToWide(port), q = Utf8ToWide(printer);
+        MonitorName p(port), q(printer);
         HANDLE handle = nullptr;
-        if (!table->pfnOpenPortEx(p.data(), q.data(), &handle, PortMonitorTable())) return nullptr;
+        if (!table->pfnOpenPortEx(p.ptr, q.ptr, &handle, PortMonitorTable())) return nullptr;
         chain = std::make_shared<MonitorPort>(*table, handle);
     }
     if (chain) g_ports.push_back({port, monitorName, chain});

@@ -15,6 +15,7 @@
 #include "win/monitor.h"
 #include "win/paths.h"
 #include "win/spooler.h"
+#include "win/system.h"
 
 namespace plat::spool {
 
@@ -204,12 +205,20 @@ Port* PortOf(HANDLE h) {
 
 std::string Name(LPCWSTR s) { return s == nullptr ? std::string() : WideToUtf8(std::u16string_view(s)); }
 
+// A port or printer name from a monitor: 8-bit text on Windows 9x, as the
+// spooler passed it (spooler_chain.cpp), else UTF-16.
+std::string MonitorName(LPCWSTR s) {
+    if (s == nullptr) return {};
+    if (ReportedVersion().platformId == VER_PLATFORM_WIN32_WINDOWS) return AnsiToUtf8(reinterpret_cast<const char*>(s));
+    return Name(s);
+}
+
 BOOL WINAPI OpenPortSlot(LPWSTR name, PHANDLE port) {
     if (port == nullptr || name == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    *port = OpenBuiltinPort(Name(name)).release();
+    *port = OpenBuiltinPort(MonitorName(name)).release();
     return *port != nullptr;
 }
 
@@ -222,7 +231,7 @@ BOOL WINAPI StartDocPortSlot(HANDLE port, LPWSTR printerName, DWORD jobId, DWORD
     }
     // DOC_INFO_1 and DOC_INFO_2 both begin with the document name.
     const auto* name = docInfo != nullptr ? *reinterpret_cast<LPWSTR*>(docInfo) : nullptr;
-    return p->StartDoc(Name(printerName), jobId, Name(name));
+    return p->StartDoc(MonitorName(printerName), jobId, Name(name));
 }
 
 BOOL WINAPI WritePortSlot(HANDLE port, LPBYTE buffer, DWORD count, LPDWORD written) {

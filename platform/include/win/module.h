@@ -43,6 +43,9 @@ BOOL WINAPI FreeLibrary(HMODULE module);
 FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name);
 // A loaded module by name, without taking a reference; null is the program.
 HMODULE WINAPI GetModuleHandleA(LPCSTR name);
+// Thread attach and detach notifications are never sent, so there is
+// nothing to turn off: TRUE.
+BOOL WINAPI DisableThreadLibraryCalls(HMODULE module);
 }
 
 namespace plat {

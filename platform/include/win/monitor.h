@@ -6,7 +6,11 @@
 // when a queue's driver names one, calls its InitializeMonitorEx with the
 // monitor's registry key, opens each port once through its OpenPortEx (port
 // name, printer name, the out handle and the port monitor's own table) and
-// starts each document with its StartDocPort at level 2.
+// starts each document with its StartDocPort at level 2. Port and printer
+// names are UTF-16, or on Windows 9x (reported version 4.10 or 4.90) 8-bit
+// text in the system code page behind the same pointer type, as the port
+// monitor's OpenPort and StartDocPort take them too; the document record's
+// texts are UTF-16 on both.
 #pragma once
 
 #include "win/types.h"
