@@ -88,10 +88,13 @@ protected:
         return r;
     }
 
-    // Bands of about a third of the page, so pages cross bands and chunks.
+    // Bands of about a third of the page, so pages cross bands and chunks
+    // (a page of its own: bands of one block, as its stripes must be whole).
     static void SplitBands(render::DeviceRecord& r) {
         r.flags &= ~render::kFlagOneBand;
-        if (r.bandLayout & render::kLayoutTurned) {
+        if (r.pagesPerSheet <= 1) {
+            if (!(r.bandLayout & render::kLayoutTurned)) r.bandHeight = std::min(r.bandHeight, r.linesPerBlock);
+        } else if (r.bandLayout & render::kLayoutTurned) {
             const DWORD third = std::max<DWORD>(32, static_cast<DWORD>(r.geometry.printableWidth) / 3 / 32 * 32);
             r.bandWidth = std::min(r.bandWidth, third);
         } else {
@@ -193,6 +196,46 @@ TEST_F(NupTest, OrderTablesPlacePagesOnFrontAndBackSheets) {
                         EXPECT_EQ(report.pages[sheet].dotCount, report.pages[sheet].decodedBlack);
                     }
                 }
+}
+
+// Partly filled sheets of turned (landscape) pages, where four pages in the
+// first order are composed a row at a time: the missing pages' slots are white.
+TEST_F(NupTest, PartialSheetsOfTurnedPages) {
+    const struct {
+        DWORD n, order;
+        LONG pages;
+    } cases[] = {{4, 1, 1}, {4, 1, 2}, {4, 1, 3}, {4, 2, 3}, {9, 1, 5}, {9, 4, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.n << " up, order " << c.order << ", " << c.pages << " pages");
+        auto& r = BuildJob([&](render::SettingsRecord& s) {
+            s.priv.PagesPerSheet = static_cast<LONG>(c.n);
+            s.priv.NupOrder = static_cast<LONG>(c.order);
+            s.dm.dmOrientation = DMORIENT_LANDSCAPE;
+        });
+        const auto report = PrintJob(r, c.pages);
+        ASSERT_EQ(report.pages.size(), 1u);
+        std::vector<LONG> expected;
+        for (int page : render::NupOrderTable(c.n, true, false, c.order)) expected.push_back(page < c.pages ? page + 1 : 0);
+        const DWORD across = c.n == 9 ? 3 : 2;
+        EXPECT_EQ(Marks(r, report.pages[0], across, across), expected);
+        const auto [w, h] = SlotSize(r);
+        EXPECT_EQ(report.pages[0].rasterHeight, across * h) << "a whole sheet's lines";
+    }
+}
+
+// A 2 x 2 poster of two pages: eight pages in order, each page's mark on its
+// first tile.
+TEST_F(NupTest, PosterOfTwoPagesGivesEightTilesInOrder) {
+    auto& r = BuildJob([](render::SettingsRecord& s) { s.priv.Poster = 1; });
+    const auto report = PrintJob(r, 2);
+    ASSERT_EQ(report.pages.size(), 8u);
+    std::vector<LONG> marks;
+    for (size_t i = 0; i < 8; ++i) {
+        const auto& p = report.pages[i];
+        EXPECT_EQ(p.pageNumber, i + 1);
+        marks.push_back(MarkIn(p, {0, 0, p.paddedWidth, std::min<DWORD>(p.rasterHeight, 200)}));
+    }
+    EXPECT_EQ(marks, (std::vector<LONG>{1, 0, 0, 0, 2, 0, 0, 0}));
 }
 
 // The edge case of nine pages: order 3, short-edge duplex, pages 10-18.
