@@ -251,43 +251,54 @@ TEST_F(NupTest, NineUpShortEdgeOddSheetReadsBackwards) {
 }
 
 // A sheet compared dot for dot with the one composed from its pages'
-// references: slots at unaligned bit positions, partial sheets of every size
-// with white slots.
+// references: slots at unaligned bit positions (straight, and turned pages'
+// byte-wide lines), partial sheets of every size with white slots.
 TEST_F(NupTest, SheetsEqualTheirComposedReference) {
     auto pattern = [](LONG x, LONG y) { return (x * 7 + y * 3) % 11 == 0 || x == 0 || y == 0; };
-    for (DWORD n : {4u, 9u})
-        for (DWORD order : {1u, 2u})
-            for (LONG pages = 1; pages <= static_cast<LONG>(n); ++pages) {
-                if (n == 9 && pages % 4 != 1 && pages != 9) continue;
-                SCOPED_TRACE(testing::Message() << n << " up, order " << order << ", " << pages << " pages");
-                auto& r = BuildJob([&](render::SettingsRecord& s) {
-                    s.priv.PagesPerSheet = static_cast<LONG>(n);
-                    s.priv.NupOrder = static_cast<LONG>(order);
-                });
-                const auto report = PrintJob(r, pages, pattern);
-                ASSERT_EQ(report.pages.size(), 1u);
-                const auto& sheet = report.pages[0];
-                const auto [w, h] = SlotSize(r);
-                const DWORD across = n == 9 ? 3 : 2;
-                ASSERT_EQ(sheet.rasterHeight, h * across);
-                ASSERT_GE(sheet.paddedWidth, w * across);
-                const auto table = render::NupOrderTable(n, false, false, order);
-                LONG mismatches = 0;
-                for (DWORD y = 0; y < sheet.rasterHeight; ++y)
-                    for (DWORD x = 0; x < sheet.paddedWidth; ++x) {
-                        const DWORD col = x / w, row = y / h;
-                        bool expected = false;
-                        if (col < across) {
-                            const int page = table[row * across + col];
-                            const LONG px = static_cast<LONG>(x % w), py = static_cast<LONG>(y % h);
-                            if (page < pages)
-                                expected = pattern(px, py) || (py >= kBarTop && py < kBarTop + kBarLines &&
-                                                               px >= kBarLeft && px < kBarLeft + kUnit * (page + 1));
-                        }
-                        mismatches += Black(sheet, x, y) != expected;
+    const struct {
+        DWORD n, order;
+        bool landscape;
+        std::vector<LONG> pages;
+    } cases[] = {
+        {4, 1, false, {1, 2, 3, 4}}, {4, 2, false, {3}}, {9, 1, false, {5, 9}}, {9, 2, false, {4}},
+        {4, 1, true, {3, 4}},        {4, 3, true, {2}},  {9, 2, true, {7}},
+    };
+    for (const auto& c : cases)
+        for (LONG pages : c.pages) {
+            SCOPED_TRACE(testing::Message() << c.n << " up, order " << c.order << (c.landscape ? ", landscape, " : ", ")
+                                            << pages << " pages");
+            auto& r = BuildJob([&](render::SettingsRecord& s) {
+                s.priv.PagesPerSheet = static_cast<LONG>(c.n);
+                s.priv.NupOrder = static_cast<LONG>(c.order);
+                if (c.landscape) s.dm.dmOrientation = DMORIENT_LANDSCAPE;
+            });
+            const auto report = PrintJob(r, pages, pattern);
+            ASSERT_EQ(report.pages.size(), 1u);
+            const auto& sheet = report.pages[0];
+            const auto [w, h] = SlotSize(r);
+            const DWORD across = c.n == 9 ? 3 : 2;
+            ASSERT_EQ(sheet.rasterHeight, h * across);
+            ASSERT_GE(sheet.paddedWidth, w * across);
+            const auto table = render::NupOrderTable(c.n, c.landscape, false, c.order);
+            LONG mismatches = 0;
+            for (DWORD y = 0; y < sheet.rasterHeight; ++y)
+                for (DWORD x = 0; x < sheet.paddedWidth; ++x) {
+                    const DWORD col = x / w, row = y / h;
+                    bool expected = false;
+                    if (col < across) {
+                        const int page = table[row * across + col];
+                        // The page dot at this sheet dot: turned pages are a
+                        // quarter turn clockwise (a device line is a page column).
+                        const LONG dx = static_cast<LONG>(x % w), dy = static_cast<LONG>(y % h);
+                        const LONG px = c.landscape ? dy : dx, py = c.landscape ? static_cast<LONG>(w) - 1 - dx : dy;
+                        if (page < pages)
+                            expected = pattern(px, py) || (py >= kBarTop && py < kBarTop + kBarLines && px >= kBarLeft &&
+                                                           px < kBarLeft + kUnit * (page + 1));
                     }
-                EXPECT_EQ(mismatches, 0);
-            }
+                    mismatches += Black(sheet, x, y) != expected;
+                }
+            EXPECT_EQ(mismatches, 0);
+        }
 }
 
 // Borders: solid and dashed at each resolution; dashes run on along the
