@@ -4,7 +4,8 @@
 // job printed once, and the same job as 3 collated copies, whose second and
 // third sets are replayed from the page spool. The collated job reports how
 // fast the replay read the spool (replay_MBps) next to a plain read of the
-// spool file's bytes (plain_read_MBps).
+// spool file's bytes (plain_read_MBps). A 4-up sheet of four text pages is
+// measured next to one text page printed alone.
 //
 //   bench_print_jobs [--small] [Google Benchmark flags]
 //
@@ -46,7 +47,7 @@ const printer::testing::Raster& Text() {
 
 class Job {
 public:
-    Job(WORD copies, bool collate) {
+    Job(WORD copies, bool collate, LONG pagesPerSheet = 1) {
         // The queue is added by the first job and opened by the later ones.
         std::u16string name = u"Bench Printer", port = u"c:\\bench.prn";
         if (!OpenPrinterW(name.data(), &printer_, nullptr)) {
@@ -58,6 +59,7 @@ public:
         render::SetDefaultDevmode(&settings_, u"Bench Printer");
         settings_.dm.dmCopies = static_cast<SHORT>(copies);
         settings_.dm.dmCollate = collate ? 1 : 0;
+        settings_.priv.PagesPerSheet = pagesPerSheet;
         GDIINFO gdi{};
         DEVINFO dev{};
         handle_ = render::EnablePDEV(&settings_.dm, 0, nullptr, sizeof gdi, &gdi, sizeof dev, &dev,
@@ -157,6 +159,23 @@ void BM_TextJobThreeCollatedCopies(benchmark::State& state) {
     state.counters["pages"] = g_pages * 3;
 }
 
+// One job of `pages` text pages, `perSheet` to a sheet.
+void PrintSheetJob(benchmark::State& state, int pages, LONG perSheet) {
+    for (auto _ : state) {
+        Job job(1, false, perSheet);
+        if (!job.Start()) return Fail(state, "the job did not start");
+        for (int p = 0; p < pages; ++p)
+            if (!job.Page()) return Fail(state, "a page failed");
+        if (!job.End()) return Fail(state, "the job's end failed");
+    }
+    state.counters["sheets"] = 1;
+}
+
+void BM_OneTextPage(benchmark::State& state) { PrintSheetJob(state, 1, 1); }
+void BM_FourUpSheetOfTextPages(benchmark::State& state) { PrintSheetJob(state, 4, 4); }
+
+BENCHMARK(BM_OneTextPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FourUpSheetOfTextPages)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TextJobOnce)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TextJobThreeCollatedCopies)->Unit(benchmark::kMillisecond)->UseRealTime();
 

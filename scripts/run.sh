@@ -90,6 +90,16 @@ for n in 1 2; do
     echo "printdemo page $n: decoded page differs from its reference"
   fi
 done
+# A three-page document as two collated copies (the second set replayed from
+# the driver's page spool), then as one 4-up sheet with dashed borders: the
+# pages the printer decoded, in order, with the numbers their squares show.
+"$BIN/printdemo" --pages 3 --copies 2 --collate text
+"$BIN/printdemo" --pages 3 --nup 4 --border 2 text
+"$BIN/mfpsim" ctl printed | grep -A6 '^job: 6 page' | grep '^page' | cut -d, -f1
+for n in 1 2 3 4 5 6; do
+  echo "collated copies, page $n shows: $("$BIN/printdemo" --read-marks "$PLATFORM_ROOT/printed/job3-page$n.pbm")"
+done
+echo "4-up sheet, slots row by row show: $("$BIN/printdemo" --read-marks "$PLATFORM_ROOT/printed/job4-page1.pbm" --nup 4)"
 # The panel program, installed into the root as an installer would, started
 # against the device: its tray caption and the settings file it wrote.
 bash panel/run_velto.sh "$BIN"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/band_rotation.h"
+#include "nup_composer.h"
 #include "page_spool.h"
 #include "stream_writer.h"
 
@@ -54,12 +55,15 @@ bool OutputStraightBand(DeviceRecord* r) {
 bool OutputTurnedBand(DeviceRecord* r) {
     const DWORD B = r->bandHeight;
     const DWORD A = r->currentBandWidth;
-    const DWORD outBytes = (B + 31) / 32 * 4;
+    // Pages placed side by side on a sheet (4 or 9) keep their lines to
+    // whole bytes, as the composer places them at any bit position.
+    const bool sideBySide = r->pagesPerSheet == 4 || r->pagesPerSheet == 9;
+    const DWORD outBytes = sideBySide ? (B + 7) / 8 : (B + 31) / 32 * 4;
     if (outBytes == 0 || A == 0 || r->rotationBuffer.size() < kRotationBufferSize ||
         static_cast<size_t>(B) * r->bandBytesPerLine > r->bandBuffer.size())
         return false;
     DWORD c = 0;
-    if (r->posterTiles > 1 || r->pagesPerSheet == 2) {
+    if (sideBySide || r->posterTiles > 1 || r->pagesPerSheet == 2) {
         c = kChunkBytes / outBytes / 8 * 8;
         // A poster tile's chunks end on whole blocks of its band header, or
         // the stripes inside the page come out short and the page cannot be
@@ -100,14 +104,16 @@ bool OutputTurnedBand(DeviceRecord* r) {
 }
 
 bool EndPage(DeviceRecord* r) {
-    // A spooled page ends in the spool file; the printer gets it at the
-    // job's end.
-    if (r->spooling) {
-        if (EndSpooledPage(r)) return true;
-        AbortJob(r);
-        return false;
+    if (ComposesSheets(*r)) {
+        // The sheet ends when the composer has placed its last page.
+        bool complete = false;
+        if (!NupPageEnd(r, &complete)) {
+            AbortJob(r);
+            return false;
+        }
+        return !complete || CloseOutputPage(r);
     }
-    return WritePageTrailer(r) == TRUE;
+    return CloseOutputPage(r);
 }
 
 POINTL TileOrigin(const DeviceRecord& r) {
@@ -139,25 +145,50 @@ bool TurnedBackSide(const DeviceRecord& r) {
     return (duplex == 2 && landscape) || (duplex == 3 && !landscape);
 }
 
+bool OpenOutputPage(DeviceRecord* r) {
+    ++r->sidesOutput;
+    // A spooled page that cannot be stored would be missing from the replay:
+    // the job fails rather than print without it.
+    const BOOL opened = r->spooling ? OpenPageSpool(r) && BeginSpooledPage(r) : WritePageHeader(r);
+    if (opened) return true;
+    AbortJob(r);
+    return false;
+}
+
+bool CloseOutputPage(DeviceRecord* r) {
+    // A spooled page ends in the spool file; the printer gets it at the
+    // job's end.
+    if (r->spooling) {
+        if (EndSpooledPage(r)) return true;
+        AbortJob(r);
+        return false;
+    }
+    return WritePageTrailer(r) == TRUE;
+}
+
 BOOL StartPageOutput(DeviceRecord* r) {
     ++r->pagesStarted;
     r->spooling = NeedsSpooling(*r) ? 1 : 0;
     r->flags &= ~(kFlagTurned180 | kFlagTwoUpInMemory);
     if (r->pagesPerSheet <= 1 && TurnedBackSide(*r)) r->flags |= kFlagTurned180;
-    ++r->sidesOutput;
-    // A spooled page that cannot be stored would be missing from the replay:
-    // the job fails rather than print without it.
-    const BOOL opened = r->spooling ? OpenPageSpool(r) && BeginSpooledPage(r) : WritePageHeader(r);
-    if (opened) return TRUE;
-    AbortJob(r);
-    return FALSE;
+    bool opens = true;
+    if (ComposesSheets(*r) && !NupPageStart(r, &opens)) {
+        // Pages whose rows cannot be kept would print white.
+        AbortJob(r);
+        return FALSE;
+    }
+    return !opens || OpenOutputPage(r) ? TRUE : FALSE;
 }
 
 bool HandOnBand(DeviceRecord* r, DWORD width, DWORD lines, DWORD bytesPerLine, BYTE* rows, DWORD bufferSize) {
     // A band that does not go out would leave the rest of the page's raster
     // out of step with its band header: the page, and with it the job, fails.
     const Band band{width, lines, bytesPerLine, rows, bufferSize};
-    if ((r->spooling ? SpoolBandData(r, band) : WriteBandData(r, band)) == TRUE) return true;
+    if (ComposesSheets(*r)) {
+        if (NupBand(r, band)) return true;
+    } else if ((r->spooling ? SpoolBandData(r, band) : WriteBandData(r, band)) == TRUE) {
+        return true;
+    }
     AbortJob(r);
     return false;
 }

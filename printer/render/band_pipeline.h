@@ -27,8 +27,15 @@ POINTL FirstBandOrigin(DeviceRecord* r);
 // the job is then aborted.
 BOOL NextBandOrigin(DeviceRecord* r, POINTL* next);
 
-// Hands rows in device polarity (1 = black dot) to the page spool when the
-// page is spooled, else to the writer. False when they did not go out; the
+// Opens an output page: sides output + 1, then the page header, or a
+// spooled page. Closes it: the page trailer, or the spooled page's end.
+// False when that failed; the job is then aborted.
+bool OpenOutputPage(DeviceRecord* r);
+bool CloseOutputPage(DeviceRecord* r);
+
+// Hands rows in device polarity (1 = black dot) to the N-up composer when
+// several pages share a sheet, else to the page spool when the page is
+// spooled, else to the writer. False when they did not go out; the
 // job is then aborted.
 bool HandOnBand(DeviceRecord* r, DWORD width, DWORD lines, DWORD bytesPerLine, BYTE* rows, DWORD bufferSize);
 

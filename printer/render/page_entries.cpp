@@ -1,6 +1,7 @@
 #include "page_entries.h"
 
 #include "band_pipeline.h"
+#include "nup_composer.h"
 #include "page_spool.h"
 #include "pdev.h"
 #include "stream_writer.h"
@@ -87,12 +88,15 @@ BOOL WINAPI DrvEndDoc(SURFOBJ* surface, FLONG flags) {
         // not wait for the record to go. Only an abandoned job ends well.
         DeviceRecord* job = r != nullptr ? r : CheckedRecord(surface);
         if (job == nullptr) return FALSE;
+        CloseNupStore(job);
         ClosePageSpool(job);
         ReleaseJob(job);
         return r != nullptr ? TRUE : FALSE;
     }
     const SHORT duplex = r->settings.dm.dmDuplex;
     BOOL ok = TRUE;
+    // A partly filled sheet goes out (to the spool, when spooling) first.
+    if (ComposesSheets(*r) && (r->flags & kFlagJobOpen) && !FlushNupSheet(r)) ok = FALSE;
     if (r->spoolIndex != nullptr) {
         // The spooled pages go out now, in the job's order; the replay adds
         // the blank backs of duplex pairs itself.

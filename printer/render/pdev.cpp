@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "device_tables.h"
+#include "nup_composer.h"
 #include "page_geometry.h"
 #include "page_spool.h"
 #include "stream_writer.h"
@@ -85,8 +86,11 @@ void FillFromSettings(DeviceRecord& r, const DEVMODEW* devmode, const WCHAR* dev
 }  // namespace
 
 DeviceRecord::DeviceRecord() = default;
-// A record that goes away with its job's spool takes the spool file along.
-DeviceRecord::~DeviceRecord() { ClosePageSpool(this); }
+// A record that goes away with its job's spool or N-up store takes the files along.
+DeviceRecord::~DeviceRecord() {
+    ClosePageSpool(this);
+    CloseNupStore(this);
+}
 
 bool IsValidRecord(const DeviceRecord* r) {
     return r != nullptr && r->startSignature == kStartSignature && r->size == sizeof(DeviceRecord) &&
@@ -125,7 +129,22 @@ BOOL ResetPDEV(DHPDEV oldHandle, DHPDEV newHandle) {
         return FALSE;
     }
     if (!(o->flags & kFlagJobOpen)) return TRUE;
-    n->flags |= kFlagJobOpen | (o->flags & 0x4300);
+    // A sheet composed under the old layout cannot take pages of another: it
+    // goes out, partly filled, through the old record's own output, and the
+    // page counter moves on to the next whole sheet. The booklet flag and
+    // the N-up order count as layout too, as they decide where the sheet's
+    // pages already kept belong.
+    const bool changed = o->geometry.paperCode != n->geometry.paperCode || o->resolutionCode != n->resolutionCode ||
+                         o->deviceTray != n->deviceTray ||
+                         o->settings.dm.dmOrientation != n->settings.dm.dmOrientation ||
+                         o->pagesPerSheet != n->pagesPerSheet ||
+                         (o->pagesPerSheet > 1 && ((o->booklet != 0) != (n->booklet != 0) || o->nupOrder != n->nupOrder));
+    if (changed && ComposesSheets(*o)) {
+        FlushNupSheet(o);
+        const DWORD group = NupGroupSize(*o);
+        o->pagesStarted = (o->pagesStarted + group - 1) / group * group;
+    }
+    n->flags |= kFlagJobOpen | (o->flags & (0x4300 | kFlagAborted));
     n->output = std::move(o->output);
     n->job = std::move(o->job);
     n->overlayBitmap = std::exchange(o->overlayBitmap, nullptr);
@@ -134,13 +153,7 @@ BOOL ResetPDEV(DHPDEV oldHandle, DHPDEV newHandle) {
     o->spoolPath[0] = 0;  // the new record owns the file now
     n->spoolIndex = std::exchange(o->spoolIndex, nullptr);
 
-    const bool changed = o->geometry.paperCode != n->geometry.paperCode || o->resolutionCode != n->resolutionCode ||
-                         o->deviceTray != n->deviceTray ||
-                         o->settings.dm.dmOrientation != n->settings.dm.dmOrientation ||
-                         o->pagesPerSheet != n->pagesPerSheet;
     if (changed) {
-        // A partly filled N-up sheet is flushed by the N-up composer, which
-        // raises the page counter to the next whole sheet.
         const bool duplex = o->duplexMode == 2 || o->duplexMode == 3;
         if (!o->spooling && duplex && o->sidesOutput % 2 == 1 &&
             (o->geometry.paperCode != n->geometry.paperCode || o->deviceTray != n->deviceTray)) {
@@ -157,10 +170,17 @@ BOOL ResetPDEV(DHPDEV oldHandle, DHPDEV newHandle) {
     } else if (o->pagesPerSheet > 1 && o->pagesStarted > 0) {
         n->nupFile = std::exchange(o->nupFile, nullptr);
         std::memcpy(n->nupPath, o->nupPath, sizeof n->nupPath);
-        n->flags |= o->flags & kFlagNupGeometry;
+        o->nupPath[0] = 0;  // the new record owns the store now
+        n->flags |= o->flags & (kFlagNupGeometry | kFlagNupSheetState);
         n->sheetBytesPerLine = o->sheetBytesPerLine;
         n->sheetLinesPerBlock = o->sheetLinesPerBlock;
         std::copy(std::begin(o->nupSlots), std::end(o->nupSlots), std::begin(n->nupSlots));
+        // A two-up sheet in memory holds its first page's partial block:
+        // the buffer and its place go along, or those lines are lost.
+        n->sheetBuffer = std::move(o->sheetBuffer);
+        n->sheetLinesFree = o->sheetLinesFree;
+        n->sheetLinesDone = o->sheetLinesDone;
+        if (n->flags & kFlagNupGeometry) n->linesPerBlock = o->linesPerBlock;
     }
     n->pagesStarted = o->pagesStarted;
     n->sidesOutput = o->sidesOutput;

@@ -9,6 +9,7 @@
 #include "device_tables.h"
 #include "firmware_block.h"
 #include "jbig_block.h"
+#include "nup_composer.h"
 #include "packets.h"
 #include "page_spool.h"
 #include "raster_ops.h"
@@ -489,8 +490,9 @@ void AbortJob(DeviceRecord* r) {
     // ready for the next job. A failed write on the way aborts at once.
     if (PutPageTrailer(r)) PutJobEnd(r);
     r->flags |= kFlagAborted;
-    // Nothing of the job's spooled pages will be printed.
+    // Nothing of the job's spooled or stored pages will be printed.
     ClosePageSpool(r);
+    CloseNupStore(r);
 }
 
 void ReleaseJob(DeviceRecord* r) {

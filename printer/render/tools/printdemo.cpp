@@ -13,6 +13,13 @@
 //   --reset-landscape-at N  ResetDC to landscape before page N
 //   --reference DIR         also writes each page as drawn (PBM, 1 = black)
 //                           to DIR/page<N>.pbm, to compare with the decoded pages
+//   --nup 2|4|9 --order N --border 0|1|2 --booklet
+//   --collate --reverse     sheet and replay options into the settings record
+//   --pages N               N pages, the listed kinds taken in turn (text when none)
+//
+//   printdemo --read-marks FILE.pbm [--dpi N] [--nup N]
+//     prints the page numbers the squares of a decoded page (or of each slot
+//     of a decoded 4- or 9-up portrait sheet, row by row) show
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -35,7 +42,9 @@ struct Options {
     int dpi = 600, paper = 9, copies = 1, duplex = 1, scale = 100, perSheet = 1;
     bool landscape = false, negative = false, poster = false;
     int abortAfter = 0, resetAt = 0;
-    std::string reference;
+    int order = 1, border = 0, pageCount = 0;
+    bool booklet = false, collate = false, reverse = false;
+    std::string reference, readMarks;
     std::vector<std::string> pages;
 };
 
@@ -184,10 +193,87 @@ bool WriteReference(HDC printer, const std::string& kind, int number, const std:
     return static_cast<bool>(out);
 }
 
+// The options of sheets and replays; false when `a` is none of them (or
+// lacks its value).
+bool SheetOption(const std::string& a, int argc, char** argv, int& i, Options& o) {
+    auto number = [&](int& into) {
+        if (i + 1 >= argc) return false;
+        into = std::atoi(argv[++i]);
+        return true;
+    };
+    if (a == "--nup") return number(o.perSheet);
+    if (a == "--order") return number(o.order);
+    if (a == "--border") return number(o.border);
+    if (a == "--pages") return number(o.pageCount);
+    if (a == "--booklet") return o.booklet = true;
+    if (a == "--collate") return o.collate = true;
+    if (a == "--reverse") return o.reverse = true;
+    if (a == "--read-marks" && i + 1 < argc) {
+        o.readMarks = argv[++i];
+        return true;
+    }
+    return false;
+}
+
+void ApplySheetOptions(const Options& o, render::SettingsRecord& s) {
+    s.priv.NupOrder = o.order;
+    s.priv.Border = o.border;
+    s.priv.Booklet = o.booklet ? 1 : 0;
+    s.priv.ReverseOrder = o.reverse ? 1 : 0;
+    s.dm.dmCollate = o.collate ? 1 : 0;
+}
+
+// The numbers the rows of squares of a decoded page show: per slot of a 4-
+// or 9-up portrait sheet, the black runs about a square long on the line
+// through the squares (0 for a white slot).
+int ReadMarks(const Options& o) {
+    std::ifstream in(o.readMarks, std::ios::binary);
+    std::string magic;
+    size_t w = 0, h = 0;
+    in >> magic >> w >> h;
+    in.get();
+    if (magic != "P4" || w == 0 || h == 0) {
+        std::fprintf(stderr, "printdemo: %s is no PBM page\n", o.readMarks.c_str());
+        return 1;
+    }
+    const size_t stride = (w + 7) / 8;
+    std::vector<BYTE> rows(stride * h);
+    in.read(reinterpret_cast<char*>(rows.data()), static_cast<std::streamsize>(rows.size()));
+    if (!in) {
+        std::fprintf(stderr, "printdemo: %s is cut short\n", o.readMarks.c_str());
+        return 1;
+    }
+    const size_t across = o.perSheet == 9 ? 3 : o.perSheet == 4 ? 2 : 1;
+    const size_t side = static_cast<size_t>(o.dpi) / across / 12;
+    auto black = [&](size_t x, size_t y) { return (rows[y * stride + x / 8] & (0x80 >> (x % 8))) != 0; };
+    std::string out;
+    for (size_t row = 0; row < across; ++row)
+        for (size_t col = 0; col < across; ++col) {
+            const size_t y = row * (h / across) + side / 2;
+            const size_t from = col * (w / across) > side ? col * (w / across) - side : 0;
+            const size_t to = std::min(w, col * (w / across) + w / across / 2);
+            int marks = 0;
+            size_t run = 0;
+            for (size_t x = from; x <= to && y < h; ++x) {
+                if (x < to && black(x, y)) {
+                    ++run;
+                    continue;
+                }
+                if (run >= side / 2 && run <= 2 * side) ++marks;
+                run = 0;
+            }
+            out += (out.empty() ? "" : " ") + std::to_string(marks);
+        }
+    std::printf("%s\n", out.c_str());
+    return 0;
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: printdemo [--queue NAME] [--dpi N] [--paper CODE] [--landscape] [--copies N] "
                          "[--duplex N] [--negative] [--scale N] [--poster] [--per-sheet N] [--abort-after N] "
-                         "[--reset-landscape-at N] [--reference DIR] text|shapes|photo|blank...\n");
+                         "[--reset-landscape-at N] [--reference DIR] [--nup N] [--order N] [--border N] [--booklet] "
+                         "[--collate] [--reverse] [--pages N] text|shapes|photo|blank...\n"
+                         "       printdemo --read-marks FILE.pbm [--dpi N] [--nup N]\n");
     return 2;
 }
 
@@ -217,8 +303,14 @@ int main(int argc, char** argv) {
         else if (a == "--poster") o.poster = true;
         else if (a == "--reference" && i + 1 < argc) o.reference = argv[++i];
         else if (a == "text" || a == "shapes" || a == "photo" || a == "blank") o.pages.push_back(a);
-        else ok = false;
+        else ok = SheetOption(a, argc, argv, i, o);
         if (!ok) return Usage();
+    }
+    if (!o.readMarks.empty()) return ReadMarks(o);
+    if (o.pageCount > 0) {
+        const std::vector<std::string> kinds = o.pages.empty() ? std::vector<std::string>{"text"} : o.pages;
+        o.pages.clear();
+        for (int n = 0; n < o.pageCount; ++n) o.pages.push_back(kinds[static_cast<size_t>(n) % kinds.size()]);
     }
     if (o.pages.empty()) return Usage();
     if (!EnsureQueue(o)) {
@@ -236,6 +328,7 @@ int main(int argc, char** argv) {
     s.priv.Negative = o.negative ? 1 : 0;
     s.priv.Poster = o.poster ? 1 : 0;
     s.priv.PagesPerSheet = o.perSheet;
+    ApplySheetOptions(o, s);
     HDC dc = CreateDCW(nullptr, o.queue.c_str(), nullptr, &s.dm);
     g_caps = dc;
     if (dc == nullptr) {
