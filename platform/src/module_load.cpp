@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "file_search.h"
 #include "module_list.h"
 #include "path_resolve.h"
 #include "win/codepage.h"
@@ -40,16 +41,6 @@ WindowsName SplitName(LPCSTR name) {
     return {utf8.substr(0, sep + 1), utf8.substr(sep + 1)};
 }
 
-// The entry of `folder` named `file` without regard to case.
-std::optional<fs::path> FindInFolder(const fs::path& folder, const std::string& file) {
-    std::error_code ec;
-    if (fs::is_regular_file(folder / file, ec)) return folder / file;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (plat::EqualNoCaseUtf8(it->path().filename().string(), file) && it->is_regular_file(ec)) return it->path();
-    }
-    return std::nullopt;
-}
-
 std::optional<fs::path> FindLibrary(LPCSTR name) {
     std::error_code ec;
     if (name[0] == '/') {  // a Linux path, taken as it is
@@ -60,22 +51,15 @@ std::optional<fs::path> FindLibrary(LPCSTR name) {
     std::string linuxName = LinuxLibraryName(parts.file);
     if (!parts.folder.empty()) {
         auto folder = plat::ResolveWindowsPathUtf8(parts.folder);
-        return folder ? FindInFolder(*folder, linuxName) : std::nullopt;
+        return folder ? plat::FindInFolder(*folder, linuxName) : std::nullopt;
     }
     // As Windows: a library of that name already loaded is the one.
     for (const plat::LoadedModule& m : plat::LoadedModules()) {
         if (!m.isProgram && plat::EqualNoCaseUtf8(fs::path(m.loadName).filename().string(), linuxName))
             return fs::path(m.loadName);
     }
-    std::optional<fs::path> folders[] = {
-        plat::ModuleFile({plat::ProgramModule(), {}, true}).parent_path(),
-        fs::current_path(ec),
-        plat::ResolveWindowsPath("C:\\WINDOWS\\system32"),
-        plat::ResolveWindowsPath("C:\\WINDOWS"),
-    };
-    for (const auto& folder : folders) {
-        if (!folder || folder->empty()) continue;
-        if (auto found = FindInFolder(*folder, linuxName)) return found;
+    for (const fs::path& folder : plat::StandardSearchFolders()) {
+        if (auto found = plat::FindInFolder(folder, linuxName)) return found;
     }
     return std::nullopt;
 }
