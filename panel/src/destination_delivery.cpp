@@ -121,6 +121,12 @@ void DestinationDelivery::DeliverScans(int entry, const std::string& firstFile, 
         return;
     }
     const std::string section = std::to_string(entry);
+    // The document application is started without the file, wherever its
+    // entry stands (at 2 when no paint program was found at the first start).
+    if (destinations::IsDocumentApplicationEntry(settings_, entry)) {
+        if (IsFile(firstFile)) Shell(true, "open", settings_.ReadString(section, "Path", ""), {}, {});
+        return;
+    }
     if (entry == kPaintEntry) {
         const std::string program = settings_.ReadString(section, "Path", "");
         if (!IsFile(firstFile)) return;
@@ -128,7 +134,7 @@ void DestinationDelivery::DeliverScans(int entry, const std::string& firstFile, 
             Shell(true, "open", program, AsOneArgument(firstFile), {});
         } else if (auto paint = AppPathsProgram("mspaint.exe")) {
             Shell(true, "open", *paint, AsOneArgument(firstFile), {});
-        } else {
+        } else if (!program.empty()) {
             // Opens a folder window when the configured path is a folder.
             Shell(true, "explore", program, AsOneArgument(firstFile), {});
         }
@@ -137,12 +143,7 @@ void DestinationDelivery::DeliverScans(int entry, const std::string& firstFile, 
     const int office = settings_.ReadInteger(section, "Office", kOfficeNone);
     if (office == kOfficeNone) {
         const std::string program = settings_.ReadString(section, "Path", "");
-        if (!IsFile(firstFile)) return;
-        // The document application is started without the file.
-        if (destinations::IsDocumentApplicationEntry(settings_, entry))
-            Shell(true, "open", program, {}, {});
-        else
-            Shell(true, "open", program, AsOneArgument(firstFile), {});
+        if (IsFile(firstFile)) Shell(true, "open", program, AsOneArgument(firstFile), {});
     } else if (office == kOfficeWord || office == kOfficeExcel || office == kOfficePowerPoint) {
         WriteOfficePage(office, saveFolder, scanSizeIndex);
     }
@@ -190,6 +191,11 @@ void DestinationDelivery::OpenDestination(int entry) {
         view_.SendScansByMail({});
         return;
     }
+    const std::string section = std::to_string(entry);
+    if (destinations::IsDocumentApplicationEntry(settings_, entry)) {
+        Shell(true, "open", settings_.ReadString(section, "Path", ""), {}, {});
+        return;
+    }
     if (entry == kPaintEntry) {
         const std::string system = SystemDirectory();
         const std::string program = system + "\\mspaint.exe";
@@ -201,7 +207,6 @@ void DestinationDelivery::OpenDestination(int entry) {
             Shell(true, "explore", program, {}, {});
         return;
     }
-    const std::string section = std::to_string(entry);
     const int office = settings_.ReadInteger(section, "Office", kOfficeNone);
     if (office == kOfficeNone) {
         Shell(true, "open", settings_.ReadString(section, "Path", ""), {}, {});

@@ -152,6 +152,7 @@ TEST_F(Delivery, EachDestinationStartsItsProgramWithTheFileAsOneArgument) {
              Entry(3, "Viewer", "c:\\Program Files\\Image View\\view.exe");
          },
          3, kFirst, {viewer.string(), first}},
+        {"document application at 2 itself", [] {}, 2, kFirst, {papyrant.string()}},
         {"document application with Find 1",
          [&] {
              Entry(3, "Papyrant", "c:\\Program Files\\Papy Rant\\Quillbox.exe");
