@@ -5,8 +5,12 @@
 # connection caption, the user buttons' destinations and the settings file
 # it wrote, presses the device's scan key and prints the scan dialog that
 # opens, presses the application key of entry 0 and checks the PDF the
-# scan-to job writes, then ends the program the way a second start with "0"
-# does.
+# scan-to job writes and the folder window its delivery opens, scans to
+# e-mail (the composer opens with the page attached) and to the Paint entry
+# (its program opens the page), then ends the program the way a second start
+# with "0" does. Without a display the recorder stands behind the desktop's
+# opener, the mail composer and the paint program, and each hand-off
+# (program, arguments) is printed.
 # Usage: panel/run_velto.sh <bin-dir>
 set -euo pipefail
 BIN=${1:?usage: run_velto.sh <bin-dir>}
@@ -14,12 +18,49 @@ BIN=${1:?usage: run_velto.sh <bin-dir>}
 
 PROGRAM=$("$BIN/velto-install-root")
 SETTINGS="$(dirname "$PROGRAM")/VELTO.INI"
-if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then export QT_QPA_PLATFORM=offscreen; fi
-
 # The caption, the buttons and the dialog are printed by the program itself
 # while this root setting is on.
 CONF="$PLATFORM_ROOT/platform.conf"
 grep -q '^velto.trace=' "$CONF" 2>/dev/null || echo "velto.trace=1" >>"$CONF"
+HEADLESS=0
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  export QT_QPA_PLATFORM=offscreen
+  HEADLESS=1
+  # The recorder under the names of the desktop's programs it stands in for.
+  mkdir -p "$PLATFORM_ROOT/desktop"
+  ln -sf "$(realpath "$BIN/mfp-recorder")" "$PLATFORM_ROOT/desktop/xdg-open"
+  ln -sf "$(realpath "$BIN/mfp-recorder")" "$PLATFORM_ROOT/desktop/xdg-email"
+  sed -i '/^shell\.opener=/d; /^mail\.composer=/d' "$CONF"
+  echo "shell.opener=$PLATFORM_ROOT/desktop/xdg-open" >>"$CONF"
+  echo "mail.composer=$PLATFORM_ROOT/desktop/xdg-email" >>"$CONF"
+  PAINT=$(find "$PLATFORM_ROOT/c" -ipath '*/windows/system32/mspaint.exe' | head -1)
+  [ -n "$PAINT" ] && ln -sf "$(realpath "$BIN/mfp-recorder")" "$PAINT"
+fi
+RECORDS="$PLATFORM_ROOT/recorder"
+SEEN="$PLATFORM_ROOT/recorder-seen"
+mkdir -p "$SEEN"
+
+# Prints the hand-offs recorded since the last call (waiting up to 10 s for
+# the first), each as the program and its arguments.
+print_handoffs() {
+  [ "$HEADLESS" = 1 ] || return 0
+  local found=""
+  for _ in $(seq 100); do
+    found=$(find "$RECORDS" -maxdepth 1 -name '*.rec' 2>/dev/null | sort)
+    [ -n "$found" ] && break
+    sleep 0.1
+  done
+  [ -n "$found" ] || { echo "hand-off: none"; return 0; }
+  sleep 0.3
+  for rec in $(find "$RECORDS" -maxdepth 1 -name '*.rec' | sort); do
+    local line="hand-off:"
+    while IFS= read -r arg; do
+      case "$arg" in arg=*) line="$line '${arg#arg=}'" ;; esac
+    done <"$rec"
+    echo "${line//$PLATFORM_ROOT/<root>}"
+    mv "$rec" "$SEEN/"
+  done
+}
 
 OUT="$PLATFORM_ROOT/velto.out"
 "$PROGRAM" >"$OUT" 2>"$PLATFORM_ROOT/velto.err" &
@@ -75,3 +116,13 @@ if [ -n "$PDF" ]; then
 else
   echo "run_velto: the application key wrote no PDF (folder $FOLDER_WIN)" >&2
 fi
+print_handoffs
+
+# The device's application key for entry 1 (e-mail): the page is saved and
+# the mail composer opens with it attached.
+"$BIN/mfpsim" ctl key 0 0 2 1 >/dev/null
+print_handoffs
+
+# The application key for entry 2 (Paint): its program opens the page.
+"$BIN/mfpsim" ctl key 0 0 2 2 >/dev/null
+print_handoffs

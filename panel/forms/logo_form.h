@@ -65,6 +65,11 @@ public:
     // Show the panel (restore, visible) and hide it to the tray.
     void ShowPanel();
     void HidePanel();
+    // The mail hand-off of the files (full names joined by ";"; empty: an
+    // empty message). MailBusy is 1 while it runs; it returns once the mail
+    // program is done, window messages running meanwhile as under a modal
+    // mail window.
+    void SendScansByMail(const std::string& list);
 
     // Handlers.
     void FormCreate();

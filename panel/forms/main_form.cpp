@@ -237,6 +237,7 @@ void TMainForm::ScanToDestination() {
 
 void TMainForm::OpenDestination(int entry) {
     if (JobHooks.OpenDestination) JobHooks.OpenDestination(entry);
+    else OpenEntryDestination(entry);
 }
 
 void TMainForm::RunCopyJob() {

@@ -103,12 +103,16 @@ public:
     // the stamp of the last feeder batch (kept from job to job).
     std::string SavedFileName;
     std::string BatchStamp;
+    // The folder of the job's entry, for its delivery.
+    std::string SaveFolder;
 
     // Job entries (see MainFormJobHooks). Without a hook, ScanToDestination
     // runs the scan-to job.
     void ScanToDestination();
     // Hands the saved files of a scan-to job to the entry's destination.
     void DeliverScans(int entry, const std::string& firstFile);
+    // Without a hook, opens the destination of the current FuncCombox item
+    // (the entry) without scanning.
     void OpenDestination(int entry);
     void RunCopyJob();
     void FillDevicePrinterList();
@@ -148,6 +152,7 @@ private:
     // list and its selection on stdout.
     void TraceDialog() const;
     void RunScanToDestination();
+    void OpenEntryDestination(int entry);
 
     TLogoForm& logo_;
 };

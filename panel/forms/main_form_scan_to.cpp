@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "common_unit.h"
+#include "destination_delivery.h"
 #include "error_message.h"
 #include "forms/application.h"
 #include "logo_form.h"
@@ -77,6 +78,7 @@ public:
         dialog_.ScanDpi = entry.ScanDpi;
         dialog_.ScanBrightness = entry.ScanBrightness;
         dialog_.ScanContrast = entry.ScanContrast;
+        dialog_.SaveFolder = entry.SaveFolder;
         return dialog_.ScanOnePage(image);
     }
     int SaveProgress(int firstRow, int rowCount, int height) override {
@@ -109,6 +111,43 @@ private:
     bool iconsBefore_ = true;
 };
 
+// The delivery's view of this dialog and the panel. Memo1 holds the page's
+// lines byte for byte (one character per byte), so the Big5 title and file
+// names in the system code page are written back exactly.
+class MainFormDeliveryView : public DeliveryView {
+public:
+    MainFormDeliveryView(TMainForm& dialog, TLogoForm& logo) : dialog_(dialog), logo_(logo) {}
+
+    HWND DialogWindow() override { return dialog_.Handle(); }
+    std::vector<std::string> Attachments() override {
+        std::vector<std::string> names;
+        for (int i = 0; i < dialog_.AttachList->count(); ++i)
+            names.push_back(plat::forms::AnsiText(dialog_.AttachList->item(i)->text()));
+        return names;
+    }
+    void ClearAttachments() override { dialog_.AttachList->clear(); }
+    void ClearMemo() override { dialog_.Memo1->clear(); }
+    void AddMemoLine(const std::string& line) override {
+        dialog_.Memo1->appendPlainText(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
+    }
+    std::vector<std::string> MemoLines() override {
+        std::vector<std::string> lines;
+        const QString text = dialog_.Memo1->toPlainText();
+        if (text.isEmpty()) return lines;
+        for (const QString& line : text.split(QChar('\n'))) {
+            const QByteArray bytes = line.toLatin1();
+            lines.emplace_back(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        }
+        return lines;
+    }
+    void HidePanel() override { logo_.HidePanel(); }
+    void SendScansByMail(const std::string& list) override { logo_.SendScansByMail(list); }
+
+private:
+    TMainForm& dialog_;
+    TLogoForm& logo_;
+};
+
 }  // namespace
 
 void TMainForm::RunScanToDestination() {
@@ -127,8 +166,16 @@ void TMainForm::RunScanToDestination() {
     SavedFileName = job.SavedFileName;
 }
 
-void TMainForm::DeliverScans(int, const std::string&) {
-    // The delivery to the destination is not built yet.
+void TMainForm::DeliverScans(int entry, const std::string& firstFile) {
+    MainFormDeliveryView view(*this, logo_);
+    const destinations::SettingsFile settings = logo_.Settings();
+    DestinationDelivery(view, settings).DeliverScans(entry, firstFile, SaveFolder, ScanSizeIndex);
+}
+
+void TMainForm::OpenEntryDestination(int entry) {
+    MainFormDeliveryView view(*this, logo_);
+    const destinations::SettingsFile settings = logo_.Settings();
+    DestinationDelivery(view, settings).OpenDestination(entry);
 }
 
 }  // namespace velto

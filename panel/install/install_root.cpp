@@ -2,6 +2,7 @@
 
 #include "install_printer.h"
 
+#include <fstream>
 #include <system_error>
 
 #include "win/files.h"
@@ -65,6 +66,26 @@ std::string Copy(const std::filesystem::path& from, const std::filesystem::path&
     return error ? "cannot copy " + from.string() + ": " + error.message() : std::string();
 }
 
+// The paint program of the installed machine: a script that hands the image
+// to the desktop's opener (the root's "shell.opener", else xdg-open).
+std::string MakePaintScript(const std::string& windowsPath) {
+    if (std::string error = MakeEmptyFile(windowsPath); !error.empty()) return error;
+    const std::filesystem::path file = LinuxFolder(windowsPath);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << "#!/bin/sh\n"
+           "# Stands in for the paint program: shows the image with the desktop's viewer.\n"
+           "opener=$(sed -n 's/^shell\\.opener=//p' \"$PLATFORM_ROOT/platform.conf\" 2>/dev/null | tail -n 1)\n"
+           "exec \"${opener:-xdg-open}\" \"$@\"\n";
+    out.close();
+    if (!out) return "cannot write " + file.string();
+    std::error_code error;
+    std::filesystem::permissions(file, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                           std::filesystem::perms::others_exec,
+                                 error);
+    return error ? "cannot make " + file.string() + " executable" : std::string();
+}
+
 }  // namespace
 
 Options TypicalMachine(std::filesystem::path binDir) {
@@ -104,8 +125,14 @@ std::string InstallIntoRoot(const Options& options) {
     }
 
     if (options.paintInSystemFolder) {
-        if (std::string error = MakeEmptyFile("c:\\WINDOWS\\system32\\mspaint.exe"); !error.empty()) return error;
+        if (std::string error = MakePaintScript("c:\\windows\\system32\\mspaint.exe"); !error.empty()) return error;
         SetValue(std::string(kAppPaths) + "pbrush.exe", nullptr, REG_EXPAND_SZ, "%SystemRoot%\\System32\\mspaint.exe");
+    }
+    if (options.mail) {
+        if (std::string error = Copy(options.binDir / "system" / "libmapi32.so",
+                                     LinuxFolder("c:\\windows\\system32") / "libmapi32.so");
+            !error.empty())
+            return error;
     }
     for (const auto& [executable, path] : options.programs) {
         if (std::string error = MakeEmptyFile(path); !error.empty()) return error;

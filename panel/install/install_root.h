@@ -24,7 +24,11 @@ struct Options {
     // empty file is made there). mspaint.exe in the system folder is made
     // when `paintInSystemFolder` is set.
     std::vector<std::pair<std::string, std::string>> programs;
+    // mspaint.exe in the system folder is a small script that opens the image
+    // with the desktop's viewer.
     bool paintInSystemFolder = true;
+    // The Simple MAPI stand-in (binDir/system/libmapi32.so) in the system folder.
+    bool mail = true;
     // The printer side: driver files, monitor, driver and the device's queue.
     bool printer = false;
 };
