@@ -49,6 +49,9 @@ inline constexpr int kNameCombo = 260;
 inline constexpr int kSaveButton = 261;
 inline constexpr int kDeleteButton = 262;
 
+// Every document page.
+inline constexpr int kLogoControl = 707;
+
 // Device page 511.
 inline constexpr int kVersionText = 146;
 inline constexpr int kDevicePicture = 538;

@@ -40,8 +40,8 @@ void CustomPaperDialog::Create() {
     c_.SetLimit(kLengthEdit, 4);
     c_.Clear(kNameCombo);
     for (int slot : list_.Order()) {
-        c_.Add(kNameCombo, list_.slots[slot].name, slot);
-        list_.slots[slot].link = -3;
+        c_.Add(kNameCombo, list_.entries[slot].name, slot);
+        list_.entries[slot].link = -3;
     }
     if (c_.Count(kNameCombo) == 0) {
         ShowUntitled();
@@ -60,8 +60,8 @@ void CustomPaperDialog::ShowUntitled() {
 
 void CustomPaperDialog::ShowEntry(int slot) {
     if (slot < 0 || slot >= list_.capacity) return;
-    c_.SetNumber(kWidthEdit, static_cast<int>(list_.slots[slot].width / 100));
-    c_.SetNumber(kLengthEdit, static_cast<int>(list_.slots[slot].length / 100));
+    c_.SetNumber(kWidthEdit, static_cast<int>(list_.entries[slot].width / 100));
+    c_.SetNumber(kLengthEdit, static_cast<int>(list_.entries[slot].length / 100));
 }
 
 bool CustomPaperDialog::Command(int id, int code) {
@@ -100,7 +100,7 @@ void CustomPaperDialog::Save() {
     int existing = -1;
     for (int i = 0; i < c_.Count(kNameCombo); ++i) {
         const std::intptr_t slot = c_.Data(kNameCombo, i);
-        if (slot >= 0 && slot < list_.capacity && SameNameNoCase(name, list_.slots[slot].name)) existing = i;
+        if (slot >= 0 && slot < list_.capacity && SameNameNoCase(name, list_.entries[slot].name)) existing = i;
     }
     // The limit keeps new names out; replacing a paper that is there stays possible.
     if (existing < 0 && c_.Count(kNameCombo) >= kDialogLimit) {
@@ -111,7 +111,7 @@ void CustomPaperDialog::Save() {
     const DWORD width = static_cast<DWORD>(ClampedEdit(c_, kWidthEdit, kMinWidth, kMaxWidth)) * 100;
     const DWORD length = static_cast<DWORD>(ClampedEdit(c_, kLengthEdit, kMinLength, kMaxLength)) * 100;
     if (existing >= 0) {
-        CUSTOM_PAPER& slot = list_.slots[c_.Data(kNameCombo, existing)];
+        CUSTOM_PAPER& slot = list_.entries[c_.Data(kNameCombo, existing)];
         const int answer = env_.Message(
             "A custom paper already exist with that name. Do you want to replace the exist item?",
             "Custom Paper size Problem", kYesNo);
@@ -134,7 +134,7 @@ void CustomPaperDialog::Save() {
     if (!context_.addPaper(context_.paperHandle, &record, &paperId)) return;
     record.paperId = paperId;
     record.link = -3;
-    list_.slots[free] = record;
+    list_.entries[free] = record;
     const int index = c_.Add(kNameCombo, record.name, free);
     c_.Select(kNameCombo, index);
 }
@@ -146,8 +146,8 @@ void CustomPaperDialog::Delete() {
     if (sel < 0) return;
     const std::intptr_t slot = c_.Data(kNameCombo, sel);
     if (slot < 0 || slot >= list_.capacity) return;
-    CUSTOM_PAPER record = list_.slots[slot];
-    list_.slots[slot].link = -2;
+    CUSTOM_PAPER record = list_.entries[slot];
+    list_.entries[slot].link = -2;
     if (context_.deletePaper != nullptr) context_.deletePaper(context_.paperHandle, &record);
     c_.Remove(kNameCombo, sel);
     if (c_.Count(kNameCombo) == 0) {
@@ -158,7 +158,7 @@ void CustomPaperDialog::Delete() {
     const int next = std::max(0, sel - 1);
     c_.Select(kNameCombo, next);
     const std::intptr_t shown = c_.Data(kNameCombo, next);
-    c_.SetText(kNameCombo, list_.slots[shown].name);
+    c_.SetText(kNameCombo, list_.entries[shown].name);
     ShowEntry(static_cast<int>(shown));
 }
 
@@ -167,7 +167,7 @@ void CustomPaperDialog::Close() {
     list_.first = n > 0 ? static_cast<int>(c_.Data(kNameCombo, 0)) : -1;
     for (int i = 0; i < n; ++i) {
         const std::intptr_t slot = c_.Data(kNameCombo, i);
-        list_.slots[slot].link = i + 1 < n ? static_cast<LONG>(c_.Data(kNameCombo, i + 1)) : -1;
+        list_.entries[slot].link = i + 1 < n ? static_cast<LONG>(c_.Data(kNameCombo, i + 1)) : -1;
     }
     list_.chosen = c_.Selected(kNameCombo);
 }

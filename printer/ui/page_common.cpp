@@ -28,14 +28,14 @@ UINT gPagePicture = kPortraitPicture;
 
 std::vector<int> CustomPaperList::Order() const {
     std::vector<int> order;
-    for (int i = first; i >= 0 && i < capacity && static_cast<int>(order.size()) < capacity; i = slots[i].link)
+    for (int i = first; i >= 0 && i < capacity && static_cast<int>(order.size()) < capacity; i = entries[i].link)
         order.push_back(i);
     return order;
 }
 
 int CustomPaperList::FreeSlot() const {
     for (int i = 0; i < capacity; ++i)
-        if (slots[i].link == -2) return i;
+        if (entries[i].link == -2) return i;
     return -1;
 }
 

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "controls_ids.h"
 #include "forms/controls.h"
 #include "settings_record.h"
 #include "win/printui.h"
@@ -16,7 +17,7 @@ using plat::forms::Controls;
 using render::SettingsRecord;
 
 // Control and picture ids the pages share.
-inline constexpr int kLogoControl = 707;
+
 inline constexpr UINT kPortraitPicture = 701;
 inline constexpr UINT kLandscapePicture = 515;
 inline constexpr UINT kLogoImage = 4102;
@@ -49,7 +50,7 @@ struct CustomPaperList {
     int capacity = kCapacity;
     int first = -1;   // index of the first entry, -1 when empty
     int chosen = -1;  // position of the chosen paper in list order, -1 none
-    CUSTOM_PAPER* slots = nullptr;  // kCapacity entries (the 800-byte block)
+    CUSTOM_PAPER* entries = nullptr;  // kCapacity entries (the 800-byte block)
 
     // Slot indexes in list order.
     std::vector<int> Order() const;

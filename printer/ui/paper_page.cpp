@@ -63,7 +63,7 @@ void PaperPage::Create() {
     list_.chosen = -1;
     const std::vector<int> order = list_.Order();
     for (size_t i = 0; i < order.size(); ++i) {
-        const CUSTOM_PAPER& paper = list_.slots[order[i]];
+        const CUSTOM_PAPER& paper = list_.entries[order[i]];
         const int index = c_.Add(kPaperCombo, paper.name, order[i]);
         if (paper.paperId == r_.dm.dmPaperSize) {
             selected = index;
@@ -87,8 +87,8 @@ void PaperPage::Create() {
 
 void PaperPage::LoadCustomPapers() {
     for (int i = 0; i < list_.capacity; ++i) {
-        list_.slots[i] = CUSTOM_PAPER{};
-        list_.slots[i].link = -2;
+        list_.entries[i] = CUSTOM_PAPER{};
+        list_.entries[i].link = -2;
     }
     list_.first = -1;
     if (context_.enumeratePapers == nullptr) return;
@@ -102,7 +102,7 @@ void PaperPage::LoadCustomPapers() {
     // bytes for, nor than the list holds.
     const DWORD records = std::min({count2, needed / kCustomPaperRecordSize, static_cast<DWORD>(list_.capacity)});
     for (DWORD i = 0; i < records; ++i) {
-        CUSTOM_PAPER& slot = list_.slots[i];
+        CUSTOM_PAPER& slot = list_.entries[i];
         std::memcpy(&slot, buffer.data() + i * kCustomPaperRecordSize, kCustomPaperRecordSize);
         slot.name[31] = 0;
         slot.link = i + 1 < records ? static_cast<LONG>(i + 1) : -1;
@@ -120,8 +120,8 @@ void PaperPage::ShowSize() {
     if (selected >= kListedPapers) {
         const std::intptr_t slot = c_.Data(kPaperCombo, selected);
         if (slot < 0 || slot >= list_.capacity) return;
-        width = list_.slots[slot].width;
-        length = list_.slots[slot].length;
+        width = list_.entries[slot].width;
+        length = list_.entries[slot].length;
     } else {
         const render::PaperRow& paper = render::kPaperTable[static_cast<size_t>(selected)];
         width = static_cast<DWORD>(paper.width) * 10;
@@ -132,7 +132,7 @@ void PaperPage::ShowSize() {
 
 void PaperPage::AddCustomEntries() {
     while (c_.Count(kPaperCombo) > kListedPapers) c_.Remove(kPaperCombo, c_.Count(kPaperCombo) - 1);
-    for (int slot : list_.Order()) c_.Add(kPaperCombo, list_.slots[slot].name, slot);
+    for (int slot : list_.Order()) c_.Add(kPaperCombo, list_.entries[slot].name, slot);
 }
 
 void PaperPage::Command(int id, int code) {
@@ -186,7 +186,7 @@ int PaperPage::KillActive() {
     if (selected >= kListedPapers) {
         const std::intptr_t slot = c_.Data(kPaperCombo, selected);
         if (slot >= 0 && slot < list_.capacity) {
-            const CUSTOM_PAPER& paper = list_.slots[slot];
+            const CUSTOM_PAPER& paper = list_.entries[slot];
             r_.dm.dmPaperWidth = static_cast<SHORT>(paper.width / 100);
             r_.dm.dmPaperLength = static_cast<SHORT>(paper.length / 100);
             render::CopyWideString(r_.dm.dmFormName, paper.name, 32);

@@ -227,7 +227,10 @@ DialogCore::DialogCore(HMODULE module, UINT templateId, DLGPROC proc, LPARAM ini
     for (QWidget* g : groups) g->lower();
 }
 
-DialogCore::~DialogCore() = default;
+DialogCore::~DialogCore() {
+    // The procedure lets go of what it keeps for the dialog while the controls still exist.
+    if (initialized_) Send(WM_DESTROY, 0, 0);
+}
 
 DialogCore* DialogCore::FromHandle(HWND dialog) { return reinterpret_cast<DialogCore*>(dialog); }
 

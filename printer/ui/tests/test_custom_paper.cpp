@@ -51,14 +51,14 @@ protected:
         context.addPaper = Calls::Add;
         context.deletePaper = Calls::Delete;
         context.replacePaper = Calls::Replace;
-        list.slots = slots;
-        for (CUSTOM_PAPER& s : slots) s = CUSTOM_PAPER{}, s.link = -2;
+        list.entries = entries;
+        for (CUSTOM_PAPER& s : entries) s = CUSTOM_PAPER{}, s.link = -2;
     }
     void TearDown() override { Calls::current = nullptr; }
     // Puts papers into the list in the given slots, linked in that order.
     void Seed(std::vector<std::pair<int, std::u16string>> papers) {
         for (size_t i = 0; i < papers.size(); ++i) {
-            CUSTOM_PAPER& s = slots[papers[i].first];
+            CUSTOM_PAPER& s = entries[papers[i].first];
             render::CopyWideString(s.name, papers[i].second.c_str(), 32);
             s.width = 100000 + static_cast<DWORD>(i) * 1000;
             s.length = 150000;
@@ -70,7 +70,7 @@ protected:
     ui::CustomPaperDialog Dialog() { return ui::CustomPaperDialog(c, env, context, list); }
     Calls calls;
     UI_SHEET_CONTEXT context{};
-    CUSTOM_PAPER slots[10];
+    CUSTOM_PAPER entries[10];
     ui::CustomPaperList list;
     FakeControls c{{1, 150, 151, 152, 153, 154, 155, 156, 157, 158, 260, 261, 262}};
     FakeEnv env;
@@ -92,10 +92,10 @@ TEST_F(CustomPaperTest, AnEmptyListShowsUntitledAndSavingAddsThePaper) {
     EXPECT_EQ(calls.log[0], "add Card 100x150 with a name longer 100000x355600");
     EXPECT_EQ(c.Count(ui::kNameCombo), 1);
     EXPECT_EQ(c.Selected(ui::kNameCombo), 0);
-    EXPECT_EQ(slots[0].paperId, 300);
+    EXPECT_EQ(entries[0].paperId, 300);
     EXPECT_TRUE(dialog.Command(ui::kCloseButton, BN_CLICKED));
     EXPECT_EQ(list.first, 0);
-    EXPECT_EQ(slots[0].link, -1);
+    EXPECT_EQ(entries[0].link, -1);
     EXPECT_EQ(list.chosen, 0);
 }
 
@@ -126,7 +126,7 @@ TEST_F(CustomPaperTest, SavingAnExistingNameAsksToReplace) {
     env.answers = {6};  // Yes
     dialog.Command(ui::kSaveButton, BN_CLICKED);
     EXPECT_EQ(calls.log, (std::vector<std::string>{"replace Card 300 120000x150000"}));
-    EXPECT_EQ(slots[0].width, 120000u);
+    EXPECT_EQ(entries[0].width, 120000u);
     EXPECT_EQ(c.Count(ui::kNameCombo), 2);
 }
 
@@ -157,7 +157,7 @@ TEST_F(CustomPaperTest, DeleteNeedsASelection) {
     dialog.Create();
     EXPECT_EQ(c.Selected(ui::kNameCombo), 1);
     EXPECT_EQ(c.Text(ui::kWidthEdit), u"1010");
-    EXPECT_EQ(slots[2].link, -3);
+    EXPECT_EQ(entries[2].link, -3);
     // A typed name without a selection deletes nothing.
     c.Select(ui::kNameCombo, -1);
     c.Type(ui::kNameCombo, u"Slip");
@@ -168,7 +168,7 @@ TEST_F(CustomPaperTest, DeleteNeedsASelection) {
     c.Select(ui::kNameCombo, 1);
     dialog.Command(ui::kDeleteButton, BN_CLICKED);
     EXPECT_EQ(calls.log, (std::vector<std::string>{"delete Slip 302"}));
-    EXPECT_EQ(slots[2].link, -2);
+    EXPECT_EQ(entries[2].link, -2);
     EXPECT_EQ(c.Selected(ui::kNameCombo), 0);
     EXPECT_EQ(c.Text(ui::kNameCombo), u"Card");
     EXPECT_EQ(c.Text(ui::kWidthEdit), u"1000");

@@ -229,9 +229,9 @@ TEST(PaperPage, DuplexAndMediaMapBothWays) {
         FakeControls c({100, 101, 102, 114, 168, 170, 1048, 707});
         FakeEnv env;
         UI_SHEET_CONTEXT context{};
-        CUSTOM_PAPER slots[10];
+        CUSTOM_PAPER entries[10];
         ui::CustomPaperList list;
-        list.slots = slots;
+        list.entries = entries;
         ui::PaperPage page(c, r, env, context, list);
         page.Create();
         EXPECT_EQ(c.Selected(ui::kMediaCombo), index) << value;
@@ -272,12 +272,12 @@ protected:
     void SetUp() override {
         Store::current = &store;
         context.enumeratePapers = Store::Enumerate;
-        list.slots = slots;
+        list.entries = entries;
     }
     void TearDown() override { Store::current = nullptr; }
     Store store;
     UI_SHEET_CONTEXT context{};
-    CUSTOM_PAPER slots[10];
+    CUSTOM_PAPER entries[10];
     ui::CustomPaperList list;
     FakeControls c{{100, 101, 102, 114, 168, 170, 1048, 707}};
     FakeEnv env;
@@ -369,8 +369,8 @@ TEST_F(PaperPageTest, TheCustomPaperButtonRebuildsTheListFromTheDialog) {
     // The dialog deletes "Card" and leaves nothing chosen.
     env.dialog = [&] {
         EXPECT_EQ(list.chosen, 0);
-        list.slots[0].link = -2;
-        list.slots[1].link = -1;
+        list.entries[0].link = -2;
+        list.entries[1].link = -1;
         list.first = 1;
         list.chosen = -1;
     };

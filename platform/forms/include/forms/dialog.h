@@ -18,6 +18,7 @@
 #include "win/resource.h"
 #include "win/window.h"
 
+#define WM_DESTROY 0x0002u
 #define WM_NOTIFY 0x004Eu
 #define WM_HELP 0x0053u
 #define WM_CONTEXTMENU 0x007Bu
