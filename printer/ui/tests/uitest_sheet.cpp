@@ -10,15 +10,19 @@
 #include <QRawFont>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "controls_ids.h"
 #include "forms/application.h"
 #include "forms/dialogs.h"
 #include "forms/prop_sheet.h"
+#include "print_stream_check.h"
 #include "settings_record.h"
 #include "sheet_host.h"
 #include "temp_root.h"
+#include "win/gdi_dc.h"
 #include "win/module.h"
 #include "win/resource.h"
 #include "win/spooler.h"
@@ -55,6 +59,7 @@ protected:
         std::filesystem::create_directories(folder);
         const auto copy = std::filesystem::copy_options::overwrite_existing;
         std::filesystem::copy_file(mfptest::BinDir() / "libdv47k2ui.so", folder / "libdv47k2ui.so", copy);
+        std::filesystem::copy_file(mfptest::BinDir() / "libDV47K2DR.so", folder / "libDV47K2DR.so", copy);
         if (companion) std::filesystem::copy_file(mfptest::BinDir() / "libDV47K2RC.so", folder / "libDV47K2RC.so", copy);
         else std::filesystem::remove(folder / "libDV47K2RC.so");
         std::u16string name = kQueue, path = u"c:\\windows\\system32\\spool\\drivers\\w32x86\\3\\DV47K2DR.DLL",
@@ -209,6 +214,24 @@ TEST_F(SheetTest, ACustomPaperSavedInTheDialogIsAQueueFormThePaperCheckFinds) {
     EXPECT_EQ(render::ValidatePaperSize(host_.Printer(), &check), 0);
     EXPECT_EQ(check.dm.dmPaperWidth, 1000);
     EXPECT_EQ(check.dm.dmPaperLength, 1500);
+
+    // A page printed with the committed record has the paper's size.
+    HDC dc = CreateDCW(nullptr, kQueue, nullptr, &stored.dm);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOW doc{20, u"custom paper", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &doc), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    ASSERT_TRUE(plat::test::WaitForIdleSpooler(20000));
+    std::ifstream in(root_.c() / "job.prn", std::ios::binary);
+    const std::vector<std::uint8_t> stream((std::istreambuf_iterator<char>(in)), {});
+    const mfpsim::print::JobReport job = mfpsim::print::CheckJob(stream);
+    ASSERT_TRUE(job.complete) << mfpsim::print::Describe(job);
+    ASSERT_EQ(job.pages.size(), 1u);
+    EXPECT_EQ(job.pages[0].paperWidthDots, 2362);   // 100 mm at 600 dpi
+    EXPECT_EQ(job.pages[0].paperLengthDots, 3543);  // 150 mm
 }
 
 // What an owner-drawn control shows where a bitmap was drawn: the mask ANDed
