@@ -100,6 +100,13 @@ for n in 1 2 3 4 5 6; do
   echo "collated copies, page $n shows: $("$BIN/printdemo" --read-marks "$PLATFORM_ROOT/printed/job3-page$n.pbm")"
 done
 echo "4-up sheet, slots row by row show: $("$BIN/printdemo" --read-marks "$PLATFORM_ROOT/printed/job4-page1.pbm" --nup 4)"
+# The installed queue's settings pages, offscreen: landscape, 2 in 1 and a
+# custom paper of 100 x 150 mm saved in the custom paper dialog, then OK; the
+# committed fields, a page printed with them, what the printer decoded, and
+# a screenshot of every page and of the dialog.
+mkdir -p "$PLATFORM_ROOT/settings-pages"
+QT_QPA_PLATFORM=offscreen "$BIN/printprefs" "TESSARO ZR640" --demo "$PLATFORM_ROOT/settings-pages"
+"$BIN/mfpsim" ctl printed
 # The panel program, installed into the root as an installer would, started
 # against the device: its tray caption and the settings file it wrote.
 bash panel/run_velto.sh "$BIN"

@@ -1,14 +1,14 @@
 #include "about_dlg.h"
 
-#include "dialog_units.h"
+#include "forms/dialog_units.h"
 #include "program_icon.h"
 #include "win/codepage.h"
 
 namespace kestrune {
 
 CAboutDlg::CAboutDlg() : plat::forms::Form("CAboutDlg", plat::Utf8ToAnsi("關於 Kestrune")) {
-    setFont(DialogFont());
-    const DialogUnits du(font());
+    setFont(plat::forms::TemplateFont(QString::fromUtf8("新細明體"), 9));
+    const plat::forms::DialogUnits du(font());
     setFixedSize(du.X(235), du.Y(55));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);

@@ -4,7 +4,7 @@
 #include <QPainter>
 
 #include "about_dlg.h"
-#include "dialog_units.h"
+#include "forms/dialog_units.h"
 #include "program_icon.h"
 
 namespace kestrune {
@@ -16,8 +16,8 @@ std::string LoadString(int id) {
 
 CRemovalDlg::CRemovalDlg(const DriverRemoval& removal)
     : plat::forms::Form("CRemovalDlg", "Kestrune"), removal_(removal), icon_(ProgramIcon()) {
-    setFont(DialogFont());
-    const DialogUnits du(font());
+    setFont(plat::forms::TemplateFont(QString::fromUtf8("新細明體"), 9));
+    const plat::forms::DialogUnits du(font());
     setFixedSize(du.X(94), du.Y(93));
     // A modal frame with a system menu.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

@@ -1,8 +1,10 @@
-#include "dialog_units.h"
+#include "forms/dialog_units.h"
 
 #include <QFontMetrics>
 
-namespace kestrune {
+#include <algorithm>
+
+namespace plat::forms {
 
 DialogUnits::DialogUnits(const QFont& font) {
     const QFontMetrics metrics(font);
@@ -18,10 +20,18 @@ QRect DialogUnits::Rect(int x, int y, int width, int height) const {
     return QRect(X(x), Y(y), X(width), Y(height));
 }
 
-QFont DialogFont() {
-    QFont font(QString::fromUtf8("新細明體"), 9);
+QString CjkFontFamily() { return QStringLiteral("WenQuanYi Micro Hei"); }
+
+QFont TemplateFont(const QString& face, int points) {
+    static const QString kMapped[] = {QStringLiteral("MS Shell Dlg"), QStringLiteral("MS Shell Dlg 2"),
+                                      QString::fromUtf8("新細明體"), QString::fromUtf8("細明體"),
+                                      QStringLiteral("PMingLiU"), QStringLiteral("MingLiU")};
+    QString family = face;
+    for (const QString& m : kMapped)
+        if (face.compare(m, Qt::CaseInsensitive) == 0) family = CjkFontFamily();
+    QFont font(family, points);
     font.setStyleHint(QFont::SansSerif);
     return font;
 }
 
-}  // namespace kestrune
+}  // namespace plat::forms
