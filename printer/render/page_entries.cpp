@@ -1,6 +1,7 @@
 #include "page_entries.h"
 
 #include "band_pipeline.h"
+#include "marks.h"
 #include "page_spool.h"
 #include "pdev.h"
 #include "stream_writer.h"
@@ -20,6 +21,8 @@ BOOL WINAPI DrvStartDoc(SURFOBJ* surface, LPWSTR, DWORD) {
     if (!(r->flags & kFlagJobOpen)) r->flags &= ~kFlagAborted;
     if (ValidateDevice(surface) == nullptr) return FALSE;
     if (r->flags & kFlagJobOpen) return TRUE;
+    // A missing or malformed overlay file leaves the job without overlay.
+    if (r->overlayPath[0] != 0 && r->overlayBitmap == nullptr) r->overlayBitmap = LoadOverlayBitmap(r->overlayPath);
     // A job whose writer could not start would lose every page: say so now.
     if (!BeginJob(r)) return FALSE;
     r->flags |= kFlagJobOpen;
@@ -87,11 +90,13 @@ BOOL WINAPI DrvEndDoc(SURFOBJ* surface, FLONG flags) {
         // not wait for the record to go. Only an abandoned job ends well.
         DeviceRecord* job = r != nullptr ? r : CheckedRecord(surface);
         if (job == nullptr) return FALSE;
+        FreeOverlayBitmap(job);
         ClosePageSpool(job);
         ReleaseJob(job);
         return r != nullptr ? TRUE : FALSE;
     }
     const SHORT duplex = r->settings.dm.dmDuplex;
+    FreeOverlayBitmap(r);
     BOOL ok = TRUE;
     if (r->spoolIndex != nullptr) {
         // The spooled pages go out now, in the job's order; the replay adds

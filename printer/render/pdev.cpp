@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "device_tables.h"
+#include "marks.h"
 #include "page_geometry.h"
 #include "page_spool.h"
 #include "stream_writer.h"
@@ -176,6 +177,7 @@ void DisablePDEV(DHPDEV handle) {
     DeviceRecord* r = RecordOf(handle);
     if (!IsValidRecord(r)) return;
     if (r->palette != nullptr) EngDeletePalette(r->palette);
+    FreeOverlayBitmap(r);
     delete r;
 }
 
