@@ -69,6 +69,22 @@ for n in 1 2; do
     echo "printdemo page $n: decoded page differs from its reference"
   fi
 done
+# A text page with the watermark "COPY" at 45 degrees, and one with an
+# overlay picture (a BMP printdemo makes), each compared with the page and
+# its mark as drawn.
+"$BIN/printdemo" --write-overlay "$PLATFORM_ROOT/c/overlay.bmp"
+mkdir -p "$PLATFORM_ROOT/printdemo-watermark" "$PLATFORM_ROOT/printdemo-overlay"
+"$BIN/printdemo" --reference "$PLATFORM_ROOT/printdemo-watermark" --watermark COPY --wm-angle 45 --wm-size 72 \
+  --wm-density 25 text
+"$BIN/printdemo" --reference "$PLATFORM_ROOT/printdemo-overlay" --overlay 'c:\overlay.bmp' text
+"$BIN/mfpsim" ctl printed
+for job in 3:watermark 4:overlay; do
+  if cmp -s "$PLATFORM_ROOT/printed/job${job%%:*}-page1.pbm" "$PLATFORM_ROOT/printdemo-${job#*:}/page1.pbm"; then
+    echo "printdemo ${job#*:} page: decoded page matches its reference"
+  else
+    echo "printdemo ${job#*:} page: decoded page differs from its reference"
+  fi
+done
 # The panel program, installed into the root as an installer would, started
 # against the device: its tray caption and the settings file it wrote.
 bash panel/run_velto.sh "$BIN"

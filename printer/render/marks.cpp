@@ -165,25 +165,27 @@ RECT OverlayPlacement(const OverlayFile& f, LONG W, LONG H, LONG scale, LONG yDp
     return {x, y, x + tw, y + th};
 }
 
+BOOL DrawOverlayOn(HDC context, const OverlayFile& file, LONG scale, LONG yDpi) {
+    const LONG W = GetDeviceCaps(context, HORZRES), H = GetDeviceCaps(context, VERTRES);
+    const RECT at = OverlayPlacement(file, W, H, scale, yDpi);
+    HGDIOBJ brush = SelectObject(context, GetStockObject(WHITE_BRUSH));
+    const int mode = SetStretchBltMode(context, HALFTONE);
+    POINT origin{0, 0};
+    SetBrushOrgEx(context, 0, 0, &origin);
+    const BOOL ok = StretchDIBits(context, at.left, at.top, at.right - at.left, at.bottom - at.top, 0, 0, file.width,
+                                  file.height, file.bits, file.info, DIB_RGB_COLORS, SRCCOPY) != 0;
+    SetBrushOrgEx(context, origin.x, origin.y, nullptr);
+    if (mode != 0) SetStretchBltMode(context, mode);
+    if (brush != nullptr) SelectObject(context, brush);
+    return ok;
+}
+
 BOOL DrawOverlayBitmap(const DeviceRecord& r, HDC context, HGLOBAL bitmap, LONG scale) {
     if (bitmap == nullptr) return FALSE;
     const BYTE* bytes = static_cast<const BYTE*>(GlobalLock(bitmap));
     if (bytes == nullptr) return FALSE;
     const auto file = ParseOverlayFile(bytes, GlobalSize(bitmap));
-    BOOL ok = FALSE;
-    if (file) {
-        const LONG W = GetDeviceCaps(context, HORZRES), H = GetDeviceCaps(context, VERTRES);
-        const RECT at = OverlayPlacement(*file, W, H, scale, static_cast<LONG>(r.reportedYDpi));
-        HGDIOBJ brush = SelectObject(context, GetStockObject(WHITE_BRUSH));
-        const int mode = SetStretchBltMode(context, HALFTONE);
-        POINT origin{0, 0};
-        SetBrushOrgEx(context, 0, 0, &origin);
-        ok = StretchDIBits(context, at.left, at.top, at.right - at.left, at.bottom - at.top, 0, 0, file->width,
-                           file->height, file->bits, file->info, DIB_RGB_COLORS, SRCCOPY) != 0;
-        SetBrushOrgEx(context, origin.x, origin.y, nullptr);
-        if (mode != 0) SetStretchBltMode(context, mode);
-        if (brush != nullptr) SelectObject(context, brush);
-    }
+    const BOOL ok = file && DrawOverlayOn(context, *file, scale, static_cast<LONG>(r.reportedYDpi));
     GlobalUnlock(bitmap);
     return ok;
 }
@@ -251,13 +253,14 @@ HFONT CreateWatermarkFont(HDC context, LPCWSTR face, LONG tenths, LONG width, DW
     return CreateFontIndirectW(&lf);
 }
 
-BOOL DrawWatermarkOn(HDC context, const WATERMARK_RECORD& mark) {
+BOOL DrawWatermarkOn(HDC context, const WATERMARK_RECORD& mark, HDC fontContext) {
+    if (fontContext == nullptr) fontContext = context;
     const LONG W = GetDeviceCaps(context, HORZRES), H = GetDeviceCaps(context, VERTRES);
     if (W <= 0 || H <= 0) return FALSE;
     const int e = WatermarkEscapement(mark.Angle);
     WCHAR face[34] = {};
     std::copy_n(mark.FaceName, TextLength(mark.FaceName, 34), face);
-    HFONT font = CreateWatermarkFont(context, face, static_cast<LONG>(mark.PointSize) * 10, 0, mark.Style, e);
+    HFONT font = CreateWatermarkFont(fontContext, face, static_cast<LONG>(mark.PointSize) * 10, 0, mark.Style, e);
     if (font == nullptr) return FALSE;
     const BYTE g = WatermarkGrey(mark.Density);
     const COLORREF colour = SetTextColor(context, RGB(g, g, g));
