@@ -17,6 +17,7 @@ namespace {
 
 constexpr size_t kFileHeader = 14;
 constexpr ROP4 kAndRop = 0x8888;
+constexpr double kMaxOverlaySide = 65536;  // dots; more than any page at 1200 dpi
 
 DWORD Dword(const BYTE* p) {
     DWORD v = 0;
@@ -158,8 +159,11 @@ RECT OverlayPlacement(const OverlayFile& f, LONG W, LONG H, LONG scale, LONG yDp
         double dpi = f.xPelsPerMeter * 2.54 / 100.0;
         if (dpi < 1.0) dpi = 72.0;
         const double factor = static_cast<double>(scale) * yDpi / (dpi * 100.0);
-        tw = static_cast<LONG>(std::lround(f.width * factor));
-        th = static_cast<LONG>(std::lround(f.height * factor));
+        const double w = f.width * factor, h = f.height * factor;
+        // A picture that would cover more than any page is left out.
+        if (!(w >= 0 && h >= 0 && w <= kMaxOverlaySide && h <= kMaxOverlaySide)) return {0, 0, 0, 0};
+        tw = static_cast<LONG>(std::lround(w));
+        th = static_cast<LONG>(std::lround(h));
     }
     const LONG x = (W - tw) / 2, y = (H - th) / 2;
     return {x, y, x + tw, y + th};
@@ -168,6 +172,7 @@ RECT OverlayPlacement(const OverlayFile& f, LONG W, LONG H, LONG scale, LONG yDp
 BOOL DrawOverlayOn(HDC context, const OverlayFile& file, LONG scale, LONG yDpi) {
     const LONG W = GetDeviceCaps(context, HORZRES), H = GetDeviceCaps(context, VERTRES);
     const RECT at = OverlayPlacement(file, W, H, scale, yDpi);
+    if (at.right <= at.left || at.bottom <= at.top) return FALSE;
     HGDIOBJ brush = SelectObject(context, GetStockObject(WHITE_BRUSH));
     const int mode = SetStretchBltMode(context, HALFTONE);
     POINT origin{0, 0};

@@ -49,7 +49,8 @@ std::optional<OverlayFile> ParseOverlayFile(const BYTE* file, size_t size);
 
 // The overlay's place on the page: centred, its size from the picture's
 // resolution (72 dpi below 1 dpi), the scale in percent (-1: the whole page)
-// and the vertical resolution reported to the engine.
+// and the vertical resolution reported to the engine. Empty when the picture
+// would be more than 65536 dots across or down.
 RECT OverlayPlacement(const OverlayFile& f, LONG pageWidth, LONG pageHeight, LONG scale, LONG yDpi);
 // Draws the overlay centred on the page of the context; FALSE when nothing
 // could be drawn.

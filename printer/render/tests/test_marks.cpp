@@ -265,6 +265,12 @@ TEST(OverlayPlacement, SizesFromTheResolutionTheScaleAndTheReportedDpi) {
         EXPECT_EQ(at.left, (4000 - c.expected) / 2);
         EXPECT_EQ(at.top, (6000 - c.expected) / 2);
     }
+    // A picture larger than any page is left out rather than overflow.
+    f.width = 0x7FFFFFF0;
+    f.xPelsPerMeter = 1;
+    const RECT huge = render::OverlayPlacement(f, 4000, 6000, 100, 1200);
+    EXPECT_EQ(huge.right - huge.left, 0);
+    f.width = 100;
     // A scale of -1 fills the page.
     const RECT whole = render::OverlayPlacement(f, 4000, 6000, -1, 600);
     EXPECT_EQ(whole.left, 0);
