@@ -32,6 +32,38 @@ WORD Word16(const BYTE* p) {
 
 HDC ContextOf(const DeviceRecord& r) { return static_cast<HDC>(r.overlayContext); }
 
+// Grows `into` (empty when its right is not past its left) to hold `r`.
+void Include(RECT* into, const RECT& r) {
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    if (into->right <= into->left || into->bottom <= into->top) {
+        *into = r;
+        return;
+    }
+    *into = {std::min(into->left, r.left), std::min(into->top, r.top), std::max(into->right, r.right),
+             std::max(into->bottom, r.bottom)};
+}
+
+// The page area a run of extent `size` turned by e tenths of a degree about
+// its top-left corner `at` can ink: its turned cell, widened by half a cell
+// height each way for glyphs that reach past it, within the page.
+RECT TurnedBox(int e, POINT at, SIZE size, const RECT& page) {
+    const double a = e * 3.14159265358979 / 1800.0, c = std::cos(a), s = std::sin(a);
+    const double xs[4] = {0.0, size.cx * c, size.cy * s, size.cx * c + size.cy * s};
+    const double ys[4] = {0.0, -size.cx * s, size.cy * c, -size.cx * s + size.cy * c};
+    double left = xs[0], right = xs[0], top = ys[0], bottom = ys[0];
+    for (int i = 1; i < 4; ++i) {
+        left = std::min(left, xs[i]);
+        right = std::max(right, xs[i]);
+        top = std::min(top, ys[i]);
+        bottom = std::max(bottom, ys[i]);
+    }
+    const double pad = size.cy / 2.0 + 2;
+    return {std::max<LONG>(page.left, static_cast<LONG>(std::floor(at.x + left - pad))),
+            std::max<LONG>(page.top, static_cast<LONG>(std::floor(at.y + top - pad))),
+            std::min<LONG>(page.right, static_cast<LONG>(std::ceil(at.x + right + pad))),
+            std::min<LONG>(page.bottom, static_cast<LONG>(std::ceil(at.y + bottom + pad)))};
+}
+
 size_t TextLength(const WCHAR* text, size_t width) {
     size_t n = 0;
     while (n + 1 < width && text[n] != 0) ++n;
@@ -60,13 +92,19 @@ void DrawMarksIntoBand(DeviceRecord* r) {
     r->drawingOnWork = 1;
     SURFOBJ* work = r->workSurface;
     if (work->pvBits != nullptr) std::memset(work->pvBits, 0xFF, work->cjBits);
-    if (watermark) DrawWatermarkText(*r);
-    if (overlay) DrawOverlayBitmap(*r, ContextOf(*r), r->overlayBitmap, static_cast<LONG>(r->overlayScale));
+    RECT drawn{0, 0, 0, 0};
+    if (watermark) DrawWatermarkText(*r, &drawn);
+    if (overlay) DrawOverlayBitmap(*r, ContextOf(*r), r->overlayBitmap, static_cast<LONG>(r->overlayScale), &drawn);
     r->drawingOnWork = 0;
-    RECTL all{0, 0, std::min(work->sizlBitmap.cx, r->bandSurface->sizlBitmap.cx),
-              std::min(work->sizlBitmap.cy, r->bandSurface->sizlBitmap.cy)};
-    POINTL from{0, 0};
-    EngBitBlt(r->bandSurface, work, nullptr, nullptr, nullptr, &all, &from, nullptr, nullptr, nullptr, kAndRop);
+    // Only the part of the band the mark can reach changes: the rest of the
+    // work surface is white.
+    const LONG ox = r->bandOriginX, oy = r->bandOriginY;
+    RECTL part{std::max<LONG>(drawn.left - ox, 0), std::max<LONG>(drawn.top - oy, 0),
+               std::min(drawn.right - ox, std::min(work->sizlBitmap.cx, r->bandSurface->sizlBitmap.cx)),
+               std::min(drawn.bottom - oy, std::min(work->sizlBitmap.cy, r->bandSurface->sizlBitmap.cy))};
+    if (part.left >= part.right || part.top >= part.bottom) return;
+    POINTL from{part.left, part.top};
+    EngBitBlt(r->bandSurface, work, nullptr, nullptr, nullptr, &part, &from, nullptr, nullptr, nullptr, kAndRop);
 }
 
 // ---- overlay ----
@@ -169,10 +207,11 @@ RECT OverlayPlacement(const OverlayFile& f, LONG W, LONG H, LONG scale, LONG yDp
     return {x, y, x + tw, y + th};
 }
 
-BOOL DrawOverlayOn(HDC context, const OverlayFile& file, LONG scale, LONG yDpi) {
+BOOL DrawOverlayOn(HDC context, const OverlayFile& file, LONG scale, LONG yDpi, RECT* drawn) {
     const LONG W = GetDeviceCaps(context, HORZRES), H = GetDeviceCaps(context, VERTRES);
     const RECT at = OverlayPlacement(file, W, H, scale, yDpi);
     if (at.right <= at.left || at.bottom <= at.top) return FALSE;
+    if (drawn != nullptr) Include(drawn, at);
     HGDIOBJ brush = SelectObject(context, GetStockObject(WHITE_BRUSH));
     const int mode = SetStretchBltMode(context, HALFTONE);
     POINT origin{0, 0};
@@ -185,12 +224,12 @@ BOOL DrawOverlayOn(HDC context, const OverlayFile& file, LONG scale, LONG yDpi) 
     return ok;
 }
 
-BOOL DrawOverlayBitmap(const DeviceRecord& r, HDC context, HGLOBAL bitmap, LONG scale) {
+BOOL DrawOverlayBitmap(const DeviceRecord& r, HDC context, HGLOBAL bitmap, LONG scale, RECT* drawn) {
     if (bitmap == nullptr) return FALSE;
     const BYTE* bytes = static_cast<const BYTE*>(GlobalLock(bitmap));
     if (bytes == nullptr) return FALSE;
     const auto file = ParseOverlayFile(bytes, GlobalSize(bitmap));
-    const BOOL ok = file && DrawOverlayOn(context, *file, scale, static_cast<LONG>(r.reportedYDpi));
+    const BOOL ok = file && DrawOverlayOn(context, *file, scale, static_cast<LONG>(r.reportedYDpi), drawn);
     GlobalUnlock(bitmap);
     return ok;
 }
@@ -258,7 +297,7 @@ HFONT CreateWatermarkFont(HDC context, LPCWSTR face, LONG tenths, LONG width, DW
     return CreateFontIndirectW(&lf);
 }
 
-BOOL DrawWatermarkOn(HDC context, const WATERMARK_RECORD& mark, HDC fontContext) {
+BOOL DrawWatermarkOn(HDC context, const WATERMARK_RECORD& mark, HDC fontContext, RECT* drawn) {
     if (fontContext == nullptr) fontContext = context;
     const LONG W = GetDeviceCaps(context, HORZRES), H = GetDeviceCaps(context, VERTRES);
     if (W <= 0 || H <= 0) return FALSE;
@@ -278,6 +317,7 @@ BOOL DrawWatermarkOn(HDC context, const WATERMARK_RECORD& mark, HDC fontContext)
     if (ok) {
         const POINT at = WatermarkOrigin(e, extent.cx, extent.cy, W, H);
         const RECT page{0, 0, W, H};
+        if (drawn != nullptr) Include(drawn, TurnedBox(e, at, extent, page));
         ok = ExtTextOutW(context, at.x + page.left, at.y + page.top, ETO_CLIPPED, &page, mark.Text, length, nullptr);
     }
     SetTextColor(context, colour);
@@ -288,6 +328,8 @@ BOOL DrawWatermarkOn(HDC context, const WATERMARK_RECORD& mark, HDC fontContext)
     return ok;
 }
 
-BOOL DrawWatermarkText(const DeviceRecord& r) { return DrawWatermarkOn(ContextOf(r), r.watermark); }
+BOOL DrawWatermarkText(const DeviceRecord& r, RECT* drawn) {
+    return DrawWatermarkOn(ContextOf(r), r.watermark, nullptr, drawn);
+}
 
 }  // namespace render

@@ -54,8 +54,9 @@ std::optional<OverlayFile> ParseOverlayFile(const BYTE* file, size_t size);
 RECT OverlayPlacement(const OverlayFile& f, LONG pageWidth, LONG pageHeight, LONG scale, LONG yDpi);
 // Draws the overlay centred on the page of the context; FALSE when nothing
 // could be drawn.
-BOOL DrawOverlayOn(HDC context, const OverlayFile& file, LONG scale, LONG yDpi);
-BOOL DrawOverlayBitmap(const DeviceRecord& r, HDC context, HGLOBAL bitmap, LONG scale);
+// `drawn`, when given, receives the page rectangle the drawing may touch.
+BOOL DrawOverlayOn(HDC context, const OverlayFile& file, LONG scale, LONG yDpi, RECT* drawn = nullptr);
+BOOL DrawOverlayBitmap(const DeviceRecord& r, HDC context, HGLOBAL bitmap, LONG scale, RECT* drawn = nullptr);
 
 // The watermark's geometry: escapement in tenths of a degree, text grey, and
 // the reference point that centres the turned text box of extent cx x cy on
@@ -65,9 +66,9 @@ BYTE WatermarkGrey(WORD density);
 POINT WatermarkOrigin(int escapement, LONG cx, LONG cy, LONG W, LONG H);
 // Draws the record's watermark text centred on the overlay drawing context's
 // page; FALSE when nothing could be drawn.
-BOOL DrawWatermarkText(const DeviceRecord& r);
+BOOL DrawWatermarkText(const DeviceRecord& r, RECT* drawn = nullptr);
 // fontContext: the DC whose page sizes give the font (null: the context).
-BOOL DrawWatermarkOn(HDC context, const WATERMARK_RECORD& mark, HDC fontContext = nullptr);
+BOOL DrawWatermarkOn(HDC context, const WATERMARK_RECORD& mark, HDC fontContext = nullptr, RECT* drawn = nullptr);
 
 // The watermark font's description for the context (false when the context
 // gives no page size), and the font itself.
