@@ -217,6 +217,12 @@ int WINAPI GetDeviceCaps(HDC hdc, int index);
 HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* devmode);
 HDC WINAPI ResetDCA(HDC hdc, const DEVMODEW* devmode);
 
+// Right after the driver's DrvStartDoc the DC sends the driver the private
+// escape 6001 with its own handle (the DC the driver draws its watermark or
+// overlay on); this stands in for the document hook of a Windows print
+// system. A driver that does not know the escape answers 0, which is ignored.
+// Drawing calls the driver makes on the DC while its page or band entry runs
+// are drawn at once on the current band, never journaled.
 int WINAPI StartDocW(HDC hdc, const DOCINFOW* info);
 int WINAPI StartDocA(HDC hdc, const DOCINFOA* info);
 int WINAPI StartPage(HDC hdc);
