@@ -4,6 +4,9 @@
 // blank and as a grey photograph. The counters split each page's time into
 // drawing (the calls up to EndPage) and the page's output (band work,
 // encoding and writing, all inside EndPage).
+// The marked pages: the A4 600-dpi text page with a 72-point watermark and
+// with an A4 300-dpi overlay picture, and both on Legal at 1200 dpi in bands
+// (the mark drawn once per band) next to the plain Legal text page.
 //
 //   bench_print_page [--small] [Google Benchmark flags]
 //
@@ -21,6 +24,7 @@
 #include <unistd.h>
 
 #include "settings_record.h"
+#include "win/root.h"
 #include "win/codepage.h"
 #include "win/gdi_dc.h"
 #include "win/spooler.h"
@@ -118,6 +122,104 @@ BENCHMARK(BM_TextA4Landscape)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TextA4At1200)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BlankA4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PhotoA4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- watermark and overlay ----
+
+enum class Mark { None, Watermark, Overlay };
+constexpr char16_t kOverlayPath[] = u"c:\\bench-overlay.bmp";
+
+// An A4 picture at 300 dpi (75 dpi with --small), 8-bit grey, in the root's
+// drive C:.
+bool WriteOverlayFile() {
+    const LONG dpi = g_small ? 75 : 300, w = 210 * dpi * 10 / 254, h = 297 * dpi * 10 / 254;
+    const LONG ppm = static_cast<LONG>(std::lround(dpi * 100 / 2.54));
+    const size_t stride = static_cast<size_t>((w + 3) / 4 * 4), offset = 14 + 40 + 1024;
+    std::vector<BYTE> file(offset + stride * static_cast<size_t>(h), 0);
+    auto put32 = [&](size_t at, DWORD v) { std::memcpy(file.data() + at, &v, 4); };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, static_cast<DWORD>(file.size()));
+    put32(10, static_cast<DWORD>(offset));
+    const BITMAPINFOHEADER head{40, w, h, 1, 8, BI_RGB, 0, ppm, ppm, 256, 0};
+    std::memcpy(file.data() + 14, &head, sizeof head);
+    for (int i = 0; i < 256; ++i) std::memset(file.data() + 54 + 4 * i, i, 3);
+    for (LONG y = 0; y < h; ++y)
+        for (LONG x = 0; x < w; ++x)
+            file[offset + stride * static_cast<size_t>(y) + static_cast<size_t>(x)] = static_cast<BYTE>((x * 3 + y) % 256);
+    const auto path = std::filesystem::path(std::getenv("PLATFORM_ROOT")) / "c" / "bench-overlay.bmp";
+    std::filesystem::create_directories(path.parent_path());
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) return false;
+    const bool ok = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+    return std::fclose(out) == 0 && ok;
+}
+
+void SetMark(render::SettingsRecord& s, Mark mark) {
+    auto put = [](WCHAR* field, size_t width, std::u16string_view text) {
+        std::fill_n(field, width, 0);
+        std::copy_n(text.begin(), std::min(text.size(), width - 1), field);
+    };
+    s.priv.MarkPages = 1;
+    if (mark == Mark::Watermark) {
+        s.priv.MarkKind = 0;
+        render::WATERMARK_RECORD& w = s.priv.Watermark;
+        put(w.Name, 32, u"bench");
+        put(w.FaceName, 34, u"DejaVu Sans");
+        put(w.Text, 32, u"CONFIDENTIAL");
+        w.PointSize = 72;
+        w.Angle = 45;
+        w.Density = 25;
+    } else if (mark == Mark::Overlay) {
+        s.priv.MarkKind = 1;
+        put(s.priv.OverlayPath, 264, kOverlayPath);
+    }
+}
+
+// The text page with a mark; paper 5 (Legal) is printed at 1200 dpi in bands.
+void PrintMarkedPages(benchmark::State& state, Mark mark, SHORT paper) {
+    if (mark == Mark::Overlay && !WriteOverlayFile()) {
+        state.SkipWithError("no overlay file");
+        return;
+    }
+    const bool banded = paper == 5;
+    render::SettingsRecord s;
+    render::SetDefaultDevmode(&s, kQueue);
+    s.dm.dmPaperSize = paper;
+    s.dm.dmPrintQuality = s.dm.dmYResolution = g_small ? 300 : banded ? 1200 : 600;
+    SetMark(s, mark);
+    // Little free memory: the page is rendered in bands.
+    if (banded) plat::SetRootSetting("memory.avail", "6291456");
+    HDC dc = CreateDCW(nullptr, kQueue, nullptr, &s.dm);
+    if (banded) plat::SetRootSetting("memory.avail", "");
+    DOCINFOW doc{20, u"bench marks", nullptr, nullptr, 0};
+    if (dc == nullptr || StartDocW(dc, &doc) <= 0) {
+        state.SkipWithError("no printer DC or document");
+        if (dc != nullptr) DeleteDC(dc);
+        return;
+    }
+    for (auto _ : state) {
+        StartPage(dc);
+        DrawText(dc);
+        if (EndPage(dc) <= 0) {
+            state.SkipWithError("EndPage failed");
+            break;
+        }
+    }
+    EndDoc(dc);
+    DeleteDC(dc);
+    state.counters["ppm"] = benchmark::Counter(static_cast<double>(state.iterations()) * 60.0, benchmark::Counter::kIsRate);
+}
+
+void BM_TextA4Watermark(benchmark::State& s) { PrintMarkedPages(s, Mark::Watermark, 9); }
+void BM_TextA4Overlay(benchmark::State& s) { PrintMarkedPages(s, Mark::Overlay, 9); }
+void BM_TextLegal1200Banded(benchmark::State& s) { PrintMarkedPages(s, Mark::None, 5); }
+void BM_TextLegal1200BandedWatermark(benchmark::State& s) { PrintMarkedPages(s, Mark::Watermark, 5); }
+void BM_TextLegal1200BandedOverlay(benchmark::State& s) { PrintMarkedPages(s, Mark::Overlay, 5); }
+BENCHMARK(BM_TextA4Watermark)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TextA4Overlay)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TextLegal1200Banded)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TextLegal1200BandedWatermark)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TextLegal1200BandedOverlay)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

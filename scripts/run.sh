@@ -107,6 +107,26 @@ echo "4-up sheet, slots row by row show: $("$BIN/printdemo" --read-marks "$PLATF
 mkdir -p "$PLATFORM_ROOT/settings-pages"
 QT_QPA_PLATFORM=offscreen "$BIN/printprefs" "TESSARO ZR640" --demo "$PLATFORM_ROOT/settings-pages"
 "$BIN/mfpsim" ctl printed
+# A text page with the watermark "COPY" at 45 degrees, and one with an
+# overlay picture (a BMP printdemo makes), each compared with the page and
+# its mark as drawn.
+"$BIN/printdemo" --write-overlay "$PLATFORM_ROOT/c/overlay.bmp"
+mkdir -p "$PLATFORM_ROOT/printdemo-watermark" "$PLATFORM_ROOT/printdemo-overlay"
+# The newest job the printer decoded.
+last_job() { ls "$PLATFORM_ROOT/printed" | sed -n 's/^job\([0-9]*\)-page.*/\1/p' | sort -n | tail -1; }
+"$BIN/printdemo" --reference "$PLATFORM_ROOT/printdemo-watermark" --watermark COPY --wm-angle 45 --wm-size 72 \
+  --wm-density 25 text
+watermark_job=$(last_job)
+"$BIN/printdemo" --reference "$PLATFORM_ROOT/printdemo-overlay" --overlay 'c:\overlay.bmp' text
+overlay_job=$(last_job)
+"$BIN/mfpsim" ctl printed
+for job in "$watermark_job:watermark" "$overlay_job:overlay"; do
+  if cmp -s "$PLATFORM_ROOT/printed/job${job%%:*}-page1.pbm" "$PLATFORM_ROOT/printdemo-${job#*:}/page1.pbm"; then
+    echo "printdemo ${job#*:} page: decoded page matches its reference"
+  else
+    echo "printdemo ${job#*:} page: decoded page differs from its reference"
+  fi
+done
 # The panel program, installed into the root as an installer would, started
 # against the device: its tray caption and the settings file it wrote.
 bash panel/run_velto.sh "$BIN"

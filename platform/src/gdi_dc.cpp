@@ -51,6 +51,7 @@ using QueryDriverInfoFn = BOOL(WINAPI*)(DWORD, PVOID, DWORD, PDWORD);
 using EnableDriverFn = BOOL(WINAPI*)(ULONG, ULONG, DRVENABLEDATA*);
 
 constexpr ULONG kPatternCount = 6;
+constexpr ULONG kEscapeMarkContext = 6001;
 
 // Builds the driver's record and surface for the settings; false leaves
 // nothing behind.
@@ -160,7 +161,12 @@ bool ReplayBands(PrinterDevice& d) {
         if (query != nullptr && !query(d.so, &info)) return false;
         const Band band{d.so, origin.x, origin.y, info.szlBand.cx, info.szlBand.cy, &d.driver};
         for (const Command& c : d.journal) c(band);
-        if (!next(d.so, &origin)) return false;
+        // The driver outputs the band in its band entry and may draw on it
+        // through the DC first.
+        d.entryBand = band;
+        const bool moved = next(d.so, &origin);
+        d.entryBand.reset();
+        if (!moved) return false;
     }
     return true;
 }
@@ -182,7 +188,9 @@ int EndPageOf(Dc& dc) {
         ok = ReplayBands(d);
     } else {
         auto send = d.driver.Get<SurfaceFn>(INDEX_DrvSendPage);
+        d.entryBand = Band{d.so, 0, 0, d.so->sizlBitmap.cx, d.so->sizlBitmap.cy, &d.driver};
         ok = send != nullptr && send(d.so);
+        d.entryBand.reset();
     }
     d.journal.clear();
     return ok ? 1 : SP_ERROR;
@@ -225,6 +233,11 @@ bool Run(Dc& dc, Command command) {
         return true;
     }
     PrinterDevice& d = *dc.device;
+    // Drawn from inside the driver's page or band entry: on the band now.
+    if (d.entryBand) {
+        command(*d.entryBand);
+        return true;
+    }
     if (!d.pageOpen) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
@@ -304,6 +317,8 @@ int WINAPI GetDeviceCaps(HDC hdc, int index) {
         case TECHNOLOGY: return 0;  // raster display
         case HORZRES: return w;
         case VERTRES: return h;
+        case HORZSIZE: return static_cast<int>((w * 254 + 480) / 960);  // millimetres at 96 dpi
+        case VERTSIZE: return static_cast<int>((h * 254 + 480) / 960);
         case BITSPIXEL: return dc->bitmap && dc->bitmap->picture ? dc->bitmap->picture->bpp : 1;
         case PLANES: return 1;
         case LOGPIXELSX:
@@ -395,6 +410,13 @@ int WINAPI StartDocW(HDC hdc, const DOCINFOW* info) {
     }
     d.jobId = job;
     d.docOpen = true;
+    // The driver draws its marks (watermark, overlay) with ordinary calls on
+    // this DC: it gets the DC's handle, as a print system's document hook
+    // hands it over. A driver that does not know the escape answers 0.
+    if (auto esc = d.driver.Get<EscapeFn>(INDEX_DrvEscape)) {
+        HDC self = hdc;
+        esc(d.so, kEscapeMarkContext, sizeof self, &self, 0, nullptr);
+    }
     return static_cast<int>(job);
 }
 

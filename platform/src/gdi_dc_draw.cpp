@@ -4,6 +4,7 @@
 // engine) with its rectangles moved to the band and its clip cut to it.
 // Brush and halftone origins stay in page coordinates.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -101,21 +102,25 @@ struct TextRun {
     LONG advance = 0;
 };
 
+// Glyph positions along the font's baseline from its origin (x, y); the
+// advance is measured along the baseline.
 TextRun Layout(Font& font, LPCWSTR text, UINT count, const INT* dx, LONG x, LONG y) {
     TextRun run;
-    LONG pen = x;
+    LONG pen = 0;
+    const double c = font.cosine(), s = font.sine();
     for (UINT i = 0; i < count; ++i) {
-        char32_t c = text[i];
+        char32_t ch = text[i];
         // Surrogate pairs form one character.
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < count && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+        if (ch >= 0xD800 && ch < 0xDC00 && i + 1 < count && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+            ch = 0x10000 + ((ch - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         }
-        Glyph* g = font.GlyphOf(c);
-        run.glyphs.push_back({static_cast<ULONG>(c), g->bits(), {pen, y}});
+        Glyph* g = font.GlyphOf(ch);
+        const POINTL at{x + static_cast<LONG>(std::lround(pen * c)), y - static_cast<LONG>(std::lround(pen * s))};
+        run.glyphs.push_back({static_cast<ULONG>(ch), g->bits(), at});
         pen += dx != nullptr ? dx[i] : g->advance;
     }
-    run.advance = pen - x;
+    run.advance = pen;
     return run;
 }
 
@@ -171,35 +176,15 @@ BOOL WINAPI StretchBlt(HDC hdc, int x, int y, int width, int height, HDC source,
 int WINAPI StretchDIBits(HDC hdc, int x, int y, int width, int height, int sx, int sy, int sw, int sh,
                          const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
     DcPtr dc = FindDc(hdc);
-    if (!dc || bits == nullptr || info == nullptr || usage != DIB_RGB_COLORS || info->bmiHeader.biWidth <= 0 ||
-        info->bmiHeader.biHeight == 0 || info->bmiHeader.biCompression != BI_RGB) {
+    if (!dc || usage != DIB_RGB_COLORS) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    const int bpp = info->bmiHeader.biBitCount;
-    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    const ULONG colours = bpp <= 8 ? (info->bmiHeader.biClrUsed != 0 ? info->bmiHeader.biClrUsed : 1u << bpp) : 0;
-    std::vector<ULONG> palette(colours);
-    for (ULONG i = 0; i < colours; ++i) {
-        const RGBQUAD& q = info->bmiColors[i];
-        palette[i] = ULONG{q.rgbRed} | ULONG{q.rgbGreen} << 8 | ULONG{q.rgbBlue} << 16;
-    }
-    const LONG h = std::abs(info->bmiHeader.biHeight);
-    const bool bottomUp = info->bmiHeader.biHeight > 0;
-    std::shared_ptr<Picture> picture;
-    try {
-        picture = std::make_shared<Picture>(info->bmiHeader.biWidth, h, bpp, bottomUp, static_cast<const BYTE*>(bits),
-                                            palette.empty() ? nullptr : palette.data(), colours);
-    } catch (const std::bad_alloc&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return 0;
-    }
-    if (picture->so == nullptr) return 0;
+    bool bottomUp = true;
+    std::shared_ptr<Picture> picture = PictureOfPackedDib(info, bits, &bottomUp);
+    if (!picture) return 0;
     // A bottom-up DIB counts its source rows from the bottom.
-    const LONG top = bottomUp ? h - sy - sh : sy;
+    const LONG top = bottomUp ? picture->height - sy - sh : sy;
     if (!StretchPicture(*dc, picture, {x, y, x + width, y + height}, {sx, top, sx + sw, top + sh}, rop)) return 0;
     return sh;
 }
@@ -242,9 +227,19 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, L
         SetLastError(ERROR_FILE_NOT_FOUND);
         return FALSE;
     }
-    const LONG baseline = (dc->textAlign & TA_BASELINE) == TA_BASELINE ? y : y + font->metrics().ascent;
-    auto run = std::make_shared<TextRun>(Layout(*font, text, count, dx, x, baseline));
-    auto fg = SolidFor(*dc, dc->textColour);
+    // The top-left reference point lies the ascent above the (turned) baseline.
+    LONG bx = x, by = y;
+    if ((dc->textAlign & TA_BASELINE) != TA_BASELINE) {
+        const LONG ascent = font->metrics().ascent;
+        bx += static_cast<LONG>(std::lround(ascent * font->sine()));
+        by += static_cast<LONG>(std::lround(ascent * font->cosine()));
+    }
+    auto run = std::make_shared<TextRun>(Layout(*font, text, count, dx, bx, by));
+    // Grey text is the device's halftone of its colour, as a grey brush is.
+    GdiObject ink;
+    ink.colour = dc->textColour;
+    auto fg = BrushFor(*dc, &ink);
+    if (!fg) return FALSE;
     std::shared_ptr<BRUSHOBJ> opaque;
     std::optional<RECTL> opaqueRect;
     auto clip = dc->clip;
@@ -295,6 +290,10 @@ BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, SIZE* size) 
     size->cx = run.advance;
     size->cy = font->metrics().ascent + font->metrics().descent;
     return TRUE;
+}
+
+BOOL WINAPI GetTextExtentPointW(HDC hdc, LPCWSTR text, int count, SIZE* size) {
+    return GetTextExtentPoint32W(hdc, text, count, size);
 }
 
 BOOL WINAPI GetTextMetricsW(HDC hdc, TEXTMETRICW* tm) {

@@ -92,6 +92,26 @@ struct PrinterDevice {
     bool docOpen = false;
     bool pageOpen = false;
     std::vector<Command> journal;
+    // The band being output while the driver's page or band entry runs:
+    // drawing calls made on the DC from inside the driver (its marks) are
+    // drawn at once on it, never journaled.
+    std::optional<Band> entryBand;
+};
+
+// The state SaveDC keeps and RestoreDC puts back.
+struct DcState {
+    ObjectPtr brush, pen, font;
+    POINT brushOrg{0, 0};
+    int rop2 = R2_COPYPEN;
+    COLORREF textColour = 0;
+    COLORREF bkColour = 0xFFFFFF;
+    int bkMode = OPAQUE;
+    UINT textAlign = TA_TOP;
+    int stretchMode = BLACKONWHITE;
+    POINT pos{0, 0};
+    std::optional<std::vector<RECTL>> clip;
+    int graphicsMode = GM_COMPATIBLE;
+    POINT viewportOrg{0, 0}, windowOrg{0, 0};
 };
 
 struct Dc {
@@ -107,9 +127,20 @@ struct Dc {
     POINT pos{0, 0};
     std::optional<std::vector<RECTL>> clip;  // page coordinates; none: the whole page
     HDEV compatible = nullptr;  // a memory DC made for a printer DC halftones as that printer does
+    int graphicsMode = GM_COMPATIBLE;
+    // Origins of the MM_TEXT mapping; DPtoLP uses them (drawing calls take
+    // device coordinates).
+    POINT viewportOrg{0, 0}, windowOrg{0, 0};
+    std::vector<DcState> saved;  // SaveDC's stack
 };
 using DcPtr = std::shared_ptr<Dc>;
 DcPtr FindDc(HDC hdc);
+
+// A picture of a packed DIB (header, colour table or bit fields, rows at
+// `bits`): 12-, 40-, 108- and 124-byte headers; 1, 4, 8, 16, 24 and 32 bits
+// per pixel, uncompressed or bit fields; null (ERROR_INVALID_PARAMETER) for
+// anything else.
+std::shared_ptr<Picture> PictureOfPackedDib(const BITMAPINFO* info, const void* bits, bool* bottomUp);
 
 // Runs a drawing command on the DC: at once, or into the page's journal.
 bool Run(Dc& dc, Command command);

@@ -125,9 +125,11 @@ std::shared_ptr<BRUSHOBJ> BrushFor(Dc& dc, const GdiObject* b) {
     if (b == nullptr || b->brushStyle == 1) return nullptr;
     if (b->brushStyle == 0) {
         const int grey = GreyOf(b->colour);
-        if (grey == 0 || grey == 255 || !dc.device) return SolidFor(dc, b->colour);
+        // A memory DC made for a printer DC halftones as that printer does.
+        const HDEV hdev = dc.device ? dc.device->hdev : dc.compatible;
+        if (grey == 0 || grey == 255 || hdev == nullptr) return SolidFor(dc, b->colour);
         // A grey on the 1-bit device is the device's halftone of it.
-        const HalftoneCells cells = gdi::DeviceHalftone(dc.device->hdev);
+        const HalftoneCells cells = gdi::DeviceHalftone(hdev);
         const int level = static_cast<int>(std::lround(255.0 * std::pow(grey / 255.0, cells.gamma / 10000.0)));
         std::vector<BYTE> rows(static_cast<size_t>(4 * cells.height), 0);
         for (int y = 0; y < cells.height; ++y)
@@ -161,7 +163,10 @@ std::shared_ptr<Font> FontOf(Dc& dc) {
     // The default font: 10 points at the DC's resolution.
     static std::mutex m;
     std::lock_guard lock(m);
-    if (!dc.font) dc.font = std::make_shared<GdiObject>();
+    if (!dc.font) {
+        dc.font = std::make_shared<GdiObject>();
+        dc.font->kind = GdiObject::Kind::Font;
+    }
     if (!dc.font->font) {
         LOGFONTW lf{};
         const LONG dpi = dc.device ? static_cast<LONG>(dc.device->gdi.ulLogPixelsY) : 96;
@@ -360,6 +365,9 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ object) {
                 break;
             }
     }
+    // A DC's default object (its default font) gets a handle of its own, so
+    // that selecting the answer back restores it.
+    if (previous == nullptr && *slot != nullptr) previous = InsertObject(*slot);
     *slot = o;
     return previous != nullptr ? previous : object;
 }

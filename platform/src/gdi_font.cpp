@@ -3,8 +3,10 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <tuple>
 
@@ -131,6 +133,28 @@ std::shared_ptr<Font> Font::Open(const LOGFONTW& lf) {
     }
     font->pixelSize_ = em;
     FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(em));
+    // The escapement turns baseline and glyphs together; a face without the
+    // bold or italic asked for is emboldened or slanted.
+    const int tenths = ((lf.lfEscapement % 3600) + 3600) % 3600;
+    if (tenths != 0) {
+        const double a = tenths * 3.14159265358979323846 / 1800.0;
+        font->cos_ = std::cos(a);
+        font->sin_ = std::sin(a);
+        // Exact quarter turns stay exact.
+        if (tenths % 900 == 0) {
+            font->cos_ = std::round(font->cos_);
+            font->sin_ = std::round(font->sin_);
+        }
+    }
+    if (lf.lfWeight >= 600 && !(face->style_flags & FT_STYLE_FLAG_BOLD)) font->embolden_ = std::max<long>(64, em * 64 / 24);
+    const bool oblique = lf.lfItalic != 0 && !(face->style_flags & FT_STYLE_FLAG_ITALIC);
+    if (font->turned() || oblique) {
+        // FreeType's y axis points up: rotation after the slant.
+        const double c = font->cos_, s = font->sin_, k = oblique ? 0.2 : 0.0;
+        FT_Matrix m{static_cast<FT_Fixed>(std::lround(c * 65536)), static_cast<FT_Fixed>(std::lround((c * k - s) * 65536)),
+                    static_cast<FT_Fixed>(std::lround(s * 65536)), static_cast<FT_Fixed>(std::lround((s * k + c) * 65536))};
+        FT_Set_Transform(face, &m, nullptr);
+    }
     const FT_Size_Metrics& m = face->size->metrics;
     font->metrics_.ascent = static_cast<LONG>((m.ascender + 63) >> 6);
     font->metrics_.descent = static_cast<LONG>((-m.descender + 63) >> 6);
@@ -148,8 +172,14 @@ Glyph* Font::GlyphOf(char32_t c) {
     const FT_UInt index = FT_Get_Char_Index(face, c);
     LONG w = 0, h = 0, left = 0, top = 0, pitch = 0;
     const BYTE* rows = nullptr;
-    if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) == 0 &&
-        face->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
+    bool loaded = false;
+    if (embolden_ == 0) {
+        loaded = FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) == 0;
+    } else if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO) == 0) {
+        if (face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) FT_Outline_Embolden(&face->glyph->outline, embolden_);
+        loaded = FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) == 0;
+    }
+    if (loaded && face->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
         const FT_Bitmap& bm = face->glyph->bitmap;
         w = static_cast<LONG>(bm.width);
         h = static_cast<LONG>(bm.rows);
@@ -157,7 +187,9 @@ Glyph* Font::GlyphOf(char32_t c) {
         rows = bm.buffer;
         left = face->glyph->bitmap_left;
         top = face->glyph->bitmap_top;
-        g->advance = static_cast<LONG>((face->glyph->advance.x + 32) >> 6);
+        // A turned glyph's advance is measured along the unturned baseline.
+        const long advance = turned() ? (face->glyph->linearHoriAdvance + 512) >> 10 : face->glyph->advance.x;
+        g->advance = static_cast<LONG>((advance + embolden_ + 32) >> 6);
     }
     const LONG rowBytes = (w + 7) / 8;
     g->storage.assign(offsetof(GLYPHBITS, aj) + static_cast<size_t>(std::max<LONG>(1, rowBytes * h)), 0);

@@ -20,7 +20,8 @@ struct FontMetrics {
     LONG maxWidth = 0;
 };
 
-// One glyph as the engine takes it, and its advance in pixels.
+// One glyph as the engine takes it (turned with its font), and its advance
+// along the baseline in pixels.
 struct Glyph {
     std::vector<BYTE> storage;  // a GLYPHBITS with its rows
     LONG advance = 0;
@@ -37,6 +38,11 @@ public:
     Glyph* GlyphOf(char32_t c);
     const char* file() const { return file_.c_str(); }
     LONG pixelSize() const { return pixelSize_; }
+    // The baseline's direction: counter-clockwise from the x axis, so a run
+    // advances by (cos, -sin) in device pixels (y grows downwards).
+    double cosine() const { return cos_; }
+    double sine() const { return sin_; }
+    bool turned() const { return sin_ != 0.0 || cos_ != 1.0; }
 
 private:
     Font() = default;
@@ -44,6 +50,8 @@ private:
     void* face_ = nullptr;  // FT_Face
     std::string file_;
     LONG pixelSize_ = 0;
+    double cos_ = 1.0, sin_ = 0.0;
+    long embolden_ = 0;  // 26.6 pixels of synthesised bold, 0 for none
     FontMetrics metrics_;
     std::unordered_map<char32_t, std::unique_ptr<Glyph>> glyphs_;
 };

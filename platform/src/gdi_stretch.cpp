@@ -152,18 +152,35 @@ extern "C" BOOL WINAPI EngStretchBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ*,
     };
     const std::int64_t total = std::int64_t{sw} * sh;
     std::vector<std::int64_t> sums(static_cast<size_t>(across));
+    // 255 - the level after gamma of each column of the row; a target row
+    // under the same source rows as the one before (an enlarged picture)
+    // keeps them and is only thresholded at its own cell row.
+    std::vector<BYTE> darkness(static_cast<size_t>(across));
+    const std::vector<Tap>* lastTaps = nullptr;
     for (LONG y = all.top; y < all.bottom; ++y) {
-        std::fill(sums.begin(), sums.end(), 0);
-        for (const Tap& tap : yTaps[static_cast<size_t>(vOf(y))]) {
-            const auto& row = resampled(tap.index);
-            for (LONG i = 0; i < across; ++i) sums[static_cast<size_t>(i)] += tap.weight * row[static_cast<size_t>(i)];
+        const std::vector<Tap>& taps = yTaps[static_cast<size_t>(vOf(y))];
+        const bool same = lastTaps != nullptr && lastTaps->size() == taps.size() &&
+                          std::equal(taps.begin(), taps.end(), lastTaps->begin(), [](const Tap& p, const Tap& q) {
+                              return p.index == q.index && p.weight == q.weight;
+                          });
+        if (!same) {
+            std::fill(sums.begin(), sums.end(), 0);
+            for (const Tap& tap : taps) {
+                const auto& row = resampled(tap.index);
+                for (LONG i = 0; i < across; ++i) sums[static_cast<size_t>(i)] += tap.weight * row[static_cast<size_t>(i)];
+            }
+            for (LONG i = 0; i < across; ++i)
+                darkness[static_cast<size_t>(i)] =
+                    static_cast<BYTE>(255 - gamma[static_cast<int>((sums[static_cast<size_t>(i)] + total / 2) / total)]);
+            lastTaps = &taps;
         }
         const BYTE* cellRow = cells.cells + Mod(y - org.y, cells.height) * cells.width;
         std::fill(words.begin(), words.end(), Word{0});
+        LONG phase = Mod(all.left - org.x, cells.width);
         for (LONG x = all.left; x < all.right; ++x) {
-            const int level = gamma[static_cast<int>((sums[static_cast<size_t>(x - all.left)] + total / 2) / total)];
-            const bool black = 255 - level >= cellRow[Mod(x - org.x, cells.width)];
+            const bool black = darkness[static_cast<size_t>(x - all.left)] >= cellRow[phase];
             if (!black) words[static_cast<size_t>(x / 32 - first)] |= Word{1} << (31 - (x & 31));
+            if (++phase == cells.width) phase = 0;
         }
         WriteRow(t, y, rects, first, words);
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/band_rotation.h"
+#include "marks.h"
 #include "nup_composer.h"
 #include "page_spool.h"
 #include "stream_writer.h"
@@ -225,6 +226,7 @@ POINTL FirstBandOrigin(DeviceRecord* r) {
 
 BOOL NextBandOrigin(DeviceRecord* r, POINTL* next) {
     const bool turned = TurnedLayout(*r);
+    DrawMarksIntoBand(r);
     const bool sent = turned ? OutputTurnedBand(r) : OutputStraightBand(r);
     if (!sent) AbortJob(r);
 

@@ -1,6 +1,7 @@
 #include "page_entries.h"
 
 #include "band_pipeline.h"
+#include "marks.h"
 #include "nup_composer.h"
 #include "page_spool.h"
 #include "pdev.h"
@@ -21,6 +22,8 @@ BOOL WINAPI DrvStartDoc(SURFOBJ* surface, LPWSTR, DWORD) {
     if (!(r->flags & kFlagJobOpen)) r->flags &= ~kFlagAborted;
     if (ValidateDevice(surface) == nullptr) return FALSE;
     if (r->flags & kFlagJobOpen) return TRUE;
+    // A missing or malformed overlay file leaves the job without overlay.
+    if (r->overlayPath[0] != 0 && r->overlayBitmap == nullptr) r->overlayBitmap = LoadOverlayBitmap(r->overlayPath);
     // A job whose writer could not start would lose every page: say so now.
     if (!BeginJob(r)) return FALSE;
     r->flags |= kFlagJobOpen;
@@ -89,11 +92,13 @@ BOOL WINAPI DrvEndDoc(SURFOBJ* surface, FLONG flags) {
         DeviceRecord* job = r != nullptr ? r : CheckedRecord(surface);
         if (job == nullptr) return FALSE;
         CloseNupStore(job);
+        FreeOverlayBitmap(job);
         ClosePageSpool(job);
         ReleaseJob(job);
         return r != nullptr ? TRUE : FALSE;
     }
     const SHORT duplex = r->settings.dm.dmDuplex;
+    FreeOverlayBitmap(r);
     BOOL ok = TRUE;
     // A partly filled sheet goes out (to the spool, when spooling) first.
     if (ComposesSheets(*r) && (r->flags & kFlagJobOpen) && !FlushNupSheet(r)) ok = FALSE;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "device_tables.h"
+#include "marks.h"
 #include "nup_composer.h"
 #include "page_geometry.h"
 #include "page_spool.h"
@@ -196,6 +197,7 @@ void DisablePDEV(DHPDEV handle) {
     DeviceRecord* r = RecordOf(handle);
     if (!IsValidRecord(r)) return;
     if (r->palette != nullptr) EngDeletePalette(r->palette);
+    FreeOverlayBitmap(r);
     delete r;
 }
 

@@ -83,7 +83,27 @@ struct BITMAPINFO {
     RGBQUAD bmiColors[1];
 };
 #define BI_RGB 0u
+#define BI_BITFIELDS 3u
 #define DIB_RGB_COLORS 0u
+// The header of an OS/2-style DIB (12 bytes); its colour table holds 3-byte
+// entries (blue, green, red).
+struct BITMAPCOREHEADER {
+    DWORD bcSize;
+    WORD bcWidth;
+    WORD bcHeight;
+    WORD bcPlanes;
+    WORD bcBitCount;
+};
+
+// World transforms and graphics modes.
+struct XFORM {
+    float eM11, eM12, eM21, eM22, eDx, eDy;
+};
+#define GM_COMPATIBLE 1
+#define GM_ADVANCED 2
+#define MWT_IDENTITY 1
+#define MWT_LEFTMULTIPLY 2
+#define MWT_RIGHTMULTIPLY 3
 
 struct TEXTMETRICW {
     LONG tmHeight;
@@ -168,9 +188,11 @@ struct TEXTMETRICW {
 #define TRANSPARENT 1
 #define OPAQUE 2
 #define TA_TOP 0u
+#define TA_LEFT 0u
 #define TA_BASELINE 24u
 #define ETO_OPAQUE 0x0002u
 #define ETO_CLIPPED 0x0004u
+#define FW_DONTCARE 0
 #define FW_NORMAL 400
 #define FW_BOLD 700
 
@@ -195,6 +217,12 @@ int WINAPI GetDeviceCaps(HDC hdc, int index);
 HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* devmode);
 HDC WINAPI ResetDCA(HDC hdc, const DEVMODEW* devmode);
 
+// Right after the driver's DrvStartDoc the DC sends the driver the private
+// escape 6001 with its own handle (the DC the driver draws its watermark or
+// overlay on); this stands in for the document hook of a Windows print
+// system. A driver that does not know the escape answers 0, which is ignored.
+// Drawing calls the driver makes on the DC while its page or band entry runs
+// are drawn at once on the current band, never journaled.
 int WINAPI StartDocW(HDC hdc, const DOCINFOW* info);
 int WINAPI StartDocA(HDC hdc, const DOCINFOA* info);
 int WINAPI StartPage(HDC hdc);
@@ -208,6 +236,9 @@ HBRUSH WINAPI CreateHatchBrush(int hatch, COLORREF colour);
 // A packed DIB (BITMAPINFO, colour table, rows).
 HBRUSH WINAPI CreateDIBPatternBrushPt(const void* packedDib, UINT usage);
 HPEN WINAPI CreatePen(int style, int width, COLORREF colour);
+// lfEscapement turns the baseline and the glyphs (counter-clockwise, in
+// tenths of a degree); bold and italic are synthesised when the chosen face
+// has none.
 HFONT WINAPI CreateFontIndirectW(const LOGFONTW* font);
 HRGN WINAPI CreateRectRgn(int left, int top, int right, int bottom);
 HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
@@ -223,6 +254,18 @@ COLORREF WINAPI SetBkColor(HDC hdc, COLORREF colour);
 int WINAPI SetBkMode(HDC hdc, int mode);
 UINT WINAPI SetTextAlign(HDC hdc, UINT align);
 int WINAPI SetStretchBltMode(HDC hdc, int mode);
+// DC state. Only the identity world transform exists: ModifyWorldTransform
+// accepts MWT_IDENTITY, or a multiplication by the identity, in GM_ADVANCED.
+// The viewport and window origins of MM_TEXT are kept for DPtoLP; drawing
+// calls take device coordinates.
+int WINAPI SaveDC(HDC hdc);
+BOOL WINAPI RestoreDC(HDC hdc, int saved);
+int WINAPI SetGraphicsMode(HDC hdc, int mode);
+int WINAPI GetGraphicsMode(HDC hdc);
+BOOL WINAPI ModifyWorldTransform(HDC hdc, const XFORM* xform, DWORD mode);
+BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, POINT* previous);
+BOOL WINAPI SetWindowOrgEx(HDC hdc, int x, int y, POINT* previous);
+BOOL WINAPI DPtoLP(HDC hdc, POINT* points, int count);
 int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
 int WINAPI SelectClipRgn(HDC hdc, HRGN region);
 
@@ -231,13 +274,17 @@ int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH brush);
 BOOL WINAPI BitBlt(HDC hdc, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop);
 BOOL WINAPI StretchBlt(HDC hdc, int x, int y, int width, int height, HDC source, int sx, int sy, int sw, int sh,
                        DWORD rop);
+// `info` is a packed DIB header (12, 40, 108 or 124 bytes) with its colour
+// table or bit fields; rows bottom-up (positive height) or top-down.
 int WINAPI StretchDIBits(HDC hdc, int x, int y, int width, int height, int sx, int sy, int sw, int sh,
                          const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
 BOOL WINAPI MoveToEx(HDC hdc, int x, int y, POINT* previous);
 BOOL WINAPI LineTo(HDC hdc, int x, int y);
 BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count,
                         const INT* dx);
+// The extent of the run along its baseline, as if the font were not turned.
 BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, SIZE* size);
+BOOL WINAPI GetTextExtentPointW(HDC hdc, LPCWSTR text, int count, SIZE* size);
 BOOL WINAPI GetTextMetricsW(HDC hdc, TEXTMETRICW* metrics);
 // The installed font families (family null: one call each), or the styles
 // of one family, through fontconfig; stops when the callback answers 0 and

@@ -67,14 +67,15 @@ protected:
 
 // A memory DC on a 1-bit DIB section of the page's size, white.
 struct MemoryPage {
-    MemoryPage(LONG w, LONG h) : width(w), height(h) {
+    // compatibleWith: a printer DC whose halftone the page takes.
+    MemoryPage(LONG w, LONG h, HDC compatibleWith = nullptr) : width(w), height(h) {
         struct {
             BITMAPINFOHEADER head;
             RGBQUAD colours[2];
         } info{};
         info.head = {sizeof(BITMAPINFOHEADER), w, -h, 1, 1, BI_RGB, 0, 0, 0, 2, 2};
         info.colours[1] = {255, 255, 255, 0};
-        dc = CreateCompatibleDC(nullptr);
+        dc = CreateCompatibleDC(compatibleWith);
         bitmap = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
         SelectObject(dc, bitmap);
         PatBlt(dc, 0, 0, w, h, WHITENESS);

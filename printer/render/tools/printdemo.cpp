@@ -16,6 +16,13 @@
 //   --nup 2|4|9 --order N --border 0|1|2 --booklet
 //   --collate --reverse     sheet and replay options into the settings record
 //   --pages N               N pages, the listed kinds taken in turn (text when none)
+//   --watermark TEXT        a watermark on the pages, with --wm-angle N
+//                           (degrees, 45), --wm-size N (points, 72),
+//                           --wm-density N (percent, 25), --wm-style N (bit 0
+//                           bold, bit 1 italic), --wm-face NAME
+//   --overlay FILE          an overlay picture (a BMP file) on the pages
+//   --mark-pages N          1 every page, 0 all but the first, 2 the first only
+//   --write-overlay FILE    writes a demonstration overlay BMP and ends
 //
 //   printdemo --read-marks FILE.pbm [--dpi N] [--nup N]
 //     prints the page numbers the squares of a decoded page (or of each slot
@@ -28,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "marks.h"
 #include "settings_record.h"
 #include "win/codepage.h"
 #include "win/error.h"
@@ -47,6 +55,128 @@ struct Options {
     std::string reference, readMarks;
     std::vector<std::string> pages;
 };
+
+// The watermark or overlay of the job.
+struct MarkOptions {
+    std::u16string text, face = u"DejaVu Sans", overlay;
+    int angle = 45, size = 72, density = 25, style = 0, pages = 1;
+    std::string writeOverlay;
+};
+MarkOptions g_marks;
+
+// A mark option at argv[i] (its value taken): 1 taken, 0 not a mark option,
+// -1 a value is missing.
+int ParseMarkOption(int argc, char** argv, int& i) {
+    const std::string a = argv[i];
+    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    int* number = a == "--wm-angle" ? &g_marks.angle : a == "--wm-size" ? &g_marks.size
+                : a == "--wm-density" ? &g_marks.density : a == "--wm-style" ? &g_marks.style
+                : a == "--mark-pages" ? &g_marks.pages : nullptr;
+    std::u16string* text = a == "--watermark" ? &g_marks.text : a == "--wm-face" ? &g_marks.face
+                         : a == "--overlay" ? &g_marks.overlay : nullptr;
+    if (number == nullptr && text == nullptr && a != "--write-overlay") return 0;
+    const char* v = value();
+    if (v == nullptr) return -1;
+    if (number != nullptr) *number = std::atoi(v);
+    else if (text != nullptr) *text = plat::Utf8ToWide(v);
+    else g_marks.writeOverlay = v;
+    return 1;
+}
+
+void CopyField(WCHAR* field, size_t width, const std::u16string& text) {
+    std::fill_n(field, width, 0);
+    std::copy_n(text.begin(), std::min(text.size(), width - 1), field);
+}
+
+// The mark into the settings record's private part.
+void ApplyMarks(render::SettingsRecord& s) {
+    s.priv.MarkPages = g_marks.pages;
+    if (!g_marks.overlay.empty()) {
+        s.priv.MarkKind = 1;
+        CopyField(s.priv.OverlayPath, 264, g_marks.overlay);
+    } else if (!g_marks.text.empty()) {
+        s.priv.MarkKind = 0;
+        render::WATERMARK_RECORD& w = s.priv.Watermark;
+        CopyField(w.Name, 32, u"printdemo");
+        CopyField(w.Text, 32, g_marks.text);
+        CopyField(w.FaceName, 34, g_marks.face);
+        w.Angle = static_cast<WORD>(g_marks.angle);
+        w.PointSize = static_cast<WORD>(g_marks.size);
+        w.Density = static_cast<WORD>(g_marks.density);
+        w.Style = static_cast<WORD>(g_marks.style);
+    }
+}
+
+// A 480 x 320 8-bit grey picture at 150 dpi: a ramp under rings in a frame.
+bool WriteDemoOverlay(const std::string& path) {
+    const LONG w = 480, h = 320;
+    const size_t stride = w, offset = 14 + 40 + 256 * 4;
+    std::vector<BYTE> file(offset + stride * h, 0);
+    auto put32 = [&](size_t at, DWORD v) { std::memcpy(file.data() + at, &v, 4); };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, static_cast<DWORD>(file.size()));
+    put32(10, static_cast<DWORD>(offset));
+    const BITMAPINFOHEADER head{40, w, h, 1, 8, BI_RGB, 0, 5906, 5906, 256, 0};
+    std::memcpy(file.data() + 14, &head, sizeof head);
+    for (int i = 0; i < 256; ++i) std::memset(file.data() + 54 + 4 * i, i, 3);
+    for (LONG y = 0; y < h; ++y)
+        for (LONG x = 0; x < w; ++x) {
+            const bool frame = x < 8 || y < 8 || x >= w - 8 || y >= h - 8;
+            const double d = std::hypot(x - w / 2.0, y - h / 2.0);
+            const double v = 255.0 * x / w + 60.0 * std::sin(d / 9.0);
+            file[offset + stride * static_cast<size_t>(y) + static_cast<size_t>(x)] =
+                frame ? 0 : static_cast<BYTE>(std::clamp(v, 0.0, 255.0));
+        }
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    return static_cast<bool>(out);
+}
+
+// The job's mark as the driver draws it, on a memory DC of the printer's
+// page size, combined with the reference page's rows as the driver combines
+// it with the band.
+void DrawReferenceMark(HDC printer, LONG w, LONG h, std::vector<BYTE>& rows, int number) {
+    if (g_marks.text.empty() && g_marks.overlay.empty()) return;
+    render::DeviceRecord pages;
+    pages.pagesStarted = static_cast<DWORD>(number);
+    if (!render::MarkThisPage(pages, g_marks.pages)) return;
+    const size_t bytes = rows.size();
+    void* bits = nullptr;
+    struct {
+        BITMAPINFOHEADER head;
+        RGBQUAD colours[2];
+    } info{};
+    info.head = {sizeof(BITMAPINFOHEADER), w, -h, 1, 1, BI_RGB, 0, 0, 0, 2, 2};
+    info.colours[1] = {255, 255, 255, 0};
+    HDC mem = CreateCompatibleDC(printer);
+    HBITMAP bitmap = CreateDIBSection(mem, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap == nullptr) {
+        DeleteDC(mem);
+        return;
+    }
+    SelectObject(mem, bitmap);
+    PatBlt(mem, 0, 0, w, h, WHITENESS);
+    render::SettingsRecord s;
+    ApplyMarks(s);
+    if (!g_marks.overlay.empty()) {
+        const HGLOBAL file = render::LoadOverlayBitmap(g_marks.overlay.c_str());
+        if (file != nullptr) {
+            const BYTE* data = static_cast<const BYTE*>(GlobalLock(file));
+            if (const auto parsed = render::ParseOverlayFile(data, GlobalSize(file)))
+                render::DrawOverlayOn(mem, *parsed, 100, GetDeviceCaps(printer, LOGPIXELSY));
+            GlobalUnlock(file);
+            GlobalFree(file);
+        }
+    } else {
+        render::DrawWatermarkOn(mem, s.priv.Watermark, printer);
+    }
+    // A dot is black where either is black (0 = black).
+    const BYTE* mark = static_cast<const BYTE*>(bits);
+    for (size_t i = 0; i < bytes; ++i) rows[i] &= mark[i];
+    DeleteDC(mem);
+    DeleteObject(bitmap);
+}
 
 // The queue and its driver, when they are not there yet.
 bool EnsureQueue(const Options& o) {
@@ -184,6 +314,7 @@ bool WriteReference(HDC printer, const std::string& kind, int number, const std:
     DrawPage(mem, kind, number);
     const size_t bytes = static_cast<size_t>((w + 31) / 32 * 4) * static_cast<size_t>(h);
     std::vector<BYTE> rows(static_cast<const BYTE*>(bits), static_cast<const BYTE*>(bits) + bytes);
+    DrawReferenceMark(printer, w, h, rows, number);
     for (BYTE& b : rows) b = static_cast<BYTE>(~b);
     std::ofstream out(folder + "/page" + std::to_string(number) + ".pbm", std::ios::binary);
     out << "P4\n" << (w + 31) / 32 * 32 << " " << h << "\n";
@@ -272,7 +403,9 @@ int Usage() {
     std::fprintf(stderr, "usage: printdemo [--queue NAME] [--dpi N] [--paper CODE] [--landscape] [--copies N] "
                          "[--duplex N] [--negative] [--scale N] [--poster] [--per-sheet N] [--abort-after N] "
                          "[--reset-landscape-at N] [--reference DIR] [--nup N] [--order N] [--border N] [--booklet] "
-                         "[--collate] [--reverse] [--pages N] text|shapes|photo|blank...\n"
+                         "[--collate] [--reverse] [--pages N] [--watermark TEXT [--wm-angle N] "
+                         "[--wm-size N] [--wm-density N] [--wm-style N] [--wm-face NAME]] [--overlay FILE] "
+                         "[--mark-pages N] [--write-overlay FILE] text|shapes|photo|blank...\n"
                          "       printdemo --read-marks FILE.pbm [--dpi N] [--nup N]\n");
     return 2;
 }
@@ -289,6 +422,10 @@ int main(int argc, char** argv) {
             return true;
         };
         bool ok = true;
+        if (const int mark = ParseMarkOption(argc, argv, i); mark != 0) {
+            if (mark < 0) return Usage();
+            continue;
+        }
         if (a == "--queue" && i + 1 < argc) o.queue = plat::Utf8ToWide(argv[++i]);
         else if (a == "--dpi") ok = number(o.dpi);
         else if (a == "--paper") ok = number(o.paper);
@@ -305,6 +442,11 @@ int main(int argc, char** argv) {
         else if (a == "text" || a == "shapes" || a == "photo" || a == "blank") o.pages.push_back(a);
         else ok = SheetOption(a, argc, argv, i, o);
         if (!ok) return Usage();
+    }
+    if (!g_marks.writeOverlay.empty()) {
+        if (WriteDemoOverlay(g_marks.writeOverlay)) return 0;
+        std::fprintf(stderr, "printdemo: cannot write %s\n", g_marks.writeOverlay.c_str());
+        return 1;
     }
     if (!o.readMarks.empty()) return ReadMarks(o);
     if (o.pageCount > 0) {
@@ -329,6 +471,7 @@ int main(int argc, char** argv) {
     s.priv.Poster = o.poster ? 1 : 0;
     s.priv.PagesPerSheet = o.perSheet;
     ApplySheetOptions(o, s);
+    ApplyMarks(s);
     HDC dc = CreateDCW(nullptr, o.queue.c_str(), nullptr, &s.dm);
     g_caps = dc;
     if (dc == nullptr) {

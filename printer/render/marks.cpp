@@ -1,0 +1,335 @@
+#include "marks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "win/codepage.h"
+#include "win/files.h"
+#include "win/handles.h"
+
+namespace render {
+
+namespace {
+
+constexpr size_t kFileHeader = 14;
+constexpr ROP4 kAndRop = 0x8888;
+constexpr double kMaxOverlaySide = 65536;  // dots; more than any page at 1200 dpi
+
+DWORD Dword(const BYTE* p) {
+    DWORD v = 0;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+WORD Word16(const BYTE* p) {
+    WORD v = 0;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+HDC ContextOf(const DeviceRecord& r) { return static_cast<HDC>(r.overlayContext); }
+
+// Grows `into` (empty when its right is not past its left) to hold `r`.
+void Include(RECT* into, const RECT& r) {
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    if (into->right <= into->left || into->bottom <= into->top) {
+        *into = r;
+        return;
+    }
+    *into = {std::min(into->left, r.left), std::min(into->top, r.top), std::max(into->right, r.right),
+             std::max(into->bottom, r.bottom)};
+}
+
+// The page area a run of extent `size` turned by e tenths of a degree about
+// its top-left corner `at` can ink: its turned cell, widened by half a cell
+// height each way for glyphs that reach past it, within the page.
+RECT TurnedBox(int e, POINT at, SIZE size, const RECT& page) {
+    const double a = e * 3.14159265358979 / 1800.0, c = std::cos(a), s = std::sin(a);
+    const double xs[4] = {0.0, size.cx * c, size.cy * s, size.cx * c + size.cy * s};
+    const double ys[4] = {0.0, -size.cx * s, size.cy * c, -size.cx * s + size.cy * c};
+    double left = xs[0], right = xs[0], top = ys[0], bottom = ys[0];
+    for (int i = 1; i < 4; ++i) {
+        left = std::min(left, xs[i]);
+        right = std::max(right, xs[i]);
+        top = std::min(top, ys[i]);
+        bottom = std::max(bottom, ys[i]);
+    }
+    const double pad = size.cy / 2.0 + 2;
+    return {std::max<LONG>(page.left, static_cast<LONG>(std::floor(at.x + left - pad))),
+            std::max<LONG>(page.top, static_cast<LONG>(std::floor(at.y + top - pad))),
+            std::min<LONG>(page.right, static_cast<LONG>(std::ceil(at.x + right + pad))),
+            std::min<LONG>(page.bottom, static_cast<LONG>(std::ceil(at.y + bottom + pad)))};
+}
+
+size_t TextLength(const WCHAR* text, size_t width) {
+    size_t n = 0;
+    while (n + 1 < width && text[n] != 0) ++n;
+    return n;
+}
+
+}  // namespace
+
+bool MarkThisPage(const DeviceRecord& r, LONG markPages) {
+    DWORD p = r.pagesStarted;
+    // A poster's tiles are one engine page.
+    const DWORD tiles = r.posterTiles * r.posterTiles;
+    if (tiles > 1 && p > 0) p = (p - 1) / tiles + 1;
+    if (markPages == 0) return p > 1;
+    if (markPages == 2) return p == 1;
+    return true;
+}
+
+void DrawMarksIntoBand(DeviceRecord* r) {
+    if (r->workSurface == nullptr || r->bandSurface == nullptr) return;
+    const bool watermark = (r->flags & kFlagWatermark) && MarkThisPage(*r, r->watermarkPages);
+    const bool overlay = r->overlayPath[0] != 0 && r->overlayBitmap != nullptr && MarkThisPage(*r, r->overlayPages);
+    // A page without its mark keeps the band as it is: the white work
+    // surface would change nothing.
+    if (!watermark && !overlay) return;
+    r->drawingOnWork = 1;
+    SURFOBJ* work = r->workSurface;
+    if (work->pvBits != nullptr) std::memset(work->pvBits, 0xFF, work->cjBits);
+    RECT drawn{0, 0, 0, 0};
+    if (watermark) DrawWatermarkText(*r, &drawn);
+    if (overlay) DrawOverlayBitmap(*r, ContextOf(*r), r->overlayBitmap, static_cast<LONG>(r->overlayScale), &drawn);
+    r->drawingOnWork = 0;
+    // Only the part of the band the mark can reach changes: the rest of the
+    // work surface is white.
+    const LONG ox = r->bandOriginX, oy = r->bandOriginY;
+    RECTL part{std::max<LONG>(drawn.left - ox, 0), std::max<LONG>(drawn.top - oy, 0),
+               std::min(drawn.right - ox, std::min(work->sizlBitmap.cx, r->bandSurface->sizlBitmap.cx)),
+               std::min(drawn.bottom - oy, std::min(work->sizlBitmap.cy, r->bandSurface->sizlBitmap.cy))};
+    if (part.left >= part.right || part.top >= part.bottom) return;
+    POINTL from{part.left, part.top};
+    EngBitBlt(r->bandSurface, work, nullptr, nullptr, nullptr, &part, &from, nullptr, nullptr, nullptr, kAndRop);
+}
+
+// ---- overlay ----
+
+std::optional<OverlayFile> ParseOverlayFile(const BYTE* file, size_t size) {
+    if (file == nullptr || size < kFileHeader + 4 || Word16(file) != 0x4D42 || Dword(file + 2) != size) return {};
+    const BYTE* head = file + kFileHeader;
+    const size_t headerSize = Dword(head);
+    if (headerSize != 12 && headerSize != 40 && headerSize != 108 && headerSize != 124) return {};
+    if (kFileHeader + headerSize > size) return {};
+    OverlayFile f;
+    f.info = reinterpret_cast<const BITMAPINFO*>(head);
+    unsigned bpp = 0;
+    size_t tableEntry = 4, tableCount = 0, masks = 0;
+    if (headerSize == 12) {
+        f.width = Word16(head + 4);
+        f.height = Word16(head + 6);
+        bpp = Word16(head + 10);
+        tableEntry = 3;
+        if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24) return {};
+        if (bpp <= 8) tableCount = size_t{1} << bpp;
+    } else {
+        const LONG w = static_cast<LONG>(Dword(head + 4)), h = static_cast<LONG>(Dword(head + 8));
+        if (h == std::numeric_limits<LONG>::min()) return {};
+        f.width = w;
+        f.height = h < 0 ? -h : h;
+        bpp = Word16(head + 14);
+        const DWORD compression = Dword(head + 16);
+        const DWORD used = Dword(head + 32);
+        f.xPelsPerMeter = static_cast<LONG>(Dword(head + 24));
+        if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return {};
+        if (compression == BI_BITFIELDS) {
+            if (bpp != 32) return {};
+            if (headerSize == 40) masks = 12;
+        } else if (compression != BI_RGB) {
+            return {};
+        }
+        if (bpp <= 8) {
+            const size_t full = size_t{1} << bpp;
+            tableCount = used != 0 && used < full ? used : full;
+        }
+    }
+    if (headerSize == 12) f.xPelsPerMeter = 0;
+    if (f.width < 1 || f.height < 1) return {};
+    // Colour table (or masks) and pixel array inside the file.
+    const unsigned long long tableEnd = kFileHeader + headerSize + masks + tableEntry * tableCount;
+    if (tableEnd > size) return {};
+    const unsigned long long offset = Dword(file + 10);
+    const unsigned long long stride = (static_cast<unsigned long long>(f.width) * bpp + 31) / 32 * 4;
+    const unsigned long long pixels = stride * static_cast<unsigned long long>(f.height);
+    if (offset < kFileHeader + headerSize || offset > size || pixels > size - offset) return {};
+    f.bits = file + offset;
+    return f;
+}
+
+HGLOBAL LoadOverlayBitmap(LPCWSTR path) {
+    if (path == nullptr || path[0] == 0) return nullptr;
+    const std::string name = plat::WideToAnsi(std::u16string_view(path, TextLength(path, 260)));
+    HANDLE file = CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE || file == nullptr) return nullptr;
+    DWORD high = 0;
+    const DWORD size = GetFileSize(file, &high);
+    HGLOBAL block = nullptr;
+    if (size != INVALID_FILE_SIZE && high == 0 && size > 0) block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    bool sound = false;
+    if (block != nullptr) {
+        BYTE* bytes = static_cast<BYTE*>(GlobalLock(block));
+        DWORD read = 0;
+        sound = bytes != nullptr && ReadFile(file, bytes, size, &read, nullptr) && read == size &&
+                ParseOverlayFile(bytes, size).has_value();
+        if (bytes != nullptr) GlobalUnlock(block);
+    }
+    CloseHandle(file);
+    if (!sound && block != nullptr) {
+        GlobalFree(block);
+        block = nullptr;
+    }
+    return block;
+}
+
+void FreeOverlayBitmap(DeviceRecord* r) {
+    if (r->overlayBitmap != nullptr) GlobalFree(std::exchange(r->overlayBitmap, nullptr));
+}
+
+RECT OverlayPlacement(const OverlayFile& f, LONG W, LONG H, LONG scale, LONG yDpi) {
+    LONG tw = W, th = H;
+    if (scale != -1) {
+        // The picture's resolution as a real number: a whole number would
+        // make 1 to 39 pixels per metre 0 dpi and 300 dpi 299.
+        double dpi = f.xPelsPerMeter * 2.54 / 100.0;
+        if (dpi < 1.0) dpi = 72.0;
+        const double factor = static_cast<double>(scale) * yDpi / (dpi * 100.0);
+        const double w = f.width * factor, h = f.height * factor;
+        // A picture that would cover more than any page is left out.
+        if (!(w >= 0 && h >= 0 && w <= kMaxOverlaySide && h <= kMaxOverlaySide)) return {0, 0, 0, 0};
+        tw = static_cast<LONG>(std::lround(w));
+        th = static_cast<LONG>(std::lround(h));
+    }
+    const LONG x = (W - tw) / 2, y = (H - th) / 2;
+    return {x, y, x + tw, y + th};
+}
+
+BOOL DrawOverlayOn(HDC context, const OverlayFile& file, LONG scale, LONG yDpi, RECT* drawn) {
+    const LONG W = GetDeviceCaps(context, HORZRES), H = GetDeviceCaps(context, VERTRES);
+    const RECT at = OverlayPlacement(file, W, H, scale, yDpi);
+    if (at.right <= at.left || at.bottom <= at.top) return FALSE;
+    if (drawn != nullptr) Include(drawn, at);
+    HGDIOBJ brush = SelectObject(context, GetStockObject(WHITE_BRUSH));
+    const int mode = SetStretchBltMode(context, HALFTONE);
+    POINT origin{0, 0};
+    SetBrushOrgEx(context, 0, 0, &origin);
+    const BOOL ok = StretchDIBits(context, at.left, at.top, at.right - at.left, at.bottom - at.top, 0, 0, file.width,
+                                  file.height, file.bits, file.info, DIB_RGB_COLORS, SRCCOPY) != 0;
+    SetBrushOrgEx(context, origin.x, origin.y, nullptr);
+    if (mode != 0) SetStretchBltMode(context, mode);
+    if (brush != nullptr) SelectObject(context, brush);
+    return ok;
+}
+
+BOOL DrawOverlayBitmap(const DeviceRecord& r, HDC context, HGLOBAL bitmap, LONG scale, RECT* drawn) {
+    if (bitmap == nullptr) return FALSE;
+    const BYTE* bytes = static_cast<const BYTE*>(GlobalLock(bitmap));
+    if (bytes == nullptr) return FALSE;
+    const auto file = ParseOverlayFile(bytes, GlobalSize(bitmap));
+    const BOOL ok = file && DrawOverlayOn(context, *file, scale, static_cast<LONG>(r.reportedYDpi), drawn);
+    GlobalUnlock(bitmap);
+    return ok;
+}
+
+// ---- watermark ----
+
+int WatermarkEscapement(WORD angle) { return angle * 10 % 3600; }
+
+BYTE WatermarkGrey(WORD density) { return static_cast<BYTE>((100 - static_cast<int>(density)) * 255 / 100); }
+
+POINT WatermarkOrigin(int e, LONG cx, LONG cy, LONG W, LONG H) {
+    const double a = e * 3.14159 / 1800.0;
+    const double c = std::fabs(std::cos(a)), s = std::fabs(std::sin(a));
+    const LONG boxW = static_cast<LONG>(cx * c + cy * s), boxH = static_cast<LONG>(cx * s + cy * c);
+    const LONG rise = static_cast<LONG>(cx * s), run = static_cast<LONG>(cx * c);
+    if (e <= 900) return {(W - boxW) / 2, (H - boxH) / 2 + rise};
+    if (e <= 1800) return {(W - boxW) / 2 + run, H - (H - boxH) / 2};
+    if (e <= 2700) return {W - (W - boxW) / 2, H - ((H - boxH) / 2 + rise)};
+    return {W - (W - boxW) / 2 - run, (H - boxH) / 2};
+}
+
+namespace {
+
+int CALLBACK NoteCharSet(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM data) {
+    *reinterpret_cast<BYTE*>(data) = font->lfCharSet;
+    return 0;  // the first face reported is enough
+}
+
+}  // namespace
+
+bool WatermarkLogFont(HDC context, LPCWSTR face, LONG tenths, LONG width, DWORD style, LONG escapement, LOGFONTW* out) {
+    BYTE charSet = 0;
+    EnumFontFamiliesW(context, face, &NoteCharSet, reinterpret_cast<LPARAM>(&charSet));
+    const int saved = SaveDC(context);
+    if (saved == 0) return false;
+    SetGraphicsMode(context, GM_ADVANCED);
+    ModifyWorldTransform(context, nullptr, MWT_IDENTITY);
+    SetViewportOrgEx(context, 0, 0, nullptr);
+    SetWindowOrgEx(context, 0, 0, nullptr);
+    const int horzSize = GetDeviceCaps(context, HORZSIZE), vertSize = GetDeviceCaps(context, VERTSIZE);
+    bool ok = horzSize > 0 && vertSize > 0;
+    if (ok) {
+        const double xDpi = GetDeviceCaps(context, HORZRES) * 25.4 / horzSize;
+        const double yDpi = GetDeviceCaps(context, VERTRES) * 25.4 / vertSize;
+        POINT p{static_cast<LONG>(width * xDpi / 72), static_cast<LONG>(tenths * yDpi / 72)};
+        DPtoLP(context, &p, 1);
+        *out = {};
+        out->lfHeight = -static_cast<LONG>(std::lround(std::labs(p.y) / 10.0));
+        out->lfWidth = 0;
+        out->lfEscapement = out->lfOrientation = escapement;
+        out->lfWeight = (style & 1) ? FW_BOLD : FW_DONTCARE;
+        out->lfItalic = static_cast<BYTE>((style >> 1) & 1);
+        out->lfUnderline = static_cast<BYTE>((style >> 2) & 1);
+        out->lfStrikeOut = static_cast<BYTE>((style >> 3) & 1);
+        out->lfCharSet = charSet;
+        if (face != nullptr) std::copy_n(face, TextLength(face, 32), out->lfFaceName);
+    }
+    RestoreDC(context, saved);
+    return ok;
+}
+
+HFONT CreateWatermarkFont(HDC context, LPCWSTR face, LONG tenths, LONG width, DWORD style, LONG escapement) {
+    LOGFONTW lf;
+    if (!WatermarkLogFont(context, face, tenths, width, style, escapement, &lf)) return nullptr;
+    return CreateFontIndirectW(&lf);
+}
+
+BOOL DrawWatermarkOn(HDC context, const WATERMARK_RECORD& mark, HDC fontContext, RECT* drawn) {
+    if (fontContext == nullptr) fontContext = context;
+    const LONG W = GetDeviceCaps(context, HORZRES), H = GetDeviceCaps(context, VERTRES);
+    if (W <= 0 || H <= 0) return FALSE;
+    const int e = WatermarkEscapement(mark.Angle);
+    WCHAR face[34] = {};
+    std::copy_n(mark.FaceName, TextLength(mark.FaceName, 34), face);
+    HFONT font = CreateWatermarkFont(fontContext, face, static_cast<LONG>(mark.PointSize) * 10, 0, mark.Style, e);
+    if (font == nullptr) return FALSE;
+    const BYTE g = WatermarkGrey(mark.Density);
+    const COLORREF colour = SetTextColor(context, RGB(g, g, g));
+    const int bkMode = SetBkMode(context, TRANSPARENT);
+    const UINT align = SetTextAlign(context, TA_LEFT | TA_TOP);
+    HGDIOBJ previous = SelectObject(context, font);
+    const UINT length = static_cast<UINT>(TextLength(mark.Text, 32));
+    SIZE extent{};
+    BOOL ok = GetTextExtentPointW(context, mark.Text, static_cast<int>(length), &extent);
+    if (ok) {
+        const POINT at = WatermarkOrigin(e, extent.cx, extent.cy, W, H);
+        const RECT page{0, 0, W, H};
+        if (drawn != nullptr) Include(drawn, TurnedBox(e, at, extent, page));
+        ok = ExtTextOutW(context, at.x + page.left, at.y + page.top, ETO_CLIPPED, &page, mark.Text, length, nullptr);
+    }
+    SetTextColor(context, colour);
+    if (bkMode != 0) SetBkMode(context, bkMode);
+    SetTextAlign(context, align);
+    if (previous != nullptr) SelectObject(context, previous);
+    DeleteObject(font);
+    return ok;
+}
+
+BOOL DrawWatermarkText(const DeviceRecord& r, RECT* drawn) {
+    return DrawWatermarkOn(ContextOf(r), r.watermark, nullptr, drawn);
+}
+
+}  // namespace render
