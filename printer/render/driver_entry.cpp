@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "hooks_brush.h"
 #include "hooks_draw.h"
 #include "hooks_escape.h"
 #include "page_entries.h"
@@ -61,7 +62,7 @@ const std::array<DRVFN, kDriverFunctionCount>& Table() {
         {INDEX_DrvStrokePath, Fn(&Unavailable)},
         {INDEX_DrvStrokeAndFillPath, Fn(&Unavailable)},
         {INDEX_DrvFillPath, Fn(&Unavailable)},
-        {INDEX_DrvRealizeBrush, Fn(&Unavailable)},
+        {INDEX_DrvRealizeBrush, Fn(&DrvRealizeBrush)},
         {INDEX_DrvDitherColor, Fn(&DrvDitherColor)},
         {INDEX_DrvBitBlt, Fn(&DrvBitBlt)},
         {INDEX_DrvStretchBlt, Fn(&DrvStretchBlt)},

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "device_tables.h"
+#include "hooks_brush.h"
 #include "page_geometry.h"
 #include "page_spool.h"
 #include "stream_writer.h"
@@ -86,7 +87,10 @@ void FillFromSettings(DeviceRecord& r, const DEVMODEW* devmode, const WCHAR* dev
 
 DeviceRecord::DeviceRecord() = default;
 // A record that goes away with its job's spool takes the spool file along.
-DeviceRecord::~DeviceRecord() { ClosePageSpool(this); }
+DeviceRecord::~DeviceRecord() {
+    ClosePageSpool(this);
+    FreeClipCache(*this);
+}
 
 bool IsValidRecord(const DeviceRecord* r) {
     return r != nullptr && r->startSignature == kStartSignature && r->size == sizeof(DeviceRecord) &&
