@@ -12,17 +12,6 @@ namespace render {
 
 namespace {
 
-// The surface a "work" hook draws on: the work surface while a mark is drawn.
-SURFOBJ* WorkTarget(const DeviceRecord& r) {
-    return r.drawingOnWork && r.workSurface != nullptr ? r.workSurface : r.bandSurface;
-}
-
-// The origin a hook passes on: adjusted to the band when the page is banded.
-POINTL Origin(const DeviceRecord& r, const POINTL* point) {
-    if (r.flags & kFlagOneBand) return point != nullptr ? *point : POINTL{0, 0};
-    return AdjustBrushOrigin(r, point);
-}
-
 bool IsColour(const SURFOBJ* s) { return s != nullptr && s->iBitmapFormat != BMF_1BPP; }
 
 // The source rectangle of a blit (source point plus the target's size),
@@ -45,6 +34,15 @@ RECTL Ordered(const RECTL& r) {
 }
 
 }  // namespace
+
+SURFOBJ* WorkTarget(const DeviceRecord& r) {
+    return r.drawingOnWork && r.workSurface != nullptr ? r.workSurface : r.bandSurface;
+}
+
+POINTL Origin(const DeviceRecord& r, const POINTL* point) {
+    if (r.flags & kFlagOneBand) return point != nullptr ? *point : POINTL{0, 0};
+    return AdjustBrushOrigin(r, point);
+}
 
 LONG StripHeight(LONG width, LONG height) {
     const LONG bytes = (width + 31) / 32 * 4;
