@@ -127,9 +127,11 @@ std::shared_ptr<BRUSHOBJ> BrushFor(Dc& dc, const GdiObject* b) {
     if (b == nullptr || b->brushStyle == 1) return nullptr;
     if (b->brushStyle == 0) {
         const int grey = GreyOf(b->colour);
-        if (grey == 0 || grey == 255 || !dc.device) return SolidFor(dc, b->colour);
-        // A grey on the 1-bit device is the device's halftone of it.
-        const HalftoneCells cells = gdi::DeviceHalftone(dc.device->hdev);
+        const HDEV halftoned = dc.device ? dc.device->hdev : dc.compatible;
+        if (grey == 0 || grey == 255 || halftoned == nullptr) return SolidFor(dc, b->colour);
+        // A grey on the 1-bit device is the device's halftone of it; a memory
+        // DC made for a printer DC halftones it as that printer does.
+        const HalftoneCells cells = gdi::DeviceHalftone(halftoned);
         const int level = static_cast<int>(std::lround(255.0 * std::pow(grey / 255.0, cells.gamma / 10000.0)));
         std::vector<BYTE> rows(static_cast<size_t>(4 * cells.height), 0);
         for (int y = 0; y < cells.height; ++y)
