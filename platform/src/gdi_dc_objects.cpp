@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "gdi_dc_internal.h"
 #include "gdi_raster.h"
@@ -37,7 +38,10 @@ constexpr BYTE kHatch[6][8] = {
 // The brush object, and the pattern bitmap it was made from while it lives.
 std::shared_ptr<BRUSHOBJ> Wrap(BRUSHOBJ* b, std::shared_ptr<Picture> keep = nullptr) {
     if (b == nullptr) return nullptr;
-    return std::shared_ptr<BRUSHOBJ>(b, [keep](BRUSHOBJ* p) { DeleteBrushObject(p); });
+    return std::shared_ptr<BRUSHOBJ>(b, [keep = std::move(keep)](BRUSHOBJ* p) {
+        DeleteBrushObject(p);
+        (void)keep;  // the pattern's bitmap goes after the brush object
+    });
 }
 
 // A brush object over rows of 1-bit indexes, padded to 32 bits.
