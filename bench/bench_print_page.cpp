@@ -1,7 +1,7 @@
 // A page through the printer device context and the driver to a queue on
 // the NUL: port, in pages per minute (one core): the A4 600-dpi text page
 // (60 lines of 10-point text), and the same page in landscape, at 1200 dpi,
-// blank and as a grey photograph. The counters split each page's time into
+// blank, as a grey photograph, and printdemo's grey and paths pages. The counters split each page's time into
 // drawing (the calls up to EndPage) and the page's output (band work,
 // encoding and writing, all inside EndPage).
 // The marked pages: the A4 600-dpi text page with a 72-point watermark and
@@ -23,6 +23,7 @@
 
 #include <unistd.h>
 
+#include "printdemo_graphics.h"
 #include "settings_record.h"
 #include "win/root.h"
 #include "win/codepage.h"
@@ -34,7 +35,7 @@ namespace {
 bool g_small = false;
 constexpr char16_t kQueue[] = u"Bench Printer";
 
-enum class PageKind { Text, Blank, Photo };
+enum class PageKind { Text, Blank, Photo, Grey, Paths };
 
 void DrawText(HDC dc) {
     LOGFONTW lf{};
@@ -93,6 +94,9 @@ void PrintPages(benchmark::State& state, PageKind kind, SHORT dpi, bool landscap
         StartPage(dc);
         if (kind == PageKind::Text) DrawText(dc);
         if (kind == PageKind::Photo) DrawPhoto(dc);
+        if (kind == PageKind::Grey || kind == PageKind::Paths)
+            printdemo::DrawGraphicsPage(dc, kind == PageKind::Grey ? "grey" : "paths", GetDeviceCaps(dc, HORZRES),
+                                        GetDeviceCaps(dc, VERTRES), GetDeviceCaps(dc, LOGPIXELSX));
         const auto t1 = std::chrono::steady_clock::now();
         if (EndPage(dc) <= 0) {
             state.SkipWithError("EndPage failed");
@@ -122,6 +126,11 @@ BENCHMARK(BM_TextA4Landscape)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TextA4At1200)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BlankA4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PhotoA4)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The graphics pages of printdemo; their cairo peers are in bench_print_graphics.cpp.
+void BM_GreyA4(benchmark::State& s) { PrintPages(s, PageKind::Grey, 600, false); }
+void BM_PathsA4(benchmark::State& s) { PrintPages(s, PageKind::Paths, 600, false); }
+BENCHMARK(BM_GreyA4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PathsA4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- watermark and overlay ----
 

@@ -77,13 +77,15 @@ wait "$PRINTBLANK_PID"
 "$BIN/mfpsim" ctl printer pace 0 >/dev/null
 show_exchange_file "after the job"
 "$BIN/mfpsim" ctl printed
-# A text page and a grey photograph through the printer device context and
-# the driver on the installed queue; each page the printer decoded is
-# compared with the page as printdemo drew it.
+# A text page, a grey photograph, a page of grey fills (solid greys,
+# hatches and pattern brushes) and a page of paths (stars in both fill
+# modes, wide lines with each join and cap, Béziers) through the printer
+# device context and the driver on the installed queue; each page the
+# printer decoded is compared with the page as printdemo drew it.
 mkdir -p "$PLATFORM_ROOT/printdemo"
-"$BIN/printdemo" --reference "$PLATFORM_ROOT/printdemo" text photo
+"$BIN/printdemo" --reference "$PLATFORM_ROOT/printdemo" text photo grey paths
 "$BIN/mfpsim" ctl printed
-for n in 1 2; do
+for n in 1 2 3 4; do
   if cmp -s "$PLATFORM_ROOT/printed/job2-page$n.pbm" "$PLATFORM_ROOT/printdemo/page$n.pbm"; then
     echo "printdemo page $n: decoded page matches its reference"
   else

@@ -10,6 +10,7 @@ PACKAGES=(
   libtiff-dev libjpeg-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   fonts-wqy-microhei
   libjbig-dev jbigkit-bin
+  libcairo2-dev
   libqpdf-dev
   clang libclang-rt-14-dev
   qpdf poppler-utils libtiff-tools libjpeg-turbo-progs img2pdf

@@ -36,6 +36,8 @@ void BitBltOn(const Band& b, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL
     EngBitBlt(b.so, src, nullptr, clip, xlate, rect, sp, nullptr, brush, org, rop);
 }
 
+}  // namespace
+
 // The picture of a memory DC, copied so that a journal keeps it as it was.
 std::shared_ptr<Picture> CopyOf(const Picture& p) {
     return std::make_shared<Picture>(p.width, p.height, p.bpp, p.so->lDelta < 0, p.bits.data(),
@@ -50,6 +52,8 @@ std::shared_ptr<Picture> SourceOf(HDC source) {
     }
     return CopyOf(*s->bitmap->picture);
 }
+
+namespace {
 
 bool PatBltWith(Dc& dc, const RECTL& rect, BYTE rop, const GdiObject* brushObject) {
     const RECTL r = gdi::Ordered(rect);
@@ -201,6 +205,7 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y) {
     DcPtr dc = FindDc(hdc);
     if (!dc) return FALSE;
     const POINT from = std::exchange(dc->pos, POINT{x, y});
+    if (AddLineToPath(*dc, from, {x, y})) return TRUE;
     const GdiObject* pen = dc->pen.get();
     if (pen != nullptr && pen->penStyle == PS_NULL) return TRUE;
     auto brush = SolidFor(*dc, pen != nullptr ? pen->colour : 0);

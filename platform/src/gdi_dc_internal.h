@@ -44,6 +44,7 @@ struct GdiObject {
     // pen
     int penStyle = PS_SOLID;
     int penWidth = 0;
+    std::vector<DWORD> penUserStyle;  // ExtCreatePen's PS_USERSTYLE lengths
     // font
     LOGFONTW logfont{};
     std::shared_ptr<Font> font;
@@ -132,6 +133,8 @@ struct Dc {
     // device coordinates).
     POINT viewportOrg{0, 0}, windowOrg{0, 0};
     std::vector<DcState> saved;  // SaveDC's stack
+    int polyFillMode = 1;       // ALTERNATE
+    std::shared_ptr<struct DcPath> path;  // BeginPath to EndPath and after (gdi_dc_path.cpp)
 };
 using DcPtr = std::shared_ptr<Dc>;
 DcPtr FindDc(HDC hdc);
@@ -146,6 +149,10 @@ std::shared_ptr<Picture> PictureOfPackedDib(const BITMAPINFO* info, const void* 
 bool Run(Dc& dc, Command command);
 // The grey (0-255) of a colour.
 int GreyOf(COLORREF colour);
+// The picture of a memory DC's bitmap, copied for a journal (null: none).
+std::shared_ptr<Picture> SourceOf(HDC source);
+// While a path is open, MoveToEx and LineTo add to it instead of drawing.
+bool AddLineToPath(Dc& dc, POINT from, POINT to);
 // A brush object for a brush (null for the null brush) or a pen colour.
 std::shared_ptr<BRUSHOBJ> BrushFor(Dc& dc, const GdiObject* brush);
 std::shared_ptr<BRUSHOBJ> SolidFor(Dc& dc, COLORREF colour);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "gdi_dc_internal.h"
 #include "gdi_raster.h"
@@ -34,14 +35,18 @@ constexpr BYTE kHatch[6][8] = {
     {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},  // diagonal cross
 };
 
-std::shared_ptr<BRUSHOBJ> Wrap(BRUSHOBJ* b) {
+// The brush object, and the pattern bitmap it was made from while it lives.
+std::shared_ptr<BRUSHOBJ> Wrap(BRUSHOBJ* b, std::shared_ptr<Picture> keep = nullptr) {
     if (b == nullptr) return nullptr;
-    return std::shared_ptr<BRUSHOBJ>(b, [](BRUSHOBJ* p) { DeleteBrushObject(p); });
+    return std::shared_ptr<BRUSHOBJ>(b, [keep = std::move(keep)](BRUSHOBJ* p) {
+        DeleteBrushObject(p);
+        (void)keep;  // the pattern's bitmap goes after the brush object
+    });
 }
 
 // A brush object over rows of 1-bit indexes, padded to 32 bits.
-std::shared_ptr<BRUSHOBJ> PatternBrush(LONG w, LONG h, const std::vector<BYTE>& rows, ULONG hatch, Picture* source,
-                                       Dc& dc) {
+std::shared_ptr<BRUSHOBJ> PatternBrush(LONG w, LONG h, const std::vector<BYTE>& rows, ULONG hatch,
+                                       const std::shared_ptr<Picture>& source, Dc& dc) {
     RealizeBrushFn realize = nullptr;
     SURFOBJ* target = nullptr;
     if (dc.device) {
@@ -49,7 +54,8 @@ std::shared_ptr<BRUSHOBJ> PatternBrush(LONG w, LONG h, const std::vector<BYTE>& 
         target = dc.device->so;
     }
     return Wrap(CreatePatternBrushObject({w, h, rows.data()}, hatch, source != nullptr ? source->so : nullptr,
-                                         source != nullptr ? source->xlate : nullptr, target, realize));
+                                         source != nullptr ? source->xlate : nullptr, target, realize),
+                source);
 }
 
 ObjectPtr MakeStockObject(int index) {
@@ -125,11 +131,11 @@ std::shared_ptr<BRUSHOBJ> BrushFor(Dc& dc, const GdiObject* b) {
     if (b == nullptr || b->brushStyle == 1) return nullptr;
     if (b->brushStyle == 0) {
         const int grey = GreyOf(b->colour);
-        // A memory DC made for a printer DC halftones as that printer does.
-        const HDEV hdev = dc.device ? dc.device->hdev : dc.compatible;
-        if (grey == 0 || grey == 255 || hdev == nullptr) return SolidFor(dc, b->colour);
-        // A grey on the 1-bit device is the device's halftone of it.
-        const HalftoneCells cells = gdi::DeviceHalftone(hdev);
+        const HDEV halftoned = dc.device ? dc.device->hdev : dc.compatible;
+        if (grey == 0 || grey == 255 || halftoned == nullptr) return SolidFor(dc, b->colour);
+        // A grey on the 1-bit device is the device's halftone of it; a memory
+        // DC made for a printer DC halftones it as that printer does.
+        const HalftoneCells cells = gdi::DeviceHalftone(halftoned);
         const int level = static_cast<int>(std::lround(255.0 * std::pow(grey / 255.0, cells.gamma / 10000.0)));
         std::vector<BYTE> rows(static_cast<size_t>(4 * cells.height), 0);
         for (int y = 0; y < cells.height; ++y)
@@ -139,12 +145,17 @@ std::shared_ptr<BRUSHOBJ> BrushFor(Dc& dc, const GdiObject* b) {
     }
     if (b->brushStyle == 2) {
         const int fg = IndexOf(b->colour), bg = IndexOf(dc.bkColour);
-        std::vector<BYTE> rows(32, 0);
+        std::vector<BYTE> rows(32, 0), source(32, 0);
         for (int y = 0; y < 8; ++y) {
             const BYTE line = kHatch[std::clamp(b->hatch, 0, 5)][y];
             rows[static_cast<size_t>(y * 4)] = static_cast<BYTE>((fg ? line : 0) | (bg ? ~line : 0));
+            source[static_cast<size_t>(y * 4)] = static_cast<BYTE>(~line);
         }
-        return PatternBrush(8, 8, rows, static_cast<ULONG>(b->hatch), nullptr, dc);
+        // The driver sees the hatch as a 1-bit pattern whose 0 bits are the
+        // hatch colour and 1 bits the background colour.
+        const ULONG colours[2] = {b->colour & 0xFFFFFF, dc.bkColour & 0xFFFFFF};
+        auto picture = std::make_shared<Picture>(8, 8, 1, false, source.data(), colours, 2);
+        return PatternBrush(8, 8, rows, static_cast<ULONG>(b->hatch), picture, dc);
     }
     // A DIB pattern: each pixel to black or white through its colours.
     const Picture& p = *b->pattern;
@@ -155,7 +166,7 @@ std::shared_ptr<BRUSHOBJ> BrushFor(Dc& dc, const GdiObject* b) {
     for (LONG y = 0; y < p.height; ++y)
         for (LONG x = 0; x < p.width; ++x)
             if (xl.Index(gdi::ReadPixel(view, x, y))) rows[static_cast<size_t>(y * rowBytes + x / 8)] |= static_cast<BYTE>(0x80 >> (x % 8));
-    return PatternBrush(p.width, p.height, rows, 6, b->pattern.get(), dc);
+    return PatternBrush(p.width, p.height, rows, 6, b->pattern, dc);
 }
 
 std::shared_ptr<Font> FontOf(Dc& dc) {

@@ -16,6 +16,7 @@
 #include "win/error.h"
 #include "win/window.h"
 #include "window_protocol.h"
+#include "window_registry.h"
 
 namespace plat {
 namespace {
@@ -161,11 +162,14 @@ WindowHost::WindowHost(std::string className, std::string title, WindowCallbacks
         if (impl_->wakeWrite >= 0) ::close(impl_->wakeWrite);
         impl_->listenFd = impl_->wakeRead = impl_->wakeWrite = -1;
         SetLastError(ERROR_INVALID_PARAMETER);
+        return;
     }
+    window::RegisterWindow(Handle(), impl_->className);
 }
 
 WindowHost::~WindowHost() {
     if (!Valid()) return;
+    window::ForgetWindow(Handle());
     std::error_code ec;
     // The name goes first, so that no finder reaches a window being withdrawn.
     std::filesystem::remove(impl_->socketPath, ec);

@@ -4,8 +4,10 @@
 #include <array>
 #include <string>
 
+#include "hooks_brush.h"
 #include "hooks_draw.h"
 #include "hooks_escape.h"
+#include "hooks_path.h"
 #include "page_entries.h"
 #include "pdev.h"
 #include "page_geometry.h"
@@ -18,12 +20,6 @@
 namespace render {
 
 namespace {
-
-// Entries whose work is done by later stages answer failure for now.
-LONG_PTR Unavailable() {
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return 0;
-}
 
 LONG_PTR WINAPI DrvDisableDriverEntry() {
     DisableDriver();
@@ -58,18 +54,18 @@ const std::array<DRVFN, kDriverFunctionCount>& Table() {
         {INDEX_DrvEnableSurface, Fn(&DrvEnableSurfaceEntry)},
         {INDEX_DrvDisableSurface, Fn(&DrvDisableSurfaceEntry)},
         {INDEX_DrvLineTo, Fn(&DrvLineTo)},
-        {INDEX_DrvStrokePath, Fn(&Unavailable)},
-        {INDEX_DrvStrokeAndFillPath, Fn(&Unavailable)},
-        {INDEX_DrvFillPath, Fn(&Unavailable)},
-        {INDEX_DrvRealizeBrush, Fn(&Unavailable)},
+        {INDEX_DrvStrokePath, Fn(&DrvStrokePath)},
+        {INDEX_DrvStrokeAndFillPath, Fn(&DrvStrokeAndFillPath)},
+        {INDEX_DrvFillPath, Fn(&DrvFillPath)},
+        {INDEX_DrvRealizeBrush, Fn(&DrvRealizeBrush)},
         {INDEX_DrvDitherColor, Fn(&DrvDitherColor)},
         {INDEX_DrvBitBlt, Fn(&DrvBitBlt)},
         {INDEX_DrvStretchBlt, Fn(&DrvStretchBlt)},
         {INDEX_DrvCopyBits, Fn(&DrvCopyBits)},
-        {INDEX_DrvPlgBlt, Fn(&Unavailable)},
-        {INDEX_DrvAlphaBlend, Fn(&Unavailable)},
-        {INDEX_DrvGradientFill, Fn(&Unavailable)},
-        {INDEX_DrvTransparentBlt, Fn(&Unavailable)},
+        {INDEX_DrvPlgBlt, Fn(&DrvPlgBlt)},
+        {INDEX_DrvAlphaBlend, Fn(&DrvAlphaBlend)},
+        {INDEX_DrvGradientFill, Fn(&DrvGradientFill)},
+        {INDEX_DrvTransparentBlt, Fn(&DrvTransparentBlt)},
         {INDEX_DrvPaint, Fn(&DrvPaint)},
         {INDEX_DrvGetGlyphMode, Fn(&DrvGetGlyphMode)},
         {INDEX_DrvTextOut, Fn(&DrvTextOut)},

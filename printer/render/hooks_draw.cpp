@@ -3,23 +3,14 @@
 #include <algorithm>
 
 #include "brush_origin.h"
+#include "hooks_brush.h"
 #include "pdev.h"
+#include "rop_pattern.h"
 #include "win/error.h"
 
 namespace render {
 
 namespace {
-
-// The surface a "work" hook draws on: the work surface while a mark is drawn.
-SURFOBJ* WorkTarget(const DeviceRecord& r) {
-    return r.drawingOnWork && r.workSurface != nullptr ? r.workSurface : r.bandSurface;
-}
-
-// The origin a hook passes on: adjusted to the band when the page is banded.
-POINTL Origin(const DeviceRecord& r, const POINTL* point) {
-    if (r.flags & kFlagOneBand) return point != nullptr ? *point : POINTL{0, 0};
-    return AdjustBrushOrigin(r, point);
-}
 
 bool IsColour(const SURFOBJ* s) { return s != nullptr && s->iBitmapFormat != BMF_1BPP; }
 
@@ -43,6 +34,15 @@ RECTL Ordered(const RECTL& r) {
 }
 
 }  // namespace
+
+SURFOBJ* WorkTarget(const DeviceRecord& r) {
+    return r.drawingOnWork && r.workSurface != nullptr ? r.workSurface : r.bandSurface;
+}
+
+POINTL Origin(const DeviceRecord& r, const POINTL* point) {
+    if (r.flags & kFlagOneBand) return point != nullptr ? *point : POINTL{0, 0};
+    return AdjustBrushOrigin(r, point);
+}
 
 LONG StripHeight(LONG width, LONG height) {
     const LONG bytes = (width + 31) / 32 * 4;
@@ -131,6 +131,15 @@ BOOL WINAPI DrvBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* 
         if (rop == 0xCCCC || rop == 0xCCAA)
             return EngStretchBlt(surface, source, nullptr, clip, xlate, nullptr, &origin, &trg, &src, nullptr, HALFTONE);
         return StripStretchBlt(*r, surface, source, mask, clip, xlate, trg, src, maskPoint, brush, brushOrigin, rop4);
+    }
+    // A pattern brush under one of the twelve pattern operations: the
+    // driver's realisation, drawn word by word. Every other rop4 (mask
+    // operations among them) and a brush the driver refused go to the engine.
+    const BYTE rop3 = static_cast<BYTE>(rop4 & 0xFF);
+    if (source == nullptr && brush != nullptr && brush->iSolidColor == BR_SOLID_NONE &&
+        ((rop3 >> 4) & 0x0F) != (rop3 & 0x0F) && IsPatternRop(rop4)) {
+        if (RealizedBrush* rb = RealizedBrushOf(brush))
+            return PatternRopBlt(*r, surface, clip, *targetRect, *rb, brushOrigin, rop4);
     }
     return EngBitBlt(surface, source, mask, clip, xlate, targetRect, sourcePoint, maskPoint, brush, &origin, rop4);
 }

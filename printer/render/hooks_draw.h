@@ -28,6 +28,11 @@ BOOL StripStretchBlt(DeviceRecord& r, SURFOBJ* target, SURFOBJ* source, SURFOBJ*
                      XLATEOBJ* xlate, const RECTL& targetRect, const RECTL& sourceRect, POINTL* maskPoint,
                      BRUSHOBJ* brush, POINTL* brushOrigin, ROP4 rop4);
 
+// The surface a "work" hook draws on: the work surface while a mark is drawn.
+SURFOBJ* WorkTarget(const DeviceRecord& r);
+// The origin a hook passes on: adjusted to the band when the page is banded.
+POINTL Origin(const DeviceRecord& r, const POINTL* point);
+
 // Strip height of StripStretchBlt for a target of the given size.
 LONG StripHeight(LONG width, LONG height);
 

@@ -1,9 +1,20 @@
 #include "page_geometry.h"
+#include "win/window.h"
 
 namespace render {
 
-// The window module of the platform offers no active-window query yet, so
-// no host is recognised and the host flags are 0.
-int HostFlagsOfActiveWindow() { return 0; }
+// The class name of the active window (read into 50 characters) names the
+// host; when it names none of them, the active window's parent's does. No
+// class name for the active window gives 0.
+int HostFlagsOfActiveWindow() {
+    HWND active = GetActiveWindow();
+    char name[50] = {};
+    if (active == nullptr || GetClassNameA(active, name, sizeof name) == 0) return 0;
+    if (const int flags = HostFlagsOfClass(name); flags != 0) return flags;
+    HWND parent = GetParent(active);
+    char parentName[50] = {};
+    if (parent == nullptr || GetClassNameA(parent, parentName, sizeof parentName) == 0) return 0;
+    return HostFlagsOfClass(parentName);
+}
 
 }  // namespace render

@@ -1,6 +1,7 @@
 #include "page_entries.h"
 
 #include "band_pipeline.h"
+#include "hooks_brush.h"
 #include "marks.h"
 #include "nup_composer.h"
 #include "page_spool.h"
@@ -84,6 +85,7 @@ BOOL WINAPI DrvSendPage(SURFOBJ* surface) {
 }
 
 BOOL WINAPI DrvEndDoc(SURFOBJ* surface, FLONG flags) {
+    if (DeviceRecord* any = CheckedRecord(surface)) FreeClipCache(*any);
     DeviceRecord* r = ValidateDevice(surface);
     if (r == nullptr || (flags & ED_ABORTDOC)) {
         // An aborted job, or one the application abandons, writes nothing

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "device_tables.h"
+#include "hooks_brush.h"
 #include "marks.h"
 #include "nup_composer.h"
 #include "page_geometry.h"
@@ -91,6 +92,7 @@ DeviceRecord::DeviceRecord() = default;
 DeviceRecord::~DeviceRecord() {
     ClosePageSpool(this);
     CloseNupStore(this);
+    FreeClipCache(*this);
 }
 
 bool IsValidRecord(const DeviceRecord* r) {

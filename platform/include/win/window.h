@@ -60,6 +60,13 @@ BOOL WINAPI ShowWindow(HWND window, int command);
 // it to be handled. FALSE with ERROR_INVALID_WINDOW_HANDLE when the window
 // does not exist (any more), ERROR_TIMEOUT when its owner does not answer.
 BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The window of this process last activated (null: none).
+HWND WINAPI GetActiveWindow();
+// The parent of a window of this process (null: none, or not one of ours).
+HWND WINAPI GetParent(HWND window);
+// The class name of a window of this process, cut to size - 1 characters;
+// its length, 0 for a window that is not ours.
+int WINAPI GetClassNameA(HWND window, LPSTR name, int size);
 }
 
 namespace plat {
@@ -95,6 +102,10 @@ public:
     void SetState(bool visible, bool iconic);
     bool Visible() const;
     bool Iconic() const;
+    // Makes this the process's active window (GetActiveWindow).
+    void Activate();
+    // The window GetParent answers for this one.
+    void SetParent(HWND parent);
 
     struct Impl;
 

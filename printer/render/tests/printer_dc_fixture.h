@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "brush_pattern.h"
 #include "print_stream_check.h"
 #include "render_test_support.h"
 #include "settings_record.h"
@@ -96,6 +98,26 @@ struct MemoryPage {
 
 // The test page: shapes, hatches, a pattern brush, lines, stripes across
 // every band, text and a 1-bit picture doubled.
+// The hatch and pattern fills of Draw as the driver realises them on the
+// printer: page pixel (x, y) is the realised pattern's (x mod 32, y mod 32).
+inline void PaintRealizedFills(MemoryPage& page, int dpi) {
+    std::array<BYTE, 8> rows{};
+    for (int y = 0; y < 8; ++y) rows[static_cast<size_t>(y)] = static_cast<BYTE>(0x81 >> ((7 - y) % 4));  // bottom-up DIB
+    struct Fill {
+        RECT box;
+        ULONG hatch;
+    };
+    for (const Fill& f : {Fill{{500, 200, 901, 503}, HS_DIAGCROSS}, Fill{{1000, 200, 1333, 700}, 6}}) {
+        const render::RealizedPattern p = render::RealizePattern(rows, f.hatch, dpi, std::nullopt);
+        for (LONG y = f.box.top; y < f.box.bottom; ++y)
+            for (LONG x = f.box.left; x < f.box.right; ++x) {
+                BYTE& b = static_cast<BYTE*>(page.bits)[y * page.stride + x / 8];
+                const BYTE bit = static_cast<BYTE>(0x80 >> (x % 8));
+                b = p.Pixel(static_cast<DWORD>(x % p.width), static_cast<DWORD>(y % p.height)) ? b | bit : b & ~bit;
+            }
+    }
+}
+
 inline void Draw(HDC dc, LONG width, LONG height, HFONT font) {
     SelectObject(dc, GetStockObject(BLACK_BRUSH));
     PatBlt(dc, 100, 150, 300, 110, PATCOPY);

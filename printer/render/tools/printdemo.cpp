@@ -5,7 +5,10 @@
 //   printdemo [options] page...
 //     pages: text (60 lines of 10-point text), shapes (rectangles, lines, a
 //     1-bit picture, stripes across the bands), photo (a grey photograph
-//     through StretchDIBits), blank; each is numbered by a row of black squares
+//     through StretchDIBits), grey (solid greys, hatches and pattern brushes
+//     in strips down the page), paths (stars, wide lines, Béziers), blends
+//     (alpha blends, gradients, transparent and turned blits), blank; each is
+//     numbered by a row of black squares
 //   --queue NAME            queue (default "MFP Printer Driver")
 //   --dpi N --paper CODE --landscape --copies N --duplex N --negative
 //   --scale N --poster --per-sheet N      job options into the settings record
@@ -36,6 +39,7 @@
 #include <vector>
 
 #include "marks.h"
+#include "printdemo_graphics.h"
 #include "settings_record.h"
 #include "win/codepage.h"
 #include "win/error.h"
@@ -293,6 +297,8 @@ void DrawPage(HDC dc, const std::string& kind, int number) {
     if (kind == "text") TextPage(dc);
     if (kind == "shapes") ShapesPage(dc);
     if (kind == "photo") PhotoPage(dc);
+    printdemo::DrawGraphicsPage(dc, kind, GetDeviceCaps(g_caps, HORZRES), GetDeviceCaps(g_caps, VERTRES),
+                                GetDeviceCaps(g_caps, LOGPIXELSX));
     Number(dc, number);
 }
 
@@ -312,6 +318,7 @@ bool WriteReference(HDC printer, const std::string& kind, int number, const std:
     SelectObject(mem, bitmap);
     PatBlt(mem, 0, 0, w, h, WHITENESS);
     DrawPage(mem, kind, number);
+    printdemo::RealizedFillsOf(kind, static_cast<BYTE*>(bits), (w + 31) / 32 * 4, w, h, GetDeviceCaps(printer, LOGPIXELSX));
     const size_t bytes = static_cast<size_t>((w + 31) / 32 * 4) * static_cast<size_t>(h);
     std::vector<BYTE> rows(static_cast<const BYTE*>(bits), static_cast<const BYTE*>(bits) + bytes);
     DrawReferenceMark(printer, w, h, rows, number);
@@ -405,7 +412,7 @@ int Usage() {
                          "[--reset-landscape-at N] [--reference DIR] [--nup N] [--order N] [--border N] [--booklet] "
                          "[--collate] [--reverse] [--pages N] [--watermark TEXT [--wm-angle N] "
                          "[--wm-size N] [--wm-density N] [--wm-style N] [--wm-face NAME]] [--overlay FILE] "
-                         "[--mark-pages N] [--write-overlay FILE] text|shapes|photo|blank...\n"
+                         "[--mark-pages N] [--write-overlay FILE] text|shapes|photo|grey|paths|blends|blank...\n"
                          "       printdemo --read-marks FILE.pbm [--dpi N] [--nup N]\n");
     return 2;
 }
@@ -439,7 +446,9 @@ int main(int argc, char** argv) {
         else if (a == "--negative") o.negative = true;
         else if (a == "--poster") o.poster = true;
         else if (a == "--reference" && i + 1 < argc) o.reference = argv[++i];
-        else if (a == "text" || a == "shapes" || a == "photo" || a == "blank") o.pages.push_back(a);
+        else if (a == "text" || a == "shapes" || a == "photo" || a == "grey" || a == "paths" || a == "blends" ||
+                 a == "blank")
+            o.pages.push_back(a);
         else ok = SheetOption(a, argc, argv, i, o);
         if (!ok) return Usage();
     }
