@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "driver_harness.h"
+#include "mfpsim/faults.h"
 #include "error_message.h"
 #include "page_scan_engine.h"
 #include "scan_test_support.h"
@@ -312,6 +313,28 @@ TEST_F(ScanToJobTest, ARefusedFolderOrAnExceptionShowsTheScanErrorAndDeliversNot
     EXPECT_EQ(view_.messages, std::vector<std::string>{"61037 style 0"});
     EXPECT_EQ(view_.events, (std::vector<std::string>{"icons off", "destroy progress", "icons on"}));
     EXPECT_EQ(view_.delivered, "");
+}
+
+// The catch-all's text follows the last status the job read: a device that
+// was not ready (105) gives 10217, whatever failed after it.
+TEST_F(ScanToJobTest, AnExceptionAfterStatus105ShowsScannerNotReady) {
+    // A refused settings write leaves status 105 in the driver's error
+    // record, which the job reads at its start.
+    device_->Inject(*mfpsim::Fault::Parse("check op=0x2A sense=4,0x80,3"));
+    {
+        auto lock = binding_.Lock();
+        ASSERT_EQ(binding_.Functions().SetPowerSaveTime(10), FALSE);
+    }
+    view_.beforeScan = [](int) { throw std::runtime_error("lost"); };
+    velto::ScanToResult result = Run();
+    EXPECT_TRUE(result.Failed);
+    EXPECT_EQ(view_.messages, std::vector<std::string>{"10217 style 0"});
+    EXPECT_EQ(view_.delivered, "");
+
+    // The record is reset by that read: the next failing job shows 61037.
+    view_.messages.clear();
+    Run();
+    EXPECT_EQ(view_.messages, std::vector<std::string>{"61037 style 0"});
 }
 
 TEST_F(ScanToJobTest, ADiskThatFillsDuringATiffSaveOrAPdfPageKeepsTheEarlierPages) {
