@@ -7,7 +7,9 @@
 # opens, presses the application key of entry 0 and checks the PDF the
 # scan-to job writes and the folder window its delivery opens, scans to
 # e-mail (the composer opens with the page attached) and to the Paint entry
-# (its program opens the page), then ends the program the way a second start
+# (its program opens the page), loads three sheets into the feeder and
+# presses the key of the entry that saves TIFF files and shows the three
+# pages, then ends the program the way a second start
 # with "0" does. Without a display the recorder stands behind the desktop's
 # opener, the mail composer and the paint program, and each hand-off
 # (program, arguments) is printed.
@@ -125,4 +127,34 @@ print_handoffs
 
 # The application key for entry 2 (Paint): its program opens the page.
 "$BIN/mfpsim" ctl key 0 0 2 2 >/dev/null
+print_handoffs
+
+# Three sheets in the feeder and the application key of the entry that saves
+# TIFF files (the document application's, line art by default): one
+# CCITT G4 page file per sheet, numbered after the batch's stamp.
+SETTINGS_TEXT=$(iconv -f CP950 -t UTF-8 "$SETTINGS" | tr -d '\r')
+TIFF_ENTRY=$(printf '%s\n' "$SETTINGS_TEXT" | awk -F= '
+  /^\[/ { s = substr($0, 2, length($0) - 2); next }
+  s ~ /^[0-9]+$/ && $1 == "DName" { dname[s] = $2 }
+  $1 == "File" { file[s] = $2 }
+  END { for (i = 0; i in dname; i++) if (file[dname[i]] == "2") { print i; exit } }')
+if [ -n "$TIFF_ENTRY" ]; then
+  touch "$MARK"
+  "$BIN/mfpsim" ctl service sheets 3 >/dev/null
+  "$BIN/mfpsim" ctl key 0 0 2 "$TIFF_ENTRY" >/dev/null
+  TIFFS=""
+  for _ in $(seq 600); do
+    TIFFS=$(find "$PLATFORM_ROOT/c" -iname '*.tif' -newer "$MARK" 2>/dev/null | sort)
+    [ "$(printf '%s\n' "$TIFFS" | grep -c .)" -ge 3 ] && break
+    sleep 0.1
+  done
+  echo "feeder, three sheets to entry $TIFF_ENTRY: $(printf '%s\n' "$TIFFS" | grep -c .) page files"
+  printf '%s\n' "$TIFFS" | while IFS= read -r TIF; do
+    [ -n "$TIF" ] || continue
+    echo "$(basename "$TIF"):"
+    tiffinfo "$TIF" 2>/dev/null | grep -E 'Image Width|Resolution|Bits/Sample|Compression Scheme|Photometric' | sed 's/^ */  /'
+  done
+else
+  echo "run_velto: no entry saves TIFF files" >&2
+fi
 print_handoffs

@@ -78,6 +78,7 @@ TLogoForm::TLogoForm(std::string programPath)
       texts_(programPath_),
       settingsFileName_(destinations::SettingsFileNameFor(programPath_)) {
     theLogoForm.store(this);
+    jobs_.SetDriverGate(&Driver.JobGate());
     BuildControls();
     FormCreate();
 }

@@ -41,6 +41,7 @@ TPollingThread::~TPollingThread() {
     // device sees the stop when it wakes and leaves the panel alone.
     while (WaitForSingleObject(thread_, kStopStepMs) == WAIT_TIMEOUT)
         if (state_->polling.Blocked()) break;
+    state_->polling.ForgetDeferredCalls();
     CloseHandle(thread_);
 }
 

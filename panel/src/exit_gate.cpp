@@ -1,15 +1,21 @@
 #include "exit_gate.h"
 
+#include "driver_job_gate.h"
+
 namespace velto {
 
 bool ExitGate::BeginJob() {
     if (pendingExit_) return false;
     ++jobs_;
+    if (driverGate_) driverGate_->BeginJob();
     return true;
 }
 
 void ExitGate::EndJob() {
-    if (jobs_ > 0) --jobs_;
+    if (jobs_ == 0) return;
+    --jobs_;
+    // The button thread's kept calls are made before a pending exit frees the library.
+    if (driverGate_) driverGate_->EndJob();
     if (jobs_ == 0 && pendingExit_) {
         std::function<void()> exit = std::move(pendingExit_);
         pendingExit_ = nullptr;

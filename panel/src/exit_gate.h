@@ -8,8 +8,12 @@
 
 namespace velto {
 
+class DriverJobGate;
+
 class ExitGate {
 public:
+    // The driver library's gate, told of every job that starts and ends.
+    void SetDriverGate(DriverJobGate* gate) { driverGate_ = gate; }
     // A job starts; false when an exit is already pending (the job must not start).
     bool BeginJob();
     // The job has unwound; runs a pending exit.
@@ -24,6 +28,7 @@ public:
 private:
     int jobs_ = 0;
     std::function<void()> pendingExit_;
+    DriverJobGate* driverGate_ = nullptr;
 };
 
 // Holds a job open for its scope: EndJob runs however the job ends.

@@ -13,6 +13,10 @@ namespace velto {
 
 namespace {
 
+// Kinds of the calls kept during a job.
+constexpr int kDeferredChecksum = 1;
+constexpr int kDeferredWholeList = 2;
+
 HANDLE OpenInterface(const std::string& path) {
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, 0, nullptr);
@@ -51,6 +55,8 @@ DevicePolling::DevicePolling(ScannerBinding& binding, PollingView& view, Polling
       stopping_(std::move(stopping)) {}
 
 DevicePolling::~DevicePolling() { CloseHandles(); }
+
+void DevicePolling::ForgetDeferredCalls() { binding_.JobGate().Forget(this); }
 
 void DevicePolling::CloseHandles() {
     Close(reports_);
@@ -109,17 +115,28 @@ bool DevicePolling::TryInterface(const std::string& path, bool* invalidIdentity)
 void DevicePolling::HandleMatchedDevice(const std::string& path) {
     found_ = 1;
     binding_.ShowDriverProgress = 0;
-    if (binding_.ScannerConnected == 0) {
-        auto lock = binding_.Lock();
-        binding_.UnloadScannerDriver();
-        binding_.OpenScannerDriver();
-    }
-    if (binding_.ScannerConnected == 1) {
-        auto lock = binding_.Lock();
-        LCD_INFO info{};
-        const auto read = binding_.Functions().ReadLcdInformation;
-        // A failed read leaves no stale record of an earlier device.
-        display_ = read && read(&info) ? info : LCD_INFO{};
+    // Not inside a job: the reload would free the library under it, and a
+    // call would wait on the job's hold of the library's lock.
+    const bool idle = binding_.JobGate().RunWhenIdle(
+        [this] {
+            if (binding_.ScannerConnected == 0) {
+                auto lock = binding_.Lock();
+                binding_.UnloadScannerDriver();
+                binding_.OpenScannerDriver();
+            }
+            if (binding_.ScannerConnected == 1) {
+                auto lock = binding_.Lock();
+                LCD_INFO info{};
+                const auto read = binding_.Functions().ReadLcdInformation;
+                // A failed read leaves no stale record of an earlier device.
+                display_ = read && read(&info) ? info : LCD_INFO{};
+            }
+        },
+        stopping_);
+    if (!idle) {
+        CloseHandles();
+        found_ = 0;
+        return;
     }
     reports_ = OpenInterface(path);
     // On line only with a loaded driver: a device whose driver does not load
@@ -158,19 +175,21 @@ void DevicePolling::HandleDeviceReport(BYTE p1, BYTE p2) {
     command_ = static_cast<BYTE>(p1 & 0x0F);
     sub_ = static_cast<BYTE>(p2 >> 4);
     argument_ = static_cast<BYTE>(p2 & 0x0F);
+    // The list requests are answered after a running job (see DriverJobGate).
     if (type_ == 1)
-        SendWholeList();
+        binding_.JobGate().RunOrDefer(this, kDeferredWholeList, [this] { SendWholeList(); });
     else if (command_ == 0 && sub_ == 1)
         ScanKey();
     else if (command_ == 0 && sub_ == 2)
         ApplicationKey(argument_);
     else if (command_ == 2)
-        SendListChecksum();
+        binding_.JobGate().RunOrDefer(this, kDeferredChecksum, [this] { SendListChecksum(); });
     else if (command_ == 4)
         view_.PostPanelRequest(0, kRequestCancel);
 }
 
 void DevicePolling::SendWholeList() {
+    std::lock_guard listLock(listMutex_);
     if (!list_) return;
     WriteAppListHeader(*list_, checksum_);
     auto lock = binding_.Lock();
@@ -179,6 +198,7 @@ void DevicePolling::SendWholeList() {
 }
 
 void DevicePolling::SendListChecksum() {
+    std::lock_guard listLock(listMutex_);
     const destinations::SettingsFile settings(settingsFileName_);
     list_ = BuildLcdAppList(settings, display_, checksum_);
     checksum_ = AppListChecksum(*list_);

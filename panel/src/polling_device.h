@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -40,6 +41,12 @@ public:
     ~DevicePolling();
     DevicePolling(const DevicePolling&) = delete;
     DevicePolling& operator=(const DevicePolling&) = delete;
+
+    // Drops the list requests kept for the end of a running job. Called by
+    // the owner of the thread while the binding lives, once no report is
+    // being handled; the search may outlive the binding, so it cannot do
+    // this itself.
+    void ForgetDeferredCalls();
 
     // One round of the thread's loop without its pause: the search (and the
     // reading of reports while the device is there), then off line.
@@ -86,6 +93,9 @@ private:
     std::function<bool()> stopping_;
 
     BYTE type_ = 0, command_ = 0, sub_ = 0, argument_ = 0;
+    // The list and its checksum: answered on this thread, or on the UI
+    // thread at the end of the job that deferred them.
+    std::mutex listMutex_;
     DWORD checksum_ = 0;
     std::optional<AppList> list_;
     LCD_INFO display_{};

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "driver_functions.h"
+#include "driver_job_gate.h"
 #include "rt552c/ability.h"
 #include "win/types.h"
 
@@ -68,6 +69,9 @@ public:
     const DriverFunctions& Functions() const { return functions_; }
     HMODULE DriverModule() const { return module_; }
 
+    // Scan and copy jobs against this library (see DriverJobGate).
+    DriverJobGate& JobGate() { return jobGate_; }
+
     // The one-byte status code of GetScannerStatus (123 when not bound).
     BYTE StatusCode();
 
@@ -83,6 +87,7 @@ private:
 
     BindingView& view_;
     std::recursive_mutex mutex_;
+    DriverJobGate jobGate_;
     HMODULE module_ = nullptr;
     DriverFunctions functions_;
 };

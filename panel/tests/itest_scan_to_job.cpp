@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +20,12 @@
 #include <vector>
 
 #include "driver_harness.h"
+#include "exit_gate.h"
+#include "panel_test_device.h"
+#include "panel_test_setup.h"
+#include "polling_device.h"
+#include "service_state.h"
+#include "mfpsim/faults.h"
 #include "error_message.h"
 #include "page_scan_engine.h"
 #include "scan_test_support.h"
@@ -108,7 +117,11 @@ struct RecordingJobView : velto::ScanToView {
     void ClearAttachments() override { attachments.clear(); }
     void AddAttachment(const std::string& name) override { attachments.push_back(name); }
     void Deliver(int, const std::string& firstFile) override { delivered = firstFile; }
-    void FinishJob(bool email, int) override { events.push_back(email ? "finish e-mail" : "finish"); }
+    void FinishJob(bool email, int) override {
+        events.push_back(email ? "finish e-mail" : "finish");
+        if (onFinish) onFinish();
+    }
+    std::function<void()> onFinish;
 };
 
 std::string Shell(const std::string& command) {
@@ -160,7 +173,7 @@ protected:
     void ClearOut() { fs::remove_all(Out()); }
 
     mfptest::TempRoot root_;
-    rt552ctest::SimulatedDevice device_;
+    rt552ctest::SimulatedDevice device_{paneltest::WithHid()};
     QuietBindingView bindingView_;
     velto::ScannerBinding binding_{bindingView_};
     RecordingJobView view_{binding_};
@@ -312,6 +325,90 @@ TEST_F(ScanToJobTest, ARefusedFolderOrAnExceptionShowsTheScanErrorAndDeliversNot
     EXPECT_EQ(view_.messages, std::vector<std::string>{"61037 style 0"});
     EXPECT_EQ(view_.events, (std::vector<std::string>{"icons off", "destroy progress", "icons on"}));
     EXPECT_EQ(view_.delivered, "");
+}
+
+// The catch-all's text follows the last status the job read: a device that
+// was not ready (105) gives 10217, whatever failed after it.
+TEST_F(ScanToJobTest, AnExceptionAfterStatus105ShowsScannerNotReady) {
+    // A refused settings write leaves status 105 in the driver's error
+    // record, which the job reads at its start.
+    device_->Inject(*mfpsim::Fault::Parse("check op=0x2A sense=4,0x80,3"));
+    {
+        auto lock = binding_.Lock();
+        ASSERT_EQ(binding_.Functions().SetPowerSaveTime(10), FALSE);
+    }
+    view_.beforeScan = [](int) { throw std::runtime_error("lost"); };
+    velto::ScanToResult result = Run();
+    EXPECT_TRUE(result.Failed);
+    EXPECT_EQ(view_.messages, std::vector<std::string>{"10217 style 0"});
+    EXPECT_EQ(view_.delivered, "");
+
+    // The record is reset by that read: the next failing job shows 61037.
+    view_.messages.clear();
+    Run();
+    EXPECT_EQ(view_.messages, std::vector<std::string>{"61037 style 0"});
+}
+
+struct QuietPollingView : velto::PollingView {
+    void SetConnectionCaption(int) override {}
+    void SelectScanEntry(int) override {}
+    void PostPanelRequest(WPARAM, LPARAM) override {}
+    void ShowMailBusyWarning() override {}
+};
+
+// The device asks for its list's checksum and then the whole list while a
+// three-sheet feeder job scans sheet 2. A driver call then would wait on the
+// job's hold of the library's lock, time out and stop the job with status
+// 150; the button thread keeps both requests and they are answered when the
+// job ends, after every sheet was scanned.
+TEST_F(ScanToJobTest, AListRequestDuringAFeederJobIsAnsweredAfterIt) {
+    paneltest::SetTwainValue("VID", "7A3E");
+    paneltest::SetTwainValue("PID", "6B15");
+    QuietPollingView pollingView;
+    std::atomic<int> origin{0}, appIndex{0}, mailBusy{0};
+    velto::DevicePolling polling(binding_, pollingView, velto::PollingPanel{origin, appIndex, mailBusy},
+                                 "c:\\VELTO.INI");
+    std::thread round([&] { polling.RunRound(); });
+    auto display = [&] {
+        mfpsim::scanner::DisplayState copy;
+        device_->WithState([&](mfpsim::DeviceState& s) { copy = s.Part<mfpsim::scanner::DisplayState>(); });
+        return copy;
+    };
+    auto waitUntil = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 1000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return done();
+    };
+    ASSERT_TRUE(waitUntil([&] { return polling.Blocked(); }));  // reading reports
+
+    velto::ExitGate jobs;
+    jobs.SetDriverGate(&binding_.JobGate());
+    Entry(0, 0, 2);
+    rt552ctest::LoadSheets(device_, 3);
+    view_.beforeScan = [&](int page) {
+        if (page != 2) return;
+        std::string out;
+        ASSERT_TRUE(device_->Control("key 0 2 1 7", out)) << out;
+        ASSERT_TRUE(device_->Control("key 1 0 0 0", out)) << out;
+        // Both are read while the page is scanned.
+        ASSERT_TRUE(waitUntil([&] { return polling.ReportType() == 1; }));
+    };
+    bool answeredDuringJob = true;
+    view_.onFinish = [&] { answeredDuringJob = display().listCrc != 0 || !display().appList.empty(); };
+    velto::ScanToResult result;
+    {
+        velto::JobScope scope(jobs);
+        result = Run();
+    }
+    EXPECT_EQ(result.PagesScanned, 3);
+    EXPECT_EQ(OutFiles().size(), 3u);
+    EXPECT_FALSE(answeredDuringJob);
+    // Answered at the job's end: the checksum first, then the list it covers.
+    EXPECT_NE(display().listCrc, 0u);
+    EXPECT_FALSE(display().appList.empty());
+    EXPECT_EQ(display().listCrc, polling.ListChecksum());
+
+    device_->Vanish();
+    round.join();
 }
 
 TEST_F(ScanToJobTest, ADiskThatFillsDuringATiffSaveOrAPdfPageKeepsTheEarlierPages) {

@@ -130,11 +130,8 @@ TEST_F(VeltoScanKeyTest, ScanKeyOpensTheDialogOnTheDocumentApplication) {
         EXPECT_TRUE(IsWindowVisible(dialog));
         EXPECT_NE(DialogTrace().find("  1 Email\n"), std::string::npos);
 
-        // A quit request that arrives while the panel still shows itself after
-        // its start is not always carried out yet: quit once it is back in
-        // the tray.
-        const HWND panel = FindWindowA("TLogoForm", "Velto");
-        ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(panel); }));
+        // The quit request may find the panel still showing itself after its
+        // start, beside the dialog: it ends the program all the same.
         const pid_t quit = mfptest::Spawn(program_.string(), {"0"});
         EXPECT_EQ(mfptest::WaitPid(quit), 0);
         EXPECT_EQ(panel_->Wait(20000), 0);

@@ -18,6 +18,10 @@
 
 namespace {
 
+// The panel's request message and its "show the scan dialog" command.
+constexpr UINT kPanelRequest = 3024;
+constexpr LPARAM kRequestScanDialog = 2;
+
 // TerminateDriver calls of the stand-in library in this root.
 long Terminated() { return plat::RootSettingInt("fakedriver.terminated", 0); }
 
@@ -84,6 +88,38 @@ TEST_F(VeltoStartTest, SecondStartShowsOrEndsTheRunningPanel) {
     EXPECT_EQ(mfptest::WaitPid(first), 0);
     EXPECT_EQ(Terminated(), 1);  // TerminateDriver before the library was freed
     EXPECT_EQ(FindWindowA("TLogoForm", "Velto"), nullptr);
+}
+
+// A quit request that arrives while the panel still shows itself after its
+// start, with the scan dialog open beside it, ends the program: the panel's
+// refusal to close (its close hides it to the tray) must not stop the quit.
+TEST_F(VeltoStartTest, ZeroDuringTheFirstShowEndsThePanel) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const pid_t first = StartPanel();
+        const HWND panel = WaitForPanel();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(panel) != FALSE; }));
+        // The scan dialog, opened as the device's scan key opens it.
+        const HWND dialog = FindWindowA("TMainForm", nullptr);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(PostMessageA(dialog, kPanelRequest, 0, kRequestScanDialog));
+        ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(dialog) != FALSE; }));
+        // Under load the first show may be over already: the panel is shown
+        // again, as a second start without "0" shows it.
+        if (!IsWindowVisible(panel)) SecondStart({});
+        ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(panel) != FALSE; }));
+
+        SecondStart({"0"});
+        const int status = mfptest::WaitPid(first, 10000);
+        EXPECT_EQ(status, 0);
+        if (status != 0) {
+            kill(first, SIGKILL);
+            mfptest::WaitPid(first);
+        }
+        EXPECT_EQ(Terminated(), round + 1);
+        EXPECT_EQ(FindWindowA("TLogoForm", "Velto"), nullptr);
+    }
 }
 
 TEST_F(VeltoStartTest, MinimisedPanelIsShownEvenForZero) {

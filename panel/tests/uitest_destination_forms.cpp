@@ -218,6 +218,75 @@ TEST_F(DestinationFormsTest, RefusedFieldsWriteNothing) {
     ExpectAligned("refusals");
 }
 
+// A resolution above 300 dpi (position 5, 350 dpi, on) warns with its own
+// text in the warning style; 300 dpi and below say nothing.
+TEST_F(DestinationFormsTest, AHighResolutionWarns) {
+    OpenEditor();
+    ShowSetup(0);
+    ASSERT_FALSE(logo_->LoadRcString(61183).empty());
+    for (int position = 0; position < setup_->FuncResComboBox->count(); ++position) {
+        const std::size_t before = boxes_.Calls().size();
+        setup_->FuncResComboBox->setCurrentIndex(position);
+        setup_->FuncResComboBoxChange();
+        EXPECT_TRUE(setup_->ApplyButton->isEnabled());
+        if (position <= 4) {
+            EXPECT_EQ(boxes_.Calls().size(), before) << position;
+            continue;
+        }
+        ASSERT_EQ(boxes_.Calls().size(), before + 1) << position;
+        EXPECT_EQ(boxes_.Calls().back().text, logo_->LoadRcString(61183));
+        EXPECT_EQ(boxes_.Calls().back().flags & 0xF0u, 0x30u);  // the exclamation icon
+    }
+}
+
+// Default resets the scan settings by mode: image type only outside copy
+// presets, the format position only for entries 0 and 1 in mode 1; the
+// program fields and the folder stay.
+TEST_F(DestinationFormsTest, DefaultResetsTheScanSettingsByMode) {
+    OpenEditor();
+    struct Case {
+        int mode;
+        int entry;  // EditEntryIndex
+        bool typeReset;
+        bool formatToFirst;
+    };
+    const Case cases[] = {{0, 0, true, false}, {1, 0, true, true}, {1, 1, true, true}, {1, 3, true, false},
+                          {2, 0, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " entry " << c.entry);
+        editAp_->EditEntryIndex = c.entry;
+        logo_->CopyMode = c.mode == 2 ? 1 : 0;
+        main_->CopyCombox->setCurrentIndex(0);
+        ShowSetup(c.mode);
+        setup_->FuncImgTypeComboBox->setCurrentIndex(1);  // grey
+        setup_->FuncImgTypeComboBoxChange();
+        const int tiff = setup_->FuncFileFormatComboBox->findText(QStringLiteral("TIFF"));
+        if (tiff >= 0) setup_->FuncFileFormatComboBox->setCurrentIndex(tiff);
+        setup_->FuncSizeComboBox->setCurrentIndex(2);
+        setup_->FuncResComboBox->setCurrentIndex(3);
+        setup_->FuncBrightTrackBar->setValue(4);
+        setup_->FuncContrastTrackBar->setValue(-5);
+        const QString folder = setup_->PathEdt->text(), name = setup_->NameEdit->text();
+        setup_->ApplyButton->setEnabled(false);
+
+        setup_->DefaultButtonClick();
+        EXPECT_EQ(setup_->FuncImgTypeComboBox->currentIndex(), c.typeReset ? 0 : 1);
+        EXPECT_EQ(setup_->FuncSizeComboBox->currentIndex(), 0);
+        EXPECT_EQ(setup_->FuncResComboBox->currentIndex(), 2);
+        EXPECT_EQ(setup_->FuncBrightTrackBar->value(), 0);
+        EXPECT_EQ(setup_->FuncContrastTrackBar->value(), 0);
+        EXPECT_TRUE(setup_->ApplyButton->isEnabled());
+        if (c.formatToFirst) {
+            EXPECT_EQ(setup_->FuncFileFormatComboBox->currentIndex(), 0);
+        } else if (c.mode != 2 && tiff >= 0) {
+            EXPECT_EQ(setup_->FuncFileFormatComboBox->currentText(), QStringLiteral("TIFF"));  // kept through line art
+        }
+        EXPECT_EQ(setup_->PathEdt->text(), folder);
+        EXPECT_EQ(setup_->NameEdit->text(), name);
+        setup_->CancelButtonClick();
+    }
+}
+
 TEST_F(DestinationFormsTest, ModifyingARestrictedEntryKeepsItsStoredPath) {
     OpenEditor();
     Settings().WriteInteger("Papy", "Find", 0);  // entry 2 is restricted too

@@ -63,7 +63,10 @@ std::string ApplicationTitle() {
 void Terminate() {
     std::lock_guard lock(State().lock);
     State().terminating = true;
-    if (State().app != nullptr) QMetaObject::invokeMethod(State().app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    // exit(), not quit(): quit() first asks every window to close and is
+    // dropped when one stays open, and a form may refuse to close (the
+    // panel's close only hides it to the tray).
+    if (State().app != nullptr) QMetaObject::invokeMethod(State().app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 bool Terminating() {

@@ -37,8 +37,9 @@ private:
 void SetApplicationTitle(std::string_view ansiTitle);
 std::string ApplicationTitle();
 
-// Ends the event loop: Run() returns once the current handler is done.
-// Callable from any thread.
+// Ends the event loop: Run() returns once the current handler is done,
+// whatever windows are open; no form is asked to close. Callable from any
+// thread.
 void Terminate();
 // Lets pending events run (input, timers, posted window messages, work from
 // RunOnUiThread); the long loops of a job call it between blocks.
