@@ -11,10 +11,12 @@
 //
 // Sheet k of a feeder stack (k = 1 for the first sheet the feeder scans
 // take in) carries its number: k black squares, a quarter inch each and
-// half an inch apart, in a row of at most six from 2.5 inches from the
-// glass's left edge and half an inch from its top, so that they lie inside
-// every paper size's window, the business card's too. The flatbed (sheet
-// 0) carries none. The squares lie on the band grid.
+// half an inch apart, in rows of six from 2.5 inches from the glass's left
+// edge and 0.75 inch from its top (a second row half an inch lower), so
+// that they lie inside every paper size's window, the business card's too.
+// The flatbed (sheet 0) carries none. The squares lie on the band grid, on
+// grey bands of the light levels and on light green bands, so that a
+// missing square shows as light.
 #pragma once
 
 #include <array>
@@ -33,9 +35,9 @@ inline std::uint8_t ImageLevel(std::uint32_t index, int side) {
 }
 
 inline constexpr std::uint32_t kMarkLeft = 3000;
-inline constexpr std::uint32_t kMarkTop = 600;
+inline constexpr std::uint32_t kMarkTop = 900;
 inline constexpr std::uint32_t kMarkPitch = 600;
-inline constexpr std::uint32_t kMarkRowPitch = 450;
+inline constexpr std::uint32_t kMarkRowPitch = 600;
 inline constexpr std::uint32_t kMarksPerRow = 6;
 
 // True where sheet `sheet` has one of its squares.
