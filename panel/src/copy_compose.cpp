@@ -51,10 +51,8 @@ bool TwoUp(CopySheetState& state, PageImage& page) {
         return false;
     const int x = (sheet.Width() - turned.Width()) / 2;
     const int y = state.SheetPieces == 0 ? 0 : sheet.Height() / 2;
-    PageImage record;
-    if (!Place(sheet, turned, x, y) || !CopyBitmap(sheet, record)) return false;
-    page = std::move(record);
-    return true;
+    // The page's own memory takes the sheet when it has the sheet's shape.
+    return Place(sheet, turned, x, y) && CopyBitmap(sheet, page);
 }
 
 bool FourUp(CopySheetState& state, PageImage& page) {
@@ -70,10 +68,7 @@ bool FourUp(CopySheetState& state, PageImage& page) {
     if (!Place(sheet, piece, x, y)) return false;
     // The last quarter is cleared of anything a larger piece reached into.
     if (n == 2) FillWhiteRect(sheet, sheet.Width() / 2, sheet.Height() / 2, piece.Width(), piece.Height());
-    PageImage record;
-    if (!CopyBitmap(sheet, record)) return false;
-    page = std::move(record);
-    return true;
+    return CopyBitmap(sheet, page);
 }
 
 bool Card(CopySheetState& state, PageImage& page) {

@@ -35,7 +35,7 @@ struct CopySheetState {
 
 // Places the page as piece SheetPieces and counts it; does nothing once the
 // sheet holds its capacity. False when memory for the sheet or the piece
-// cannot be had (the page record is then left as it was).
+// cannot be had (the page record may then be empty).
 bool ComposeNUpPage(SheetLayout layout, CopySheetState& sheet, PageImage& page);
 
 }  // namespace velto

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <emmintrin.h>
+
 namespace plat::imaging {
 namespace {
 
@@ -88,6 +90,44 @@ void RotateBytes(const PageImage& source, PageImage& target) {
     }
 }
 
+// 8-bit quarter turn in blocks of 8 x 8 pixels, each turned with SSE2
+// unpacks: source rows y0 + 7 down to y0 become the bytes of target rows x0
+// to x0 + 7 at column h - 8 - y0. The edges that fill no block go pixel by pixel.
+void RotateGrey(const PageImage& source, PageImage& target) {
+    const int w = source.Width(), h = source.Height();
+    const int fullW = w & ~7, fullH = h & ~7;
+    for (int y0 = 0; y0 < fullH; y0 += kTile) {
+        const int y1 = std::min(fullH, y0 + kTile);
+        for (int x0 = 0; x0 < fullW; x0 += kTile) {
+            const int x1 = std::min(fullW, x0 + kTile);
+            for (int by = y0; by < y1; by += 8) {
+                for (int bx = x0; bx < x1; bx += 8) {
+                    __m128i r[8];
+                    for (int k = 0; k < 8; ++k)
+                        r[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source.Row(by + 7 - k) + bx));
+                    const __m128i a0 = _mm_unpacklo_epi8(r[0], r[1]), a1 = _mm_unpacklo_epi8(r[2], r[3]);
+                    const __m128i a2 = _mm_unpacklo_epi8(r[4], r[5]), a3 = _mm_unpacklo_epi8(r[6], r[7]);
+                    const __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpackhi_epi16(a0, a1);
+                    const __m128i b2 = _mm_unpacklo_epi16(a2, a3), b3 = _mm_unpackhi_epi16(a2, a3);
+                    const __m128i c[4] = {_mm_unpacklo_epi32(b0, b2), _mm_unpackhi_epi32(b0, b2),
+                                          _mm_unpacklo_epi32(b1, b3), _mm_unpackhi_epi32(b1, b3)};
+                    const int column = h - 8 - by;
+                    for (int i = 0; i < 8; ++i) {
+                        const __m128i v = (i & 1) ? _mm_srli_si128(c[i / 2], 8) : c[i / 2];
+                        _mm_storel_epi64(reinterpret_cast<__m128i*>(target.Row(bx + i) + column), v);
+                    }
+                }
+            }
+        }
+    }
+    // The right edge (columns past the last block) and the bottom edge.
+    for (int y = 0; y < h; ++y) {
+        const BYTE* from = source.Row(y);
+        const int firstX = y < fullH ? fullW : 0;
+        for (int x = firstX; x < w; ++x) target.Row(x)[h - 1 - y] = from[x];
+    }
+}
+
 }  // namespace
 
 int WordAlignedStride(int width, int bitsPerPixel) {
@@ -110,6 +150,16 @@ bool CreateBitmap(int width, int height, int bitsPerPixel, PageImage& target, st
 
 bool CopyBitmap(const PageImage& source, PageImage& target) {
     if (&source == &target) return !source.Empty();
+    // A target of the same shape keeps its memory: fresh pages cost more
+    // than the copy itself.
+    if (!source.Empty() && target.Width() == source.Width() && target.Height() == source.Height() &&
+        target.BitsPerPixel() == source.BitsPerPixel() && target.BytesPerLine() == source.BytesPerLine() &&
+        target.Palette() == source.Palette()) {
+        std::memcpy(target.Bits(), source.Bits(), source.Size());
+        target.XResolution = source.XResolution;
+        target.YResolution = source.YResolution;
+        return true;
+    }
     target.Free();
     if (source.Empty()) return false;
     if (!target.Create(source.Width(), source.Height(), source.BitsPerPixel(), source.BytesPerLine(), source.Palette()))
@@ -192,7 +242,7 @@ bool RotateQuarter(const PageImage& source, PageImage& target) {
     std::swap(target.XResolution, target.YResolution);
     const int h = source.Height();
     switch (source.BitsPerPixel()) {
-    case 8: RotateBytes<1>(source, target); break;
+    case 8: RotateGrey(source, target); break;
     case 24: RotateBytes<3>(source, target); break;
     default:
         for (int y = 0; y < h; ++y) {
