@@ -242,10 +242,12 @@ void TMainForm::OpenDestination(int entry) {
 
 void TMainForm::RunCopyJob() {
     if (JobHooks.RunCopyJob) JobHooks.RunCopyJob();
+    else RunCopyJobHere();
 }
 
 void TMainForm::FillDevicePrinterList() {
     if (JobHooks.FillDevicePrinterList) JobHooks.FillDevicePrinterList();
+    else FillPrinterListHere();
 }
 
 void TMainForm::SetCopyTabVisible(bool on) { SetTab(SettingPageControl, CopyTabSheet, on); }

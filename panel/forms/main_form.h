@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "forms/form.h"
@@ -26,6 +27,7 @@
 namespace velto {
 
 class TLogoForm;
+class CopyPrinter;
 
 // A spin edit whose text may be typed out of range until its exit handler
 // puts it right (the handler runs when it loses the focus).
@@ -93,6 +95,9 @@ public:
     plat::forms::ImageList ImageList1;
 
     MainFormJobHooks JobHooks;
+    // The printing of the copy job's sheets; without one the sheet files
+    // are kept where the root setting "velto.copies" says.
+    std::shared_ptr<CopyPrinter> CopyPrinting;
 
     // Scans one page with the job fields above into `image`: 1 when the
     // page is there, 0 otherwise (every failure was shown). Needs the
@@ -153,6 +158,8 @@ private:
     void TraceDialog() const;
     void RunScanToDestination();
     void OpenEntryDestination(int entry);
+    void RunCopyJobHere();
+    void FillPrinterListHere();
 
     TLogoForm& logo_;
 };

@@ -5,11 +5,22 @@
 #include "spooler_pack.h"
 #include "spooler_service_wire.h"
 #include "win/codepage.h"
+#include "win/profile.h"
 
 using namespace plat;
 using namespace plat::spool;
 
 namespace {
+
+// Printer names match without regard to the case of ASCII letters.
+bool SameAsciiText(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
 
 template <typename Info2, typename Info5, typename Char>
 BOOL Pack(const std::vector<wire::PrinterRecord>& list, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
@@ -72,13 +83,25 @@ BOOL Enum(DWORD flags, bool named, DWORD level, LPBYTE printers, DWORD size, LPD
         SetLastError(ERROR_INVALID_LEVEL);
         return FALSE;
     }
-    // Only local printers exist here: other kinds are empty lists.
-    if ((flags & PRINTER_ENUM_LOCAL) == 0 || named) return TRUE;
+    // Only local printers exist here: other kinds are empty lists. The
+    // default printer is the one win.ini [windows] device names.
+    const bool defaultOnly = (flags & PRINTER_ENUM_LOCAL) == 0 && (flags & PRINTER_ENUM_DEFAULT) != 0;
+    if (((flags & PRINTER_ENUM_LOCAL) == 0 && !defaultOnly) || named) return TRUE;
+    std::string defaultName;
+    if (defaultOnly) {
+        char device[512] = {};
+        GetProfileStringA("windows", "device", "", device, sizeof device);
+        defaultName = device;
+        defaultName = defaultName.substr(0, defaultName.find(','));
+        if (defaultName.empty()) return TRUE;
+    }
     auto answer = wire::CallOnce(wire::Writer(wire::kListPrinters));
     if (!answer) return FALSE;
     wire::Reader r(*answer);
     std::vector<wire::PrinterRecord> list(r.U32());
     for (auto& p : list) p = wire::GetPrinter(r);
+    if (defaultOnly)
+        std::erase_if(list, [&](const wire::PrinterRecord& p) { return !SameAsciiText(Out<char>(p.entry.name), defaultName); });
     return Pack<Info2, Info5, Char>(list, level, printers, size, needed, returned);
 }
 

@@ -5,6 +5,7 @@
 
 #include "temp_root.h"
 #include "win/error.h"
+#include "win/profile.h"
 #include "win/spooler.h"
 #include "win/system.h"
 
@@ -73,6 +74,31 @@ TEST(SpoolerEnum, PrintersLevelTwoWithTheirTextsInOneBuffer) {
     }
     EXPECT_FALSE(EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 1, buffer.data(), needed, &needed, &count));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_LEVEL));
+}
+
+// The older systems' default printer: win.ini [windows] device names it.
+TEST(SpoolerEnum, DefaultPrinterIsTheOneWinIniNames) {
+    mfptest::TempRoot root;
+    auto defaults = [](DWORD level) {
+        DWORD needed = 0, count = 0;
+        EnumPrintersA(PRINTER_ENUM_DEFAULT, nullptr, level, nullptr, 0, &needed, &count);
+        std::vector<BYTE> buffer(needed + 1);
+        EXPECT_TRUE(EnumPrintersA(PRINTER_ENUM_DEFAULT, nullptr, level, buffer.data(), needed, &needed, &count));
+        std::vector<std::string> names;
+        for (DWORD i = 0; i < count; ++i)
+            names.emplace_back(level == 5 ? reinterpret_cast<PRINTER_INFO_5A*>(buffer.data())[i].pPrinterName
+                                          : reinterpret_cast<PRINTER_INFO_2A*>(buffer.data())[i].pPrinterName);
+        return names;
+    };
+    AddPrinter(u"Office", u"USB001", u"Office Driver");
+    AddPrinter(u"Labels", u"LPT1:", u"Label Driver");
+    EXPECT_TRUE(defaults(5).empty());  // no device line
+
+    ASSERT_TRUE(WriteProfileStringA("windows", "device", "LABELS,Label Driver,LPT1:"));
+    EXPECT_EQ(defaults(5), std::vector<std::string>{"Labels"});
+    EXPECT_EQ(defaults(2), std::vector<std::string>{"Labels"});
+    ASSERT_TRUE(WriteProfileStringA("windows", "device", "Gone,Some Driver,LPT2:"));
+    EXPECT_TRUE(defaults(5).empty());
 }
 
 TEST(SpoolerDrivers, DeleteRefusesADriverInUseOrUnknown) {

@@ -37,7 +37,7 @@ TEST_F(ScanBatch, ThreeSheetsArePagesOfOneScan) {
         ASSERT_EQ(s.driver.ReadScan(nullptr, page.data(), static_cast<DWORD>(page.size())), 1) << sheet;
         DWORD wrong = 0;
         for (DWORD j = 0; j < 300; ++j)
-            for (DWORD i = 0; i < 400; ++i) wrong += page[j * 400 + i] != Expected(p, i, j);
+            for (DWORD i = 0; i < 400; ++i) wrong += page[j * 400 + i] != Expected(p, i, j, 0, 0, DWORD(sheet) + 1);
         EXPECT_EQ(wrong, 0u) << sheet;
         EXPECT_EQ(s.driver.StopScan(), 1) << sheet;
     }

@@ -178,7 +178,7 @@ TEST_P(ScanBothSides, DeliverTheFrontThenTheBack) {
     DWORD wrong = 0;
     for (DWORD j = 0; j < 1400; ++j)
         for (DWORD i = 0; i < 2400; ++i)
-            wrong += page.data[j * 2400 + i] != Expected(p, i, j % 700, 0, j < 700 ? 0 : 1);
+            wrong += page.data[j * 2400 + i] != Expected(p, i, j % 700, 0, j < 700 ? 0 : 1, 1);
     EXPECT_EQ(wrong, 0u);
     // The third READ is the back's first block, or (interleaved) the front's last.
     auto commands = ScanCommands(device);

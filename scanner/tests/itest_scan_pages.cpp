@@ -40,6 +40,8 @@ TEST_P(ScanPages, DeliveredLinesMatchTheTestImage) {
 
     const SCAN_PARAMETER& q = c.request;
     const DWORD spp = q.ImageType == 4 ? 3 : 1;
+    // A feeder page is the stack's first sheet, with its mark.
+    const DWORD sheet = c.sheets > 0 ? 1 : 0;
     DWORD checked = 0, wrong = 0;
     for (DWORD j = 0; j < q.Lines; ++j) {
         const std::uint8_t* line = page.data.data() + std::size_t{j} * lineBytes;
@@ -49,10 +51,10 @@ TEST_P(ScanPages, DeliveredLinesMatchTheTestImage) {
                 int got, want;
                 if (q.ImageType == 0) {
                     got = (line[i / 8] >> (7 - i % 8)) & 1;
-                    want = Expected(q, i, j) < 127 ? 1 : 0;
+                    want = Expected(q, i, j, 0, 0, sheet) < 127 ? 1 : 0;
                 } else {
                     got = line[i * spp + k];
-                    want = Expected(q, i, j, k);
+                    want = Expected(q, i, j, k, 0, sheet);
                 }
                 ++checked;
                 if (got != want && ++wrong <= 5)

@@ -105,12 +105,12 @@ DWORD Y(const SCAN_PARAMETER& p, DWORD j) { return DWORD{p.Top} * 4 + j * kImage
 
 }  // namespace
 
-std::uint8_t Expected(const SCAN_PARAMETER& p, DWORD i, DWORD j, DWORD sample, int side) {
+std::uint8_t Expected(const SCAN_PARAMETER& p, DWORD i, DWORD j, DWORD sample, int side, DWORD sheet) {
     if (p.ImageType == 4) {
-        Rgb c = TestColour(X(p, i), Y(p, j), side);
+        Rgb c = TestColour(X(p, i), Y(p, j), side, sheet);
         return sample == 0 ? c.r : sample == 1 ? c.g : c.b;
     }
-    return TestGrey(X(p, i), Y(p, j), side);
+    return TestGrey(X(p, i), Y(p, j), side, sheet);
 }
 
 bool Interior(const SCAN_PARAMETER& p, DWORD i, DWORD j, DWORD sample, DWORD margin) {

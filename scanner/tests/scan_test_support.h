@@ -64,7 +64,7 @@ DWORD LineBytes(const SCAN_PARAMETER& p);
 // The test image at the requested resolution: the level of sample `sample`
 // (0..2 for colour) of pixel i of line j. Grey for image types 0-2.
 // side 1 is the back of a sheet.
-std::uint8_t Expected(const SCAN_PARAMETER& p, DWORD i, DWORD j, DWORD sample = 0, int side = 0);
+std::uint8_t Expected(const SCAN_PARAMETER& p, DWORD i, DWORD j, DWORD sample = 0, int side = 0, DWORD sheet = 0);
 // Whether the pixel lies at least `margin` (1/1200 inch) from every band
 // edge that its level depends on, so that scaling cannot change it.
 bool Interior(const SCAN_PARAMETER& p, DWORD i, DWORD j, DWORD sample, DWORD margin);

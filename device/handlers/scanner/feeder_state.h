@@ -19,6 +19,8 @@ struct FeederState {
     std::uint32_t sheets = 0;
     // Sheets taken in by OBJECT POSITION.
     std::uint32_t fed = 0;
+    // Sheets taken in by feeder scans; the next one scanned is number scanned + 1.
+    std::uint32_t scanned = 0;
 };
 
 }  // namespace mfpsim::scanner

@@ -32,13 +32,12 @@ constexpr Sense kSenseSequence{kSenseIllegalRequest, 0x2C, 0};
 constexpr Sense kSenseJam{0x03, 0x80, 0x01};
 constexpr Sense kSenseNoPaper{0x03, 0x80, 0x03};
 
-void RenderGreyLine(const ScanWindow& w, std::uint32_t y, int side, std::uint8_t* out) {
+void RenderGreyLine(const ScanWindow& w, std::uint32_t y, int side, std::uint32_t sheet, std::uint8_t* out) {
     std::uint32_t pixels = w.Pixels();
-    std::uint32_t bandY = y / kImageBand;
     if (w.bitsPerSample == 8) {
         for (std::uint32_t i = 0; i < pixels; ++i) {
             std::uint32_t x = w.left + i * kImageUnitsPerInch / w.xResolution;
-            out[i] = ImageLevel(x / kImageBand + bandY, side);
+            out[i] = TestGrey(x, y, side, sheet);
         }
         return;
     }
@@ -46,7 +45,7 @@ void RenderGreyLine(const ScanWindow& w, std::uint32_t y, int side, std::uint8_t
     std::memset(out, 0, w.bytesPerLine);
     for (std::uint32_t i = 0; i < pixels; ++i) {
         std::uint32_t x = w.left + i * kImageUnitsPerInch / w.xResolution;
-        std::uint8_t level = ImageLevel(x / kImageBand + bandY, side);
+        std::uint8_t level = TestGrey(x, y, side, sheet);
         if (w.bitsPerSample == 1) {
             if (level < 128) out[i / 8] |= static_cast<std::uint8_t>(0x80 >> (i % 8));
         } else if (w.bitsPerSample == 4) {
@@ -55,14 +54,13 @@ void RenderGreyLine(const ScanWindow& w, std::uint32_t y, int side, std::uint8_t
     }
 }
 
-void RenderColourLine(const ScanWindow& w, std::uint32_t y, int side, std::uint8_t* out) {
+void RenderColourLine(const ScanWindow& w, std::uint32_t y, int side, std::uint32_t sheet, std::uint8_t* out) {
     std::uint32_t pixels = w.Pixels();
     std::uint32_t sampleBytes = w.bitsPerSample == 12 ? 2 : 1;
-    std::uint8_t green = ImageLevel(y / kImageBand, side);
     for (std::uint32_t i = 0; i < pixels; ++i) {
         std::uint32_t x = w.left + i * kImageUnitsPerInch / w.xResolution;
-        const std::uint8_t rgb[3] = {ImageLevel(x / kImageBand, side), green,
-                                     ImageLevel((x + y) / (2 * kImageBand), side)};
+        const Rgb c = TestColour(x, y, side, sheet);
+        const std::uint8_t rgb[3] = {c.r, c.g, c.b};
         for (int s = 0; s < 3; ++s)
             for (std::uint32_t b = 0; b < sampleBytes; ++b) *out++ = rgb[s];
     }
@@ -91,7 +89,10 @@ void Scan(Exchange& x) {
         auto& feeder = x.State().Part<FeederState>();
         if (!feeder.feederAttached || feeder.sheets == 0) return x.CheckCondition(kSenseNoPaper);
         --feeder.sheets;
+        engine.sheet = ++feeder.scanned;
         x.Note("feeder: sheet taken, " + std::to_string(feeder.sheets) + " left");
+    } else {
+        engine.sheet = 0;
     }
     engine.scanning = true;
     engine.linesSent = 0;
@@ -126,7 +127,7 @@ void ReadImage(Exchange& x) {
         engine.nextSide = 1 - side;
     }
     std::vector<std::uint8_t> data(std::size_t{count} * w.bytesPerLine);
-    RenderLines(w, first, count, data.data());
+    RenderLines(w, first, count, data.data(), engine.sheet);
     engine.linesSent += count;
     x.Send(data);
 }
@@ -210,13 +211,13 @@ bool ParseWindow(std::span<const std::uint8_t> data, ScanWindow& window) {
     return true;
 }
 
-void RenderLines(const ScanWindow& w, std::uint32_t first, std::uint32_t count, std::uint8_t* out) {
+void RenderLines(const ScanWindow& w, std::uint32_t first, std::uint32_t count, std::uint8_t* out, std::uint32_t sheet) {
     std::uint32_t perSide = std::max<std::uint32_t>(w.LinesPerSide(), 1);
     for (std::uint32_t j = first; j < first + count; ++j, out += w.bytesPerLine) {
         int side = w.duplex && j >= perSide ? 1 : 0;
         std::uint32_t y = w.top + (j % perSide) * kImageUnitsPerInch / w.yResolution;
-        if (w.composition == 5) RenderColourLine(w, y, side, out);
-        else RenderGreyLine(w, y, side, out);
+        if (w.composition == 5) RenderColourLine(w, y, side, sheet, out);
+        else RenderGreyLine(w, y, side, sheet, out);
         if (w.invert)
             for (std::uint32_t i = 0; i < w.bytesPerLine; ++i) out[i] = static_cast<std::uint8_t>(~out[i]);
     }

@@ -49,8 +49,10 @@ struct ScanWindow {
 bool ParseWindow(std::span<const std::uint8_t> data, ScanWindow& window);
 
 // Fills count lines of the test image for the window, starting at line
-// first of the scan, bytesPerLine each.
-void RenderLines(const ScanWindow& window, std::uint32_t first, std::uint32_t count, std::uint8_t* out);
+// first of the scan, bytesPerLine each; a feeder sheet's number (0 for the
+// flatbed) adds its marks.
+void RenderLines(const ScanWindow& window, std::uint32_t first, std::uint32_t count, std::uint8_t* out,
+                 std::uint32_t sheet = 0);
 
 // What the device reports for calibration and the levels of its reference
 // lines (16-bit levels; one-byte samples carry the high byte). Line 0 of
@@ -74,6 +76,9 @@ struct ScanEngine {
     bool reserved = false;
     bool scanning = false;
     std::uint32_t linesSent = 0;
+    // The number of the feeder sheet being scanned (FeederState::scanned at
+    // its SCAN), 0 for the flatbed.
+    std::uint32_t sheet = 0;
     // A both-sides scan on a device with the interleaved layout (INQUIRY
     // byte 94 bit 0x10): READs alternate between the front and the back,
     // each side counting its own lines.

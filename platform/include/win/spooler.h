@@ -316,7 +316,10 @@ BOOL WINAPI SetJobA(HANDLE printer, DWORD jobId, DWORD level, LPBYTE job, DWORD 
 BOOL WINAPI SetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE job, DWORD command);
 
 // The local printers (flags must include PRINTER_ENUM_LOCAL; a name must be
-// null), level 2, in the order they were added. Records first, their texts
+// null), level 2, in the order they were added. PRINTER_ENUM_DEFAULT without
+// PRINTER_ENUM_LOCAL gives the default printer alone (the older systems'
+// way, level 5): the printer that win.ini [windows] device names before its
+// first comma, or none. Records first, their texts
 // behind them in the same buffer. With a buffer too small for all of them:
 // FALSE, ERROR_INSUFFICIENT_BUFFER and *needed set; no printers: TRUE with
 // *needed and *returned 0.
