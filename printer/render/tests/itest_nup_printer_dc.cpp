@@ -15,8 +15,8 @@ namespace {
 using namespace rendertest;
 
 // The test page with its number as a row of squares at the top.
-void DrawNumbered(HDC dc, LONG w, LONG h, HFONT font, int number) {
-    Draw(dc, w, h, font);
+void DrawNumbered(HDC dc, LONG w, LONG h, HFONT font, int number, const std::function<void()>& afterFills = {}) {
+    Draw(dc, w, h, font, afterFills);
     for (int i = 0; i < number; ++i) PatBlt(dc, 60 + i * 60, 60, 30, 30, BLACKNESS);
 }
 
@@ -64,7 +64,8 @@ TEST_F(PrinterDcTest, SheetsEqualTheSheetComposedFromTheirPages) {
         std::vector<std::unique_ptr<MemoryPage>> refs;
         for (int p = 1; p <= c.pages; ++p) {
             refs.push_back(std::make_unique<MemoryPage>(w, h));
-            DrawNumbered(refs.back()->dc, w, h, font, p);
+            MemoryPage& ref = *refs.back();
+            DrawNumbered(ref.dc, w, h, font, p, [&] { PaintRealizedFills(ref, 600); });
         }
         // Where each page lies on the sheet, and which way it is turned.
         const bool turned = c.perSheet == 2 ? !c.landscape : c.landscape;

@@ -48,8 +48,7 @@ TEST_F(PrinterDcTest, APageIsDecodedAsTheMemoryDcDrewIt) {
         ASSERT_EQ(page.rasterHeight, h + (c.dpi == 1200 ? 4 : 0));
 
         MemoryPage reference(w, h);
-        Draw(reference.dc, w, h, font);
-        PaintRealizedFills(reference, c.dpi);
+        Draw(reference.dc, w, h, font, [&] { PaintRealizedFills(reference, c.dpi); });
         const LONG rowBytes = page.paddedWidth / 8;
         long mismatches = 0, black = 0;
         for (LONG y = 0; y < h; ++y)

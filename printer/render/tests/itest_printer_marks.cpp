@@ -140,7 +140,7 @@ TEST_F(PrinterMarksTest, TheWatermarkIsDrawnIntoEveryBandOverThePagesOwnBlack) {
         ASSERT_GT(EndDoc(dc), 0);
 
         MemoryPage page(w, h), marked(w, h, dc);
-        Draw(page.dc, w, h, font);
+        Draw(page.dc, w, h, font, [&] { PaintRealizedFills(page, c.dpi); });
         DrawMark(dc, marked.dc, mark, w, h);
         EXPECT_TRUE(DeleteDC(dc));
         DeleteObject(font);
@@ -285,7 +285,7 @@ TEST_F(PrinterMarksTest, AnOverlayPictureIsHalftonedCentredIntoThePage) {
         ASSERT_GT(EndDoc(dc), 0);
 
         MemoryPage page(w, h), overlay(w, h, dc);
-        Draw(page.dc, w, h, font);
+        Draw(page.dc, w, h, font, [&] { PaintRealizedFills(page, c.dpi); });
         const auto file = render::ParseOverlayFile(bmp.data(), bmp.size());
         ASSERT_TRUE(file);
         const RECT at = render::OverlayPlacement(*file, w, h, 100, c.dpi);
@@ -333,7 +333,7 @@ TEST_F(PrinterMarksTest, AMissingOverlayOrAStrayMarkContextPrintsThePageWithoutA
         ASSERT_GT(EndDoc(dc), 0);
         DeleteDC(dc);
         MemoryPage page(w, h);
-        Draw(page.dc, w, h, font);
+        Draw(page.dc, w, h, font, [&] { PaintRealizedFills(page, 300); });
         DeleteObject(font);
         const auto report = mfpsim::print::CheckJob(Stream());
         ASSERT_FALSE(report.error) << report.error->rule;

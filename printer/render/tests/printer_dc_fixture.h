@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -96,8 +97,6 @@ struct MemoryPage {
     void* bits = nullptr;
 };
 
-// The test page: shapes, hatches, a pattern brush, lines, stripes across
-// every band, text and a 1-bit picture doubled.
 // The hatch and pattern fills of Draw as the driver realises them on the
 // printer: page pixel (x, y) is the realised pattern's (x mod 32, y mod 32).
 inline void PaintRealizedFills(MemoryPage& page, int dpi) {
@@ -118,7 +117,11 @@ inline void PaintRealizedFills(MemoryPage& page, int dpi) {
     }
 }
 
-inline void Draw(HDC dc, LONG width, LONG height, HFONT font) {
+// The test page: shapes, hatches, a pattern brush, lines, stripes across
+// every band, text and a 1-bit picture doubled.
+// A reference drawing passes afterFills to repaint the fills as the printer
+// realises them before the lines and text are drawn over them.
+inline void Draw(HDC dc, LONG width, LONG height, HFONT font, const std::function<void()>& afterFills = {}) {
     SelectObject(dc, GetStockObject(BLACK_BRUSH));
     PatBlt(dc, 100, 150, 300, 110, PATCOPY);
     HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, RGB(0, 0, 0));
@@ -135,6 +138,7 @@ inline void Draw(HDC dc, LONG width, LONG height, HFONT font) {
     HBRUSH dib = CreateDIBPatternBrushPt(&pattern, DIB_RGB_COLORS);
     RECT box2{1000, 200, 1333, 700};
     FillRect(dc, &box2, dib);
+    if (afterFills) afterFills();
     SelectObject(dc, GetStockObject(BLACK_PEN));
     MoveToEx(dc, 50, 40, nullptr);
     LineTo(dc, width - 50, 40);
