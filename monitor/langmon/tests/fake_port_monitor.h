@@ -62,6 +62,12 @@ public:
         std::lock_guard lock(mutex_);
         replies_.push_back(std::move(reply));
     }
+    // The status (a ReadPort, or the vendor get command 0x22003C) once the
+    // scripted answers are used up (none: success with nothing).
+    void DefaultReply(std::string bytes) {
+        std::lock_guard lock(mutex_);
+        defaultReply_ = Reply{bytes, static_cast<DWORD>(bytes.size()), true};
+    }
     // WritePort takes at most this many bytes of each call from now on
     // (written < count; 0 with `ok` false is a failed write); -1 takes all.
     void LimitWrites(long most, bool ok = true) {
@@ -130,12 +136,15 @@ private:
         return m->writeOk_ ? TRUE : FALSE;
     }
     // Copies the next scripted reply; FALSE when it is a failed read.
-    static BOOL Answer(LPBYTE out, DWORD size, LPDWORD returned) {
+    static BOOL Answer(LPBYTE out, DWORD size, LPDWORD returned, bool status = true) {
         FakePortMonitor* m = Instance();
         std::lock_guard lock(m->mutex_);
-        if (m->replies_.empty()) return TRUE;
-        Reply r = m->replies_.front();
-        m->replies_.pop_front();
+        if (m->replies_.empty() && (!status || m->defaultReply_.bytes.empty())) return TRUE;
+        Reply r = m->defaultReply_;
+        if (!m->replies_.empty()) {
+            r = m->replies_.front();
+            m->replies_.pop_front();
+        }
         if (out != nullptr) std::memcpy(out, r.bytes.data(), r.bytes.size() < size ? r.bytes.size() : size);
         *returned = r.reported;
         if (!r.ok) SetLastError(ERROR_GEN_FAILURE);
@@ -161,7 +170,7 @@ private:
             m->controlInputs_.emplace_back(in != nullptr ? reinterpret_cast<const char*>(in) : "", in != nullptr ? inSize : 0);
         }
         if (!Enter("GetPrinterDataFromPort", Name(port) + " " + std::to_string(controlId))) return FALSE;
-        return Answer(reinterpret_cast<LPBYTE>(out), outSize, returned);
+        return Answer(reinterpret_cast<LPBYTE>(out), outSize, returned, controlId == 0x22003C);
     }
 
     MONITOR table_{};
@@ -170,6 +179,7 @@ private:
     std::map<std::string, DWORD> failing_;
     std::map<std::string, std::string> sent_;
     std::deque<Reply> replies_;
+    Reply defaultReply_{"", 0, true};
     std::vector<std::string> controlInputs_;
     long writeLimit_ = -1;
     bool writeOk_ = true;
