@@ -129,9 +129,11 @@ int Hold(PORT_RECORD* port, LPBYTE buffer, DWORD count, LPDWORD written) {
     SendZeros(port, 1);
     if (job.heldCount > 0) {
         const DWORD held = job.heldCount < count ? job.heldCount : count;
+        // Only what the port took counts as written: the spooler offers the
+        // rest again.
         DWORD taken = 0;
         Send(port, buffer, held, &taken);
-        *written = held;
+        *written = taken < held ? taken : held;
         if (job.lastPacket == kJobStart) job.jobStarted = true;
         if (job.lastPacket == kJobEnd) job.jobStarted = false;
     }

@@ -196,6 +196,33 @@ TEST_F(WriteCore, LptReadsStatusWithItsFourZeroBytesAndAPacketMayStraddleBuffers
     EXPECT_TRUE(fake_.Called("GetPrinterDataFromPort LPT1 1441796"));  // IOCTL_PAR_QUERY_INFORMATION
 }
 
+TEST_F(WriteCore, LptHoldsWhatThePortDidNotTakeAndWritesItAtGo) {
+    const std::string data = std::string(8, 'J') + std::string("\x0B\x06\x11\x00\x10\xCE", 6) + std::string(26, 'P');
+    Start(PortKind::Lpt, u"LPT1");
+    DWORD written = 0;
+    EXPECT_EQ(Write(data, written), 1);  // gate
+    fake_.LimitWrites(10);
+    EXPECT_EQ(Write(data, written), 1);
+    EXPECT_EQ(written, 10u);
+    EXPECT_FALSE(langmon::Job().streaming);
+    EXPECT_EQ(langmon::Job().heldCount, 30u);
+    const std::string rest = data.substr(10);
+    EXPECT_EQ(Write(rest, written), 1);  // before the poll time
+    EXPECT_EQ(written, 0u);
+    // At "go" the held bytes are written from the buffer's start; the port
+    // takes 10 of them, and only those count as written.
+    plat::test::AdvanceTestClock(500);
+    EXPECT_EQ(Write(rest, written), 1);
+    EXPECT_EQ(written, 10u);
+    EXPECT_TRUE(langmon::Job().streaming);
+    EXPECT_EQ(langmon::Job().heldCount, 0u);
+    fake_.LimitWrites(-1);
+    EXPECT_EQ(Feed(data, data.size(), 10, 20), data.size());
+    // Gate read, 10 bytes, the poll's read, the pad, 10 held, the rest.
+    EXPECT_EQ(fake_.Sent(portName_), Zeros(4) + data.substr(0, 10) + Zeros(4) + Zeros(1) + data.substr(10));
+    EXPECT_TRUE(langmon::Job().jobStarted);
+}
+
 // A hand-made stream: job start (cancel style from the flags), the page
 // start, and more data behind it.
 std::string Packet(std::initializer_list<int> head) {
