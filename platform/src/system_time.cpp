@@ -1,6 +1,7 @@
 // Tick count, sleeping and the local time.
 #include <time.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -30,11 +31,32 @@ bool SetClock(time_t& seconds, bool& advancing) {
     return seconds != time_t(-1);
 }
 
+// The virtual clock of plat::test::UseTestClock: while installed, the tick
+// count is this number and Sleep moves it on instead of waiting.
+std::atomic<bool> testClock{false};
+std::atomic<DWORD> testTicks{0};
+
 }  // namespace
+
+namespace plat::test {
+
+void UseTestClock(DWORD start) {
+    testTicks.store(start);
+    testClock.store(true);
+}
+
+void AdvanceTestClock(DWORD milliseconds) { testTicks.fetch_add(milliseconds); }
+
+void UseRealClock() { testClock.store(false); }
+
+bool TestClockInstalled() { return testClock.load(); }
+
+}  // namespace plat::test
 
 extern "C" {
 
 DWORD WINAPI GetTickCount() {
+    if (testClock.load()) return testTicks.load();
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     auto ms = static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
@@ -42,6 +64,11 @@ DWORD WINAPI GetTickCount() {
 }
 
 void WINAPI Sleep(DWORD milliseconds) {
+    if (testClock.load() && milliseconds != INFINITE) {
+        testTicks.fetch_add(milliseconds);
+        std::this_thread::yield();
+        return;
+    }
     if (milliseconds == 0) {
         std::this_thread::yield();
         return;

@@ -134,6 +134,29 @@ TEST(SystemMemory, StatusFromSettingsClampsAbove4GiB) {
     EXPECT_EQ(big.dwTotalPageFile, 0xFFFFFFFFu);
 }
 
+TEST(SystemTime, TestClockRunsOnVirtualTimeUntilTheRealClockReturns) {
+    plat::test::UseTestClock(0xFFFFFF00u);
+    EXPECT_TRUE(plat::test::TestClockInstalled());
+    EXPECT_EQ(GetTickCount(), 0xFFFFFF00u);
+    timespec before{}, after{};
+    ::clock_gettime(CLOCK_MONOTONIC, &before);
+    Sleep(3000);  // returns at once with the clock moved on
+    ::clock_gettime(CLOCK_MONOTONIC, &after);
+    EXPECT_LT(after.tv_sec - before.tv_sec, 2);
+    EXPECT_EQ(GetTickCount(), 0xFFFFFF00u + 3000u);  // wrapped past zero as the real tick does
+    EXPECT_EQ(GetTickCount(), 2744u);
+    plat::test::AdvanceTestClock(500);
+    EXPECT_EQ(GetTickCount(), 3244u);
+    Sleep(0);
+    EXPECT_EQ(GetTickCount(), 3244u);
+
+    plat::test::UseRealClock();
+    EXPECT_FALSE(plat::test::TestClockInstalled());
+    const DWORD real = GetTickCount();
+    Sleep(20);
+    EXPECT_GE(static_cast<DWORD>(GetTickCount() - real), 20u);
+}
+
 TEST(SystemTime, TickCountAdvancesAcrossSleepAndLocalTimeIsNow) {
     DWORD before = GetTickCount();
     Sleep(20);

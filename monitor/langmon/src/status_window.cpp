@@ -30,6 +30,13 @@ BOOL EnsureStatusMonitor(HWND* window) {
     return TRUE;
 }
 
+void PostStatus(DWORD state, DWORD value) {
+    HWND window = nullptr;
+    if (!EnsureStatusMonitor(&window) || window == nullptr) return;
+    PostMessageA(window, statuslink::WM_LM2SM_STATUS, statuslink::kFromLanguageMonitor,
+                 static_cast<LPARAM>((value << 16) | (state & 0xFFFFu)));
+}
+
 BOOL CloseStatusMonitor() {
     HWND window = FindStatusWindow();
     if (window == nullptr) return FALSE;

@@ -14,6 +14,9 @@ namespace langmon {
 // when the window existed or the start succeeded; *window is what this call
 // found (null when none yet). The status is posted only to that window.
 BOOL EnsureStatusMonitor(HWND* window);
+// EnsureStatusMonitor, then WM_LM2SM_STATUS with lParam (value << 16) |
+// state to the window it found; skipped when there is none.
+void PostStatus(DWORD state, DWORD value);
 // Posts WM_LM2SM_CLOSE when the window exists (TRUE), else FALSE.
 BOOL CloseStatusMonitor();
 // TRUE when there is no window, or it is gone within 20 looks 100 ms apart

@@ -1,16 +1,244 @@
 #include "write_core.h"
 
+#include <vector>
+
+#include "device_status.h"
 #include "exchange_file.h"
 #include "job_state.h"
 #include "status_link.h"
 #include "status_window.h"
+#include "stream_tracking.h"
 #include "win/files.h"
 #include "win/handles.h"
+#include "win/system.h"
 
 namespace langmon {
 
-int WriteCore(PORT_RECORD* port, LPBYTE buffer, DWORD count, LPDWORD written) {
-    // The stream is not tracked yet: every port passes its data through.
+namespace {
+
+constexpr DWORD kPollMs = 500;
+constexpr DWORD kPauseMs = 3000;
+constexpr DWORD kPadBlock = 1024;
+constexpr DWORD kPadBlocks = 32;
+constexpr BYTE kContinuePacket[6] = {0x00, 0x0B, 0x04, 0x1E, 0xD3, 0x00};
+constexpr BYTE kJobNotEndedPacket[8] = {0x00, 0x00, 0x0B, 0x04, 0x16, 0xDB, 0x00, 0x00};
+constexpr DWORD kPowerOff = 0x10;
+
+BOOL Send(PORT_RECORD* port, const BYTE* bytes, DWORD count, DWORD* taken) {
+    *taken = 0;
+    return port->portMonitor.pfnWritePort(port->portMonitorHandle, const_cast<LPBYTE>(bytes), count, taken);
+}
+
+void SendZeros(PORT_RECORD* port, DWORD count) {
+    static const std::vector<BYTE> zeros(kPadBlock, 0);
+    DWORD taken = 0;
+    Send(port, zeros.data(), count, &taken);
+}
+
+// State 126 (power off or cable problem): shown and made current.
+void PortFailed(PORT_RECORD* port) {
+    PostStatus(126, 129);
+    SetPortFlags(port, 0, kWriteFailed);
+    Job().currentState = 126;
+}
+
+void StopStreaming() {
+    JobState& job = Job();
+    job.streaming = false;
+    job.lastPoll = GetTickCount();
+}
+
+bool Sticky(DWORD state) { return state == 7 || state == 125 || state == 126; }
+
+// The go decision of a hold; `polled` tells whether the status was read.
+bool DecideGo(PORT_RECORD* port) {
+    JobState& job = Job();
+    const char* button = statuslink::kButtonSection;
+    if (Sticky(job.currentState) && !job.queryMode) {
+        if (ReadExchangeInt(button, "ContinueGo", 0) == 0) return false;
+        WriteExchangeKey(button, "ContinueGo", "0");
+        job.currentState = 64;
+        job.currentValue = 131;
+        return !job.pauseFlag;
+    }
+    if (ReadExchangeInt(button, "ContinueGo", 0) != 0) {
+        bool sent = false;
+        if (job.currentState == 34 || job.currentState == 35) {
+            DWORD taken = 0;
+            Send(port, kContinuePacket, sizeof kContinuePacket, &taken);
+            sent = true;
+        }
+        job.currentState = 64;
+        job.currentValue = 131;
+        WriteExchangeKey(button, "ContinueGo", "0");
+        if (sent) return !job.queryMode;
+    }
+    StatusBuffer status;
+    DWORD count = 0;
+    ReadDeviceStatus(port, status, &count);
+    const DWORD s = JudgeStatus(port, status.data(), count);
+    const STATE_ENTRY& memory = job.states[116];
+    bool go = false;
+    if (memory.present && memory.value == 128) {
+        job.currentState = 64;
+        job.currentValue = 131;
+        go = true;
+    } else if (job.currentState != 34 && job.currentState != 35 &&
+               !(job.currentState == 116 && job.currentValue == 129)) {
+        go = (s == 64 && job.currentValue == 131) ||
+             (s != 0 && !job.pauseFlag && job.lastPacket != kManualDuplexPause && memory.present &&
+              memory.value == 130);
+    }
+    job.lastPoll = GetTickCount();
+    if (job.queryMode) {
+        if (s == 0 && ++job.emptyPolls >= 5) job.queryDone = true;
+        return false;
+    }
+    return go;
+}
+
+// True when the port is dead.
+bool ProbeIsDead(PORT_RECORD* port) {
+    JobState& job = Job();
+    if (job.portKind == PortKind::Usb || !job.ntFamily) {
+        BYTE probe[2] = {0, 0};
+        DWORD taken = 0;
+        const BOOL ok = Send(port, probe, job.portKind == PortKind::Usb ? 2 : 1, &taken);
+        return !ok && taken == 0;
+    }
+    BYTE answer[2] = {0, 0};
+    DWORD returned = 0;
+    port->portMonitor.pfnGetPrinterDataFromPort(port->portMonitorHandle, IOCTL_PAR_QUERY_INFORMATION, nullptr,
+                                                nullptr, 0, reinterpret_cast<LPWSTR>(answer), sizeof answer,
+                                                &returned);
+    return (answer[0] & kPowerOff) != 0;
+}
+
+int Hold(PORT_RECORD* port, LPBYTE buffer, DWORD count, LPDWORD written) {
+    JobState& job = Job();
+    *written = 0;
+    const DWORD now = GetTickCount();
+    if (now >= job.lastPoll && now - job.lastPoll < kPollMs) return 1;
+    const bool go = DecideGo(port);
+    if (job.currentState != 126 && ProbeIsDead(port)) {
+        PortFailed(port);
+        return 1;
+    }
+    if (!go) return 2;
+    job.streaming = true;
+    SendZeros(port, 1);
+    if (job.heldCount > 0) {
+        const DWORD held = job.heldCount < count ? job.heldCount : count;
+        // Only what the port took counts as written: the spooler offers the
+        // rest again.
+        DWORD taken = 0;
+        Send(port, buffer, held, &taken);
+        *written = taken < held ? taken : held;
+        if (job.lastPacket == kJobStart) job.jobStarted = true;
+        if (job.lastPacket == kJobEnd) job.jobStarted = false;
+    }
+    job.heldCount = 0;
+    job.lastPacket = 0;
+    return 1;
+}
+
+int Stream(PORT_RECORD* port, LPBYTE buffer, DWORD count, LPDWORD written) {
+    JobState& job = Job();
+    bool completed = false;
+    const DWORD pass = TrackPackets(buffer, count, completed);
+    if (pass == 0) {
+        SetPortFlags(port, 0, kWriteFailed);
+        return 1;
+    }
+    DWORD taken = 0;
+    const BOOL ok = Send(port, buffer, pass, &taken);
+    if (taken > pass) taken = pass;
+    job.rasterCount += taken;
+    if (!ok && taken == 0) {
+        // The spooler offers the same bytes again: a packet begun at their
+        // end is not kept, and the data stays held until the status (or
+        // Continue) lets it go.
+        job.partialCount = 0;
+        PortFailed(port);
+        StopStreaming();
+        return 1;
+    }
+    if (taken == pass) {
+        if (completed) {
+            switch (job.lastPacket) {
+            case kManualDuplexPause:
+            case kLastPage:
+            case kPageStart:
+                if (job.pauseFlag || job.lastPacket == kManualDuplexPause) {
+                    for (DWORD i = 0; i < kPadBlocks; ++i) SendZeros(port, kPadBlock);
+                    job.pauseStart = GetTickCount();
+                    job.pauseLength = kPauseMs;
+                } else {
+                    SendZeros(port, 1);
+                }
+                StopStreaming();
+                job.heldCount = 0;
+                if (job.lastPacket == kManualDuplexPause) ManualDuplexPause();
+                break;
+            case kJobStart:
+                job.jobStarted = true;
+                break;
+            case kJobEnd:
+                job.jobStarted = false;
+                break;
+            default:
+                break;
+            }
+        }
+        *written = pass;
+        return 1;
+    }
+    job.partialCount = 0;
+    if (job.portKind == PortKind::Lpt) {
+        StopStreaming();
+        job.heldCount = pass - taken;
+    }
+    SetPortFlags(port, 0, kWriteFailed);
+    *written = taken;
+    return 1;
+}
+
+// Ends a job cut short on the device: the device's cancel (the page-end
+// marker, or the control request of the port), the job-not-ended packet and
+// the PJL end.
+void SendCancelSequence(PORT_RECORD* port) {
+    JobState& job = Job();
+    DWORD taken = 0;
+    if (job.cancelStyle == 1) {
+        Send(port, job.pageEndMarker.data(), static_cast<DWORD>(job.pageEndMarker.size()), &taken);
+        SendZeros(port, 32);
+    } else if (job.portKind == PortKind::Lpt) {
+        std::vector<BYTE> id(1024, 0);
+        DWORD returned = 0;
+        auto ask = [&] {
+            return port->portMonitor.pfnGetPrinterDataFromPort(port->portMonitorHandle, IOCTL_PAR_QUERY_DEVICE_ID,
+                                                               nullptr, nullptr, 0, reinterpret_cast<LPWSTR>(id.data()),
+                                                               static_cast<DWORD>(id.size()), &returned);
+        };
+        if (!ask()) {
+            Sleep(500);
+            ask();
+        }
+    } else {
+        BYTE request[3] = {1, 0, 0};
+        DWORD returned = 0;
+        port->portMonitor.pfnGetPrinterDataFromPort(port->portMonitorHandle, IOCTL_USBPRINT_VENDOR_SET_COMMAND, nullptr,
+                                                    reinterpret_cast<LPWSTR>(request), sizeof request, nullptr, 0,
+                                                    &returned);
+    }
+    Send(port, kJobNotEndedPacket, sizeof kJobNotEndedPacket, &taken);
+    static const char kPjlEnd[] = "\x1B%-12345X@PJL\r\n@PJL EOJ\r\n\x1B%-12345X";
+    Send(port, reinterpret_cast<const BYTE*>(kPjlEnd), sizeof kPjlEnd - 1, &taken);
+}
+
+}  // namespace
+
+int PassThroughWrite(PORT_RECORD* port, LPBYTE buffer, DWORD count, LPDWORD written) {
     if (!port->portMonitor.pfnWritePort(port->portMonitorHandle, buffer, count, written)) {
         SetPortFlags(port, kWriteFailed, 0);
         return 0;
@@ -19,10 +247,68 @@ int WriteCore(PORT_RECORD* port, LPBYTE buffer, DWORD count, LPDWORD written) {
     return 1;
 }
 
-void EndCore(PORT_RECORD*) {
+int WriteCore(PORT_RECORD* port, LPBYTE buffer, DWORD count, LPDWORD written) {
+    JobState& job = Job();
+    *written = 0;
+    // 1: a running pause.
+    if (job.pauseLength != 0) {
+        const DWORD now = GetTickCount();
+        if (now - job.pauseStart < job.pauseLength && now >= job.pauseLength) return 1;
+        job.pauseLength = 0;
+    }
+    // 2.
+    if (job.portKind == PortKind::PassThrough) return PassThroughWrite(port, buffer, count, written);
+    // 3: the query job sends nothing once it is done.
+    if (job.queryMode) {
+        if (ReadExchangeInt(statuslink::kJobSection, "QueryJob", 1) == 0) job.queryDone = true;
+        if (job.queryDone) {
+            *written = count;
+            job.jobStarted = false;
+            return 1;
+        }
+    }
+    // 4: the start gate.
+    if (job.startGate) {
+        StatusBuffer status;
+        DWORD n = 0;
+        ReadDeviceStatus(port, status, &n);
+        JudgeStatus(port, status.data(), n);
+        job.lastPoll = GetTickCount();
+        if (!job.hold) {
+            job.startGate = false;
+            job.tonerWarningShown = false;
+        }
+        return 1;
+    }
+    // 5: the device cancelled the job.
+    if (job.stop) return 1;
+    if (job.queryMode) job.streaming = false;
+    if (job.streaming) return Stream(port, buffer, count, written);
+    return Hold(port, buffer, count, written);
+}
+
+void ManualDuplexPause() {
+    JobState& job = Job();
+    CloseStatusMonitorAndWait();
+    job.streaming = false;
+    job.currentState = 125;
+    WritePrinterStatus(125, 0);
+    PostStatus(125, 0);
+}
+
+void EndCore(PORT_RECORD* port) {
     JobState& job = Job();
     // No job has started in this process: there is no file to reset.
     if (job.exchangeFile.empty()) return;
+    const char* cancel = "0";
+    if (job.currentState == 126) {
+        job.jobStarted = false;
+    } else if (job.jobStarted) {
+        SendCancelSequence(port);
+        cancel = "1";
+        job.jobStarted = false;
+    }
+    WriteExchangeKey(statuslink::kJobSection, "JobCancel", cancel);
     if (job.tempFileHandle != nullptr && job.tempFileHandle != INVALID_HANDLE_VALUE) CloseHandle(job.tempFileHandle);
     job.tempFileHandle = nullptr;
     if (ReadExchangeInt(statuslink::kFileSection, "KeepTempFile", 0) == 0) DeleteFileA(job.tempFile.c_str());

@@ -145,6 +145,17 @@ namespace test {
 // Overrides the reported version in this process only ("4.10", "5.0.2195");
 // an empty text removes the override.
 void SetVersion(std::string_view version);
+
+// A virtual clock for this process: from UseTestClock on, GetTickCount
+// answers a counter that starts at `start` (it wraps as the real tick does),
+// and Sleep adds its milliseconds to the counter and returns at once, so a
+// unit test passes pauses and polls without waiting. AdvanceTestClock moves
+// the counter on; UseRealClock goes back to real time. Local time is not
+// affected.
+void UseTestClock(DWORD start = 0);
+void AdvanceTestClock(DWORD milliseconds);
+void UseRealClock();
+bool TestClockInstalled();
 }  // namespace test
 
 }  // namespace plat

@@ -1,0 +1,126 @@
+// The language monitor's write core against the port monitor alone: a
+// stream of real compressed pages (jobs of the printer stream writer, one
+// after the other) offered in 64 KB buffers as the spooler does, through
+// the write core on the test clock to a port monitor that discards the data
+// and answers a ready status; then the same buffers straight to that port
+// monitor. Reports both rates and core/direct (the pass copies nothing and
+// scans raster at one compare per 32 bytes, so the ratio should stay near 1).
+//
+//   bench_langmon_write [--small] [Google Benchmark flags]
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench_args.h"
+#include "job_state.h"
+#include "print_jobs.h"
+#include "state_table.h"
+#include "win/monitor.h"
+#include "win/system.h"
+#include "write_core.h"
+
+namespace {
+
+constexpr std::size_t kBuffer = 64 * 1024;
+std::vector<std::uint8_t> g_stream;
+
+BOOL WINAPI Discard(HANDLE, LPBYTE, DWORD count, LPDWORD written) {
+    *written = count;
+    return TRUE;
+}
+BOOL WINAPI Ready(HANDLE, DWORD, LPWSTR, LPWSTR, DWORD, LPWSTR out, DWORD size, LPDWORD returned) {
+    static const std::uint8_t ready[4] = {0x7F, 0x74, 0x80, 0x00};
+    if (out == nullptr || size < 4) {
+        *returned = 0;
+        return TRUE;
+    }
+    std::memcpy(out, ready, 4);
+    *returned = 4;
+    return TRUE;
+}
+
+langmon::PORT_RECORD MakePort() {
+    langmon::PORT_RECORD port{};
+    port.portMonitor.pfnWritePort = &Discard;
+    port.portMonitor.pfnGetPrinterDataFromPort = &Ready;
+    langmon::JobState& job = langmon::Job();
+    job = langmon::JobState{};
+    job.exchangeFile = "C:\\WINDOWS\\system32\\RT552CSM.dat";
+    job.tempFile = "C:\\WINDOWS\\temp\\DV47K2temp.dat";
+    job.statusMonitorCommand = "\"C:\\WINDOWS\\system32\\missing.exe\" VS5218";
+    job.portKind = langmon::PortKind::Usb;
+    job.startGate = true;
+    job.lastPoll = GetTickCount();
+    langmon::ResetStateTable(job.states);
+    return port;
+}
+
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+void BM_WriteCoreAgainstDirect(benchmark::State& state) {
+    const double mb = static_cast<double>(g_stream.size()) / 1e6;
+    double core = 0, direct = 0;
+    for (auto _ : state) {
+        langmon::PORT_RECORD port = MakePort();
+        auto t0 = std::chrono::steady_clock::now();
+        for (std::size_t at = 0; at < g_stream.size();) {
+            const std::size_t end = std::min(g_stream.size(), (at / kBuffer + 1) * kBuffer);
+            DWORD written = 0;
+            if (langmon::WriteCore(&port, g_stream.data() + at, static_cast<DWORD>(end - at), &written) == 0) {
+                state.SkipWithError("the write core failed");
+                return;
+            }
+            at += written;
+            if (written == 0) plat::test::AdvanceTestClock(500);
+        }
+        auto t1 = std::chrono::steady_clock::now();
+        for (std::size_t at = 0; at < g_stream.size(); at += kBuffer) {
+            DWORD written = 0;
+            Discard(nullptr, g_stream.data() + at, static_cast<DWORD>(std::min(kBuffer, g_stream.size() - at)),
+                    &written);
+            benchmark::DoNotOptimize(written);
+        }
+        benchmark::ClobberMemory();
+        auto t2 = std::chrono::steady_clock::now();
+        core += Seconds(t1 - t0);
+        direct += Seconds(t2 - t1);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["core_MBps"] = mb * n / core;
+    state.counters["direct_MBps"] = mb * n / direct;
+    state.counters["ratio"] = direct / core;  // core rate over direct rate
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool small = bench::InitializeWithSmallFlag(argc, argv);
+    char folder[] = "/tmp/bench-langmon-write-XXXXXX";
+    if (::mkdtemp(folder) == nullptr) {
+        std::perror("bench_langmon_write: mkdtemp");
+        return 1;
+    }
+    ::setenv("PLATFORM_ROOT", folder, 1);
+    const auto job = mfpsimtest::MakePrintJob(small ? 2 : 20);
+    if (job.empty()) {
+        std::fprintf(stderr, "bench_langmon_write: the stream writer made no job\n");
+        return 1;
+    }
+    const std::size_t target = small ? (256u << 10) : 200'000'000u;
+    while (g_stream.size() < target) g_stream.insert(g_stream.end(), job.begin(), job.end());
+    plat::test::UseTestClock(1000);
+    benchmark::RegisterBenchmark("write_core_vs_direct", &BM_WriteCoreAgainstDirect)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    return 0;
+}
