@@ -156,4 +156,35 @@ TEST_F(PrinterDcSides, TheScaleDrawsThePageHalfOrTwiceAsLargeOnThePaper) {
     }
 }
 
+// A page with nothing drawn leaves the DC as the stream writer's own blank
+// page: the job equals printblank's on the same queue byte for byte.
+TEST_F(PrinterDcSides, ABlankPageIsTheStreamWritersBlankJob) {
+    ASSERT_TRUE(plat::SetRootSetting("memory.avail", "67108864"));
+    const std::string queue = "DC Printer";
+    ASSERT_EQ(mfptest::WaitPid(mfptest::Spawn((mfptest::BinDir() / "printblank").string(), {queue})), 0);
+    const auto blank = Stream();
+    std::filesystem::remove(root_.c() / "job.prn");
+    ASSERT_FALSE(blank.empty());
+
+    // printblank's settings: the queue's defaults for this country.
+    render::SetMetricFlag(render::IsMetricCountry() != 0);
+    render::SettingsRecord s;
+    render::SetDefaultDevmode(&s, kQueue);
+    HDC dc = CreateDCW(nullptr, kQueue, nullptr, &s.dm);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOW doc{20, u"printblank", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &doc), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    const auto page = Stream();
+    EXPECT_EQ(page.size(), blank.size());
+    EXPECT_TRUE(page == blank) << "the DC's blank page differs from printblank's";
+    const auto report = mfpsim::print::CheckJob(page);
+    ASSERT_FALSE(report.error) << report.error->rule;
+    ASSERT_EQ(report.pages.size(), 1u);
+    EXPECT_EQ(report.pages[0].decodedBlack, 0u);
+}
+
 }  // namespace
