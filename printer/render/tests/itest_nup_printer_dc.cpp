@@ -65,6 +65,7 @@ TEST_F(PrinterDcTest, SheetsEqualTheSheetComposedFromTheirPages) {
         for (int p = 1; p <= c.pages; ++p) {
             refs.push_back(std::make_unique<MemoryPage>(w, h));
             DrawNumbered(refs.back()->dc, w, h, font, p);
+            PaintRealizedFills(*refs.back(), 600);
         }
         // Where each page lies on the sheet, and which way it is turned.
         const bool turned = c.perSheet == 2 ? !c.landscape : c.landscape;

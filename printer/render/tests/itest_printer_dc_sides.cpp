@@ -1,11 +1,9 @@
 // Printer DC pages on the installed driver, decoded by the simulated
 // printer: landscape pages and duplex backs against the memory DC's drawing
-// turned as the paper carries it, the scale, a blank page equal to the
-// stream writer's own blank job, and a job whose output buffer is refused.
-#include <cstdio>
-
-#include "printer_dc_fixture.h"
+// turned as the paper carries it, the scale, and a blank page equal to the
+// stream writer's own blank job.
 #include "child_process.h"
+#include "printer_dc_fixture.h"
 
 namespace {
 
@@ -16,17 +14,10 @@ bool DecodedBlack(const mfpsim::print::PageReport& page, LONG x, LONG y) {
     return (page.bitmap[static_cast<size_t>(y * rowBytes + x / 8)] >> (7 - x % 8)) & 1;
 }
 
-// The reference page: the test page with the driver's fills, and the frame
-// lines drawn again where they cross a fill (a landscape page's diagonal
-// crosses the hatched box, which the fills were painted over).
+// The reference page: the test page with the driver's fills.
 void DrawReference(MemoryPage& page, HFONT font, int dpi) {
     Draw(page.dc, page.width, page.height, font);
     PaintRealizedFills(page, dpi);
-    SelectObject(page.dc, GetStockObject(BLACK_PEN));
-    MoveToEx(page.dc, 50, 40, nullptr);
-    LineTo(page.dc, page.width - 50, 40);
-    LineTo(page.dc, page.width - 60, page.height - 40);
-    LineTo(page.dc, 50, 40);
 }
 
 class PrinterDcSides : public PrinterDcTest {

@@ -116,6 +116,13 @@ inline void PaintRealizedFills(MemoryPage& page, int dpi) {
                 b = p.Pixel(static_cast<DWORD>(x % p.width), static_cast<DWORD>(y % p.height)) ? b | bit : b & ~bit;
             }
     }
+    // Draw's frame lines come after the fills: where they cross a fill (a
+    // landscape page's diagonal crosses the hatched box) they stay on top.
+    SelectObject(page.dc, GetStockObject(BLACK_PEN));
+    MoveToEx(page.dc, 50, 40, nullptr);
+    LineTo(page.dc, page.width - 50, 40);
+    LineTo(page.dc, page.width - 60, page.height - 40);
+    LineTo(page.dc, 50, 40);
 }
 
 inline void Draw(HDC dc, LONG width, LONG height, HFONT font) {
