@@ -143,6 +143,7 @@ TEST_F(PrinterMarksTest, TheWatermarkIsDrawnIntoEveryBandOverThePagesOwnBlack) {
 
         MemoryPage page(w, h), marked(w, h, dc);
         Draw(page.dc, w, h, font);
+        PaintRealizedFills(page, c.dpi);
         DrawMark(dc, marked.dc, mark, w, h);
         EXPECT_TRUE(DeleteDC(dc));
         DeleteObject(font);
@@ -349,6 +350,7 @@ TEST_F(PrinterMarksTest, AnOverlayPictureIsHalftonedCentredIntoThePage) {
 
         MemoryPage page(w, h), overlay(w, h, dc);
         Draw(page.dc, w, h, font);
+        PaintRealizedFills(page, c.dpi);
         const auto file = render::ParseOverlayFile(bmp.data(), bmp.size());
         ASSERT_TRUE(file);
         const RECT at = render::OverlayPlacement(*file, w, h, 100, c.dpi);
