@@ -44,18 +44,26 @@ inline constexpr DWORD kMaxBlockBytes = 0x80000;
 
 class JobSlot;  // the writer's one-job-per-process token (stream_writer.h)
 
-// The growing buffer the writer assembles sections and compresses blocks in.
+// The growing buffer the writer assembles sections and compresses blocks in:
+// a block of the process heap, so that it shares the process's memory
+// limits. Growing may move it: take data() afresh after Grow.
 class OutputBuffer {
 public:
     // Nothing when the memory cannot be had.
     static std::unique_ptr<OutputBuffer> Allocate(size_t size);
-    size_t size() const { return bytes_.size(); }
-    BYTE* data() { return bytes_.data(); }
-    // Grows to at least `size` bytes (never shrinks); false when out of memory.
+    OutputBuffer() = default;
+    OutputBuffer(const OutputBuffer&) = delete;
+    OutputBuffer& operator=(const OutputBuffer&) = delete;
+    ~OutputBuffer();
+    size_t size() const { return size_; }
+    BYTE* data() { return bytes_; }
+    // Grows to at least `size` bytes (never shrinks; the new part zeroed);
+    // false when out of memory, the buffer then as it was.
     bool Grow(size_t size);
 
 private:
-    std::vector<BYTE> bytes_;
+    BYTE* bytes_ = nullptr;
+    size_t size_ = 0;
 };
 
 struct NupSlot {

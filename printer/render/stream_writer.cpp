@@ -14,6 +14,7 @@
 #include "page_spool.h"
 #include "raster_ops.h"
 #include "win/error.h"
+#include "win/memory.h"
 #include "win/spooler.h"
 
 namespace render {
@@ -177,23 +178,23 @@ bool SendToPort(DeviceRecord* r, const void* data, size_t count) {
 
 std::unique_ptr<OutputBuffer> OutputBuffer::Allocate(size_t size) {
     if (TakeFailure(g_failOutputBuffer)) return nullptr;
+    auto* bytes = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, size));
+    if (bytes == nullptr) return nullptr;
     auto buffer = std::make_unique<OutputBuffer>();
-    try {
-        buffer->bytes_.assign(size, 0);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    buffer->bytes_ = bytes;
+    buffer->size_ = size;
     return buffer;
 }
 
+OutputBuffer::~OutputBuffer() { HeapFree(GetProcessHeap(), 0, bytes_); }
+
 bool OutputBuffer::Grow(size_t size) {
-    if (size <= bytes_.size()) return true;
+    if (size <= size_) return true;
     if (TakeFailure(g_failOutputBuffer)) return false;
-    try {
-        bytes_.resize(size, 0);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    auto* bytes = static_cast<BYTE*>(HeapReAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes_, size));
+    if (bytes == nullptr) return false;
+    bytes_ = bytes;
+    size_ = size;
     return true;
 }
 

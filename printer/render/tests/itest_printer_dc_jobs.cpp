@@ -3,7 +3,9 @@
 // the spooler, a refused write and a queue without its driver.
 #include <future>
 
+#include "device_record.h"
 #include "printer_dc_fixture.h"
+#include "win/memory.h"
 
 namespace {
 
@@ -186,6 +188,34 @@ TEST_F(PrinterDcJobs, ARefusedWriteAndAMissingDriverAreReported) {
     EXPECT_EQ(CreateDCW(nullptr, queue.c_str(), nullptr, nullptr), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_UNKNOWN_PRINTER_DRIVER));
     EXPECT_EQ(CreateDCW(nullptr, u"Nobody", nullptr, nullptr), nullptr);
+}
+
+// The writer's output buffer cannot be had when the job starts: StartDoc
+// fails rather than lose every page, nothing reaches the port, and the next
+// job, with memory to spare, prints.
+TEST_F(PrinterDcJobs, AnOutputBufferThatCannotBeHadFailsStartDoc) {
+    ASSERT_TRUE(plat::SetRootSetting("memory.avail", "67108864"));
+    HDC dc = Open();
+    ASSERT_NE(dc, nullptr);
+    DOCINFOW doc{20, u"no buffer", nullptr, nullptr, 0};
+    plat::test::FailAllocationsAbove(render::kOutputBufferStart - 1);
+    const int started = StartDocW(dc, &doc);
+    plat::test::ClearAllocationFailures();
+    EXPECT_EQ(started, SP_ERROR);
+    EXPECT_EQ(Page(dc), SP_ERROR);
+    EXPECT_LE(EndDoc(dc), 0);
+    DeleteDC(dc);
+    EXPECT_TRUE(Stream().empty());
+
+    dc = Open();
+    ASSERT_NE(dc, nullptr);
+    ASSERT_GT(StartDocW(dc, &doc), 0);
+    EXPECT_GT(Page(dc), 0);
+    EXPECT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    const auto report = mfpsim::print::CheckJob(Stream());
+    ASSERT_FALSE(report.error) << report.error->rule;
+    EXPECT_EQ(report.pages.size(), 1u);
 }
 
 }  // namespace

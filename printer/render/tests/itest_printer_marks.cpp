@@ -6,8 +6,10 @@
 // page rule on plain pages and a poster, and the job-start flags.
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "marks.h"
+#include "nup_composer.h"
 #include "printer_dc_fixture.h"
 
 namespace {
@@ -200,6 +202,67 @@ TEST_F(PrinterMarksTest, ThePageRuleChoosesThePagesOfAJobAndAPostersTilesShareTh
             EXPECT_EQ(Mismatches(page, blank, c.marked[i] ? &marked : nullptr, ox, oy), 0);
             EXPECT_EQ(page.decodedBlack > 0, c.marked[i]);
         }
+    }
+}
+
+// Four pages to a sheet: each small page is marked by the page rule on its
+// own number (the pages started, not the sheets), and the decoded sheet shows
+// each page with its mark at its place.
+TEST_F(PrinterMarksTest, OnAFourUpSheetThePageRuleCountsTheSmallPages) {
+    ASSERT_TRUE(plat::SetRootSetting("memory.avail", "67108864"));
+    struct Case {
+        LONG markPages;
+        std::vector<bool> marked;  // per page of the three
+    };
+    for (const Case& c : {Case{0, {false, true, true}}, Case{2, {true, false, false}}, Case{1, {true, true, true}}}) {
+        SCOPED_TRACE(testing::Message() << "MarkPages " << c.markPages);
+        Stream();
+        std::filesystem::remove(root_.c() / "job.prn");
+        const auto mark = Mark(u"XX", 45, 100, 100);
+        render::SettingsRecord s = MarkSettings(9, 300, mark, c.markPages);
+        s.priv.PagesPerSheet = 4;
+        s.priv.NupOrder = 1;
+        HDC dc = CreateDCW(nullptr, kQueue, nullptr, &s.dm);
+        ASSERT_NE(dc, nullptr);
+        const LONG w = GetDeviceCaps(dc, HORZRES), h = GetDeviceCaps(dc, VERTRES);
+        DOCINFOW doc{20, u"4-up marks", nullptr, nullptr, 0};
+        ASSERT_GT(StartDocW(dc, &doc), 0);
+        std::vector<std::unique_ptr<MemoryPage>> pages;
+        for (int p = 0; p < 3; ++p) {
+            ASSERT_GT(StartPage(dc), 0);
+            // The page's number as a row of squares.
+            for (int i = 0; i <= p; ++i) PatBlt(dc, 30 + i * 40, 30, 20, 20, BLACKNESS);
+            ASSERT_GT(EndPage(dc), 0);
+            pages.push_back(std::make_unique<MemoryPage>(w, h, dc));
+            for (int i = 0; i <= p; ++i) PatBlt(pages.back()->dc, 30 + i * 40, 30, 20, 20, BLACKNESS);
+            if (c.marked[static_cast<size_t>(p)]) DrawMark(dc, pages.back()->dc, mark, w, h);
+        }
+        ASSERT_GT(EndDoc(dc), 0);
+        DeleteDC(dc);
+
+        const auto report = mfpsim::print::CheckJob(Stream());
+        ASSERT_FALSE(report.error) << report.error->rule;
+        EXPECT_EQ(report.jobFlags & 0x82, 0x82);
+        ASSERT_EQ(report.pages.size(), 1u);
+        const auto& sheet = report.pages[0];
+        ASSERT_EQ(sheet.rasterHeight, h * 2);
+        const std::vector<int> table = render::NupOrderTable(4, false, false, 1);
+        long mismatches = 0;
+        std::vector<long> ink(4, 0);
+        for (LONG y = 0; y < sheet.rasterHeight; ++y)
+            for (LONG x = 0; x < static_cast<LONG>(sheet.paddedWidth); ++x) {
+                const bool decoded = DecodedBlack(sheet, x, y);
+                bool expected = false;
+                if (x < w * 2) {
+                    const int page = table[static_cast<size_t>((y / h) * 2 + x / w)];
+                    if (page < 3) expected = pages[static_cast<size_t>(page)]->Black(x % w, y % h);
+                    if (page < 3 && decoded) ++ink[static_cast<size_t>(page)];
+                }
+                mismatches += decoded != expected;
+            }
+        EXPECT_EQ(mismatches, 0);
+        // A marked page carries far more than its squares.
+        for (size_t p = 0; p < 3; ++p) EXPECT_EQ(ink[p] > 5000, c.marked[p]) << "page " << p + 1 << ": " << ink[p];
     }
 }
 
