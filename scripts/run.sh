@@ -82,11 +82,27 @@ show_exchange_file "after the job"
 # modes, wide lines with each join and cap, Béziers) through the printer
 # device context and the driver on the installed queue; each page the
 # printer decoded is compared with the page as printdemo drew it.
+# The newest job the printer decoded pages of (0 before the first).
+last_job() { ls "$PLATFORM_ROOT/printed" 2>/dev/null | sed -n 's/^job\([0-9]*\)-page.*/\1/p' | sort -n | tail -1 | grep . || echo 0; }
+# The job the printer decodes after job $1: the printing program returns once
+# the spooler has the job, so the device may still be decoding its pages.
+job_after() {
+  local job
+  for _ in $(seq 200); do
+    job=$(last_job)
+    [ "$job" -gt "$1" ] && { echo "$job"; return 0; }
+    sleep 0.05
+  done
+  echo "run: no job followed job $1" >&2
+  echo 0
+}
 mkdir -p "$PLATFORM_ROOT/printdemo"
+before=$(last_job)
 "$BIN/printdemo" --reference "$PLATFORM_ROOT/printdemo" text photo grey paths
+demo_job=$(job_after "$before")
 "$BIN/mfpsim" ctl printed
 for n in 1 2 3 4; do
-  if cmp -s "$PLATFORM_ROOT/printed/job2-page$n.pbm" "$PLATFORM_ROOT/printdemo/page$n.pbm"; then
+  if cmp -s "$PLATFORM_ROOT/printed/job$demo_job-page$n.pbm" "$PLATFORM_ROOT/printdemo/page$n.pbm"; then
     echo "printdemo page $n: decoded page matches its reference"
   else
     echo "printdemo page $n: decoded page differs from its reference"
@@ -96,31 +112,32 @@ done
 # the driver's page spool), then as one 4-up sheet with dashed borders: the
 # pages the printer decoded, in order, with the numbers their squares show.
 "$BIN/printdemo" --pages 3 --copies 2 --collate text
+collated_job=$(job_after "$demo_job")
 "$BIN/printdemo" --pages 3 --nup 4 --border 2 text
-"$BIN/mfpsim" ctl printed | grep -A6 '^job: 6 page' | grep '^page' | cut -d, -f1
+nup_job=$(job_after "$collated_job")
+"$BIN/mfpsim" ctl printed | grep "^page .*/job$collated_job-page" | cut -d, -f1
 for n in 1 2 3 4 5 6; do
-  echo "collated copies, page $n shows: $("$BIN/printdemo" --read-marks "$PLATFORM_ROOT/printed/job3-page$n.pbm")"
+  echo "collated copies, page $n shows: $("$BIN/printdemo" --read-marks "$PLATFORM_ROOT/printed/job$collated_job-page$n.pbm")"
 done
-echo "4-up sheet, slots row by row show: $("$BIN/printdemo" --read-marks "$PLATFORM_ROOT/printed/job4-page1.pbm" --nup 4)"
+echo "4-up sheet, slots row by row show: $("$BIN/printdemo" --read-marks "$PLATFORM_ROOT/printed/job$nup_job-page1.pbm" --nup 4)"
 # The installed queue's settings pages, offscreen: landscape, 2 in 1 and a
 # custom paper of 100 x 150 mm saved in the custom paper dialog, then OK; the
 # committed fields, a page printed with them, what the printer decoded, and
 # a screenshot of every page and of the dialog.
 mkdir -p "$PLATFORM_ROOT/settings-pages"
 QT_QPA_PLATFORM=offscreen "$BIN/printprefs" "TESSARO ZR640" --demo "$PLATFORM_ROOT/settings-pages"
+prefs_job=$(job_after "$nup_job")
 "$BIN/mfpsim" ctl printed
 # A text page with the watermark "COPY" at 45 degrees, and one with an
 # overlay picture (a BMP printdemo makes), each compared with the page and
 # its mark as drawn.
 "$BIN/printdemo" --write-overlay "$PLATFORM_ROOT/c/overlay.bmp"
 mkdir -p "$PLATFORM_ROOT/printdemo-watermark" "$PLATFORM_ROOT/printdemo-overlay"
-# The newest job the printer decoded.
-last_job() { ls "$PLATFORM_ROOT/printed" | sed -n 's/^job\([0-9]*\)-page.*/\1/p' | sort -n | tail -1; }
 "$BIN/printdemo" --reference "$PLATFORM_ROOT/printdemo-watermark" --watermark COPY --wm-angle 45 --wm-size 72 \
   --wm-density 25 text
-watermark_job=$(last_job)
+watermark_job=$(job_after "$prefs_job")
 "$BIN/printdemo" --reference "$PLATFORM_ROOT/printdemo-overlay" --overlay 'c:\overlay.bmp' text
-overlay_job=$(last_job)
+overlay_job=$(job_after "$watermark_job")
 "$BIN/mfpsim" ctl printed
 for job in "$watermark_job:watermark" "$overlay_job:overlay"; do
   if cmp -s "$PLATFORM_ROOT/printed/job${job%%:*}-page1.pbm" "$PLATFORM_ROOT/printdemo-${job#*:}/page1.pbm"; then
