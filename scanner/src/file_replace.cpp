@@ -16,8 +16,9 @@ bool ReplaceWholeFile(const std::string& name, std::span<const std::span<const B
         ok = WriteFile(file, piece.data(), static_cast<DWORD>(piece.size()), &put, nullptr) && put == piece.size();
         if (!ok) break;
     }
+    ok = ok && FlushFileBuffers(file);
     ok = CloseHandle(file) && ok;
-    ok = ok && MoveFileExA(temp.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING);
+    ok = ok && MoveFileExA(temp.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!ok) DeleteFileA(temp.c_str());
     return ok;
 }
