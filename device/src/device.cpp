@@ -33,7 +33,7 @@ enum class Role { Device, Foreign, Control };
 
 class Device::Impl {
 public:
-    Impl(Device& self, Options o) : self_(self), options(std::move(o)) {
+    Impl(Device& self, Options o) : self_(self), options(std::move(o)), log(options.logEntries) {
         state.identity = options.identity;
         state.printJobLimit = options.printJobLimit;
         InstallFrameHandlers(handlers);
@@ -587,6 +587,8 @@ std::vector<LogEntry> Device::LogAfter(std::uint64_t seq) const {
     impl_->CatchUpLog();
     return impl_->log.EntriesAfter(seq);
 }
+
+std::uint64_t Device::LogDropped() const { return impl_->log.Dropped(); }
 
 void Device::ClearLog() {
     impl_->CatchUpLog();

@@ -49,7 +49,8 @@ void InstallControlCommands(Handlers& h) {
         out = "bye";
         return true;
     });
-    h.OnCtl("log", "log [after SEQ]: the device log, one entry a line",
+    h.OnCtl("log", "log [after SEQ]: the device log, one entry a line, after \"dropped N\" when the log "
+                   "dropped its N oldest entries",
             [](Device& d, const std::vector<std::string>& args, std::string& out) {
                 std::uint64_t after = 0;
                 if (!args.empty()) {
@@ -58,7 +59,10 @@ void InstallControlCommands(Handlers& h) {
                     after = *n;
                 }
                 out.clear();
-                for (const auto& e : d.LogAfter(after)) out += FormatLogEntry(e) + "\n";
+                const auto entries = d.LogAfter(after);
+                if (const std::uint64_t dropped = d.LogDropped(); dropped > 0)
+                    out = "dropped " + std::to_string(dropped) + "\n";
+                for (const auto& e : entries) out += FormatLogEntry(e) + "\n";
                 return true;
             });
     h.OnCtl("clear", "clear: empty the log", [](Device& d, const auto&, std::string& out) {

@@ -70,9 +70,10 @@ void CommandLog::Add(LogEntry entry) {
     entry.seq = next_++;
     kept_ += Bytes(entry);
     entries_.push_back(std::move(entry));
-    while (kept_ > totalCap_ && entries_.size() > 1) {
+    while ((entries_.size() > maxEntries_ || kept_ > totalCap_) && entries_.size() > 1) {
         kept_ -= Bytes(entries_.front());
         entries_.pop_front();
+        ++dropped_;
     }
 }
 
@@ -89,10 +90,16 @@ std::vector<LogEntry> CommandLog::EntriesAfter(std::uint64_t after) const {
     return out;
 }
 
+std::uint64_t CommandLog::Dropped() const {
+    std::lock_guard lock(mutex_);
+    return dropped_;
+}
+
 void CommandLog::Clear() {
     std::lock_guard lock(mutex_);
     entries_.clear();
     kept_ = 0;
+    dropped_ = 0;
 }
 
 }  // namespace mfpsim

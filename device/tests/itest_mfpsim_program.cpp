@@ -2,6 +2,7 @@
 // line, options, and a clean end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "host.h"
@@ -58,6 +59,27 @@ TEST(MfpsimProgram, ServesTheRootAndTakesControlCommands) {
 
     EXPECT_EQ(Ctl({"quit"}).exitCode, 0);
     EXPECT_EQ(server.Wait(), 0);
+}
+
+// --log-entries keeps the newest entries; ctl log first says how many went.
+TEST(MfpsimProgram, TheLogKeepsItsLastEntriesAndSaysHowManyItDropped) {
+    mfptest::TempRoot root;
+    Server server({"--log-entries", "3"});
+    ASSERT_TRUE(server.Ready()) << server.Errors();
+    {
+        Host host;
+        ASSERT_TRUE(host.Open());
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(host.Command(mfpsimtest::kTestUnitReady), std::optional<std::uint8_t>(0));
+    }
+    const auto log = Ctl({"log"});
+    ASSERT_EQ(log.exitCode, 0) << log.err;
+    ASSERT_EQ(log.out.rfind("dropped ", 0), 0u) << log.out;
+    EXPECT_EQ(std::count(log.out.begin(), log.out.end(), '\n'), 4) << log.out;
+    EXPECT_EQ(Ctl({"clear"}).exitCode, 0);
+    EXPECT_EQ(Ctl({"log", "after", "0"}).out.rfind("dropped", 0), std::string::npos);
+    EXPECT_EQ(Ctl({"quit"}).exitCode, 0);
+    EXPECT_EQ(server.Wait(), 0);
     EXPECT_FALSE(std::filesystem::exists(root.path() / "dev" / "usbscan0"));
     EXPECT_FALSE(std::filesystem::exists(root.path() / "run" / "mfpsim.ctl"));
     EXPECT_EQ(Ctl({"ping"}).exitCode, 3);
@@ -87,7 +109,8 @@ TEST(MfpsimProgram, OptionsChooseEndpointsIdsAndForeignDevices) {
     for (std::vector<std::string> bad : {std::vector<std::string>{"serve", "--vid"}, {"serve", "--vid", "0x10000"},
                                          {"serve", "--usbscan", "127"}, {"serve", "--foreign", "1:2"},
                                          {"serve", "--colour", "red"}, {"serve", "--print-limit", "0"},
-                                         {"serve", "--print-limit", "1M"}, {"dance"}, {}}) {
+                                         {"serve", "--print-limit", "1M"}, {"serve", "--log-entries", "0"},
+                                         {"dance"}, {}}) {
         EXPECT_EQ(mfpsimtest::Run("mfpsim", bad).exitCode, 2) << (bad.size() > 1 ? bad[1] : "");
     }
 }

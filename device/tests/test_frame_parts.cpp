@@ -104,10 +104,21 @@ TEST(HandlerTable, HandlerFilesMayNotClaimTheSameKeyButTestsMayReplace) {
 
 namespace {
 
-// The log drops its oldest entries once the kept bytes pass its cap; the
-// sequence numbers go on, and an entry larger than the cap is still kept.
-TEST(CommandLog, KeepsTheNewestEntriesWithinItsCap) {
-    mfpsim::CommandLog log(1000);
+// The log drops its oldest entries once it keeps more than its entry limit
+// or the kept bytes pass its cap, counting them; the sequence numbers go on,
+// and an entry larger than the cap is still kept.
+TEST(CommandLog, KeepsTheNewestEntriesWithinItsLimitsAndCountsTheDropped) {
+    mfpsim::CommandLog byCount(4);
+    for (int i = 0; i < 10; ++i) byCount.Add(mfpsim::LogEntry{});
+    ASSERT_EQ(byCount.Entries().size(), 4u);
+    EXPECT_EQ(byCount.Entries().front().seq, 7u);
+    EXPECT_EQ(byCount.Dropped(), 6u);
+    byCount.Clear();
+    EXPECT_EQ(byCount.Dropped(), 0u);
+    byCount.Add(mfpsim::LogEntry{});
+    EXPECT_EQ(byCount.Entries().front().seq, 11u);
+
+    mfpsim::CommandLog log(mfpsim::kDefaultLogEntries, 1000);
     for (int i = 0; i < 5; ++i) {
         mfpsim::LogEntry e;
         e.kind = mfpsim::LogKind::Write;
@@ -129,6 +140,7 @@ TEST(CommandLog, KeepsTheNewestEntriesWithinItsCap) {
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].seq, 6u);
     EXPECT_EQ(kept[0].length, 5000u);
+    EXPECT_EQ(log.Dropped(), 5u);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: mfpsim serve [--vid N] [--pid N] [--release N] [--usbscan N|none]... [--hid N|none]...\n"
     "                    [--usbprint N|none]... [--lpt N|none]... [--foreign N:VID:PID]... [--print-limit BYTES]\n"
-    "                    [--no-ctl]\n"
+    "                    [--log-entries N] [--no-ctl]\n"
     "       mfpsim ctl <command> [args...]   (mfpsim ctl help lists the commands)\n";
 
 std::optional<unsigned long> Number(const std::string& s, unsigned long max) {
@@ -77,6 +77,10 @@ bool ParseServe(const std::vector<std::string>& args, mfpsim::Options& o, std::s
             auto n = Number(v, std::numeric_limits<unsigned long>::max());
             ok = n.has_value() && *n > 0;
             if (ok) o.printJobLimit = static_cast<std::size_t>(*n);
+        } else if (a == "--log-entries") {
+            auto n = Number(v, std::numeric_limits<unsigned long>::max());
+            ok = n.has_value() && *n > 0;
+            if (ok) o.logEntries = static_cast<std::size_t>(*n);
         } else if (a == "--foreign") {
             auto c1 = v.find(':'), c2 = v.find(':', c1 == std::string::npos ? c1 : c1 + 1);
             ok = c1 != std::string::npos && c2 != std::string::npos;

@@ -2,15 +2,59 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <thread>
+#include <utility>
+#include <vector>
+
+#include "win/root.h"
 
 namespace plat {
+
+namespace {
+
+// The locks this thread holds, by target, so that AtomicWriteFile under a
+// lock can note its temporary file in the lock file.
+std::vector<std::pair<std::string, int>>& HeldLocks() {
+    static thread_local std::vector<std::pair<std::string, int>> held;
+    return held;
+}
+
+int HeldLockFor(const std::filesystem::path& target) {
+    for (const auto& [path, fd] : HeldLocks())
+        if (path == target.native()) return fd;
+    return -1;
+}
+
+// A writer under the lock names its temporary file in the lock file before
+// creating it and empties the lock file once the file is renamed or removed.
+// So a lock file that is not empty when the lock is taken names the file of
+// a writer that died in between: remove it. Readers pay one fstat. Only a
+// name beside the target and beginning "<target name>.tmp" is removed.
+void RemoveDeadWritersFile(int fd, const std::filesystem::path& target) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size == 0) return;
+    std::string noted(static_cast<size_t>(std::min<off_t>(st.st_size, 4096)), '\0');
+    const ssize_t got = ::pread(fd, noted.data(), noted.size(), 0);
+    noted.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    const std::string prefix = target.filename().string() + ".tmp";
+    std::istringstream lines(noted);
+    for (std::string name; std::getline(lines, name);) {
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        if (name.find('/') != std::string::npos) continue;
+        ::unlink((target.parent_path() / name).c_str());
+    }
+    if (::ftruncate(fd, 0) != 0) return;
+}
+
+}  // namespace
 
 FileLock::FileLock(const std::filesystem::path& target, std::chrono::milliseconds timeout) {
     std::filesystem::path lockPath = target;
@@ -23,6 +67,8 @@ FileLock::FileLock(const std::filesystem::path& target, std::chrono::millisecond
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             fd_ = fd;
+            RemoveDeadWritersFile(fd_, target);
+            HeldLocks().emplace_back(target.native(), fd_);
             return;
         }
         if (errno != EWOULDBLOCK && errno != EINTR) break;
@@ -34,6 +80,9 @@ FileLock::FileLock(const std::filesystem::path& target, std::chrono::millisecond
 
 FileLock::~FileLock() {
     if (fd_ >= 0) {
+        auto& held = HeldLocks();
+        held.erase(std::remove_if(held.begin(), held.end(), [this](const auto& h) { return h.second == fd_; }),
+                   held.end());
         ::flock(fd_, LOCK_UN);
         ::close(fd_);
     }
@@ -49,13 +98,32 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
 }
 
 bool AtomicWriteFile(const std::filesystem::path& path, std::string_view content) {
+    if (RootSettingInt("disk.full", 0) == 1) {
+        errno = ENOSPC;
+        return false;
+    }
+    return AtomicReplaceFile(path, content);
+}
+
+bool AtomicReplaceFile(const std::filesystem::path& path, std::string_view content) {
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
     static thread_local std::mt19937_64 rng{std::random_device{}()};
     std::filesystem::path tmp = path;
     tmp += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(rng() & 0xFFFFFF);
+    // Under the target's lock, the lock file names the temporary file while
+    // it exists, so the next holder removes it if this process dies.
+    const int lockFd = HeldLockFor(path);
+    const std::string note = tmp.filename().string() + "\n";
+    if (lockFd >= 0 && ::pwrite(lockFd, note.data(), note.size(), 0) != static_cast<ssize_t>(note.size())) return false;
+    auto clearNote = [lockFd] {
+        if (lockFd >= 0 && ::ftruncate(lockFd, 0) != 0) return;
+    };
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        clearNote();
+        return false;
+    }
     const char* p = content.data();
     size_t left = content.size();
     bool ok = true;
@@ -73,6 +141,7 @@ bool AtomicWriteFile(const std::filesystem::path& path, std::string_view content
     if (::close(fd) != 0) ok = false;
     if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
     if (!ok) ::unlink(tmp.c_str());
+    clearNote();
     return ok;
 }
 

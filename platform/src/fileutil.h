@@ -10,7 +10,9 @@
 namespace plat {
 
 // An exclusive advisory lock on "<target>.lock", held for the object's life.
-// Protects read-modify-write of files shared by processes.
+// Protects read-modify-write of files shared by processes. A writer killed
+// between creating its temporary file and renaming it leaves that file
+// named in the lock file; the next holder removes it.
 class FileLock {
 public:
     explicit FileLock(const std::filesystem::path& target,
@@ -29,6 +31,12 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 
 // Writes a temporary file beside the target and renames it into place, so no
 // reader ever sees half a file and a failure leaves the old content intact.
+// The root setting disk.full=1 makes it fail (errno ENOSPC) with the old
+// content kept, as it does WriteFile.
 bool AtomicWriteFile(const std::filesystem::path& path, std::string_view content);
+
+// AtomicWriteFile without the disk.full knob: for platform.conf, which holds
+// the knob and must stay writable to clear it.
+bool AtomicReplaceFile(const std::filesystem::path& path, std::string_view content);
 
 }  // namespace plat

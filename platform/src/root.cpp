@@ -88,7 +88,7 @@ bool SetRootSetting(std::string_view key, std::string_view value) {
         }
     }
     if (!replaced && !value.empty()) out += std::string(key) + "=" + std::string(value) + "\n";
-    return AtomicWriteFile(file, out);
+    return AtomicReplaceFile(file, out);
 }
 
 }  // namespace plat

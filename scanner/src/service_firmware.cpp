@@ -10,6 +10,7 @@
 #include "byte_order.h"
 #include "command_block.h"
 #include "family_scanner.h"
+#include "file_replace.h"
 #include "service_codes.h"
 #include "service_firmware_image.h"
 #include "win/files.h"
@@ -48,14 +49,6 @@ bool ReadImageFile(const std::string& name, std::vector<BYTE>& image, bool* miss
     }
     CloseHandle(file);
     return ok;
-}
-
-bool WriteWholeFile(const std::string& name, const BYTE* data, DWORD size) {
-    HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD put = 0;
-    bool ok = size == 0 || (WriteFile(file, data, size, &put, nullptr) && put == size);
-    return CloseHandle(file) && ok;
 }
 
 }  // namespace
@@ -128,7 +121,8 @@ bool FamilyScanner::SaveFirmDebug() {
     BufferPtr text(AllocBuffer(std::max<DWORD>(size, 1)));
     if (!text) return Fail(kErrNoBuffer, kExtNoMemory);
     if (!ReadType(kDataFlashRead, kDebugQualifier, text.get(), size)) return false;
-    if (!WriteWholeFile(folder + "\\firmDebug.txt", text.get(), size)) return Fail(kErrIo);
+    const std::span<const BYTE> pieces[] = {{text.get(), size}};
+    if (!ReplaceWholeFile(folder + "\\firmDebug.txt", pieces)) return Fail(kErrIo);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "buffers.h"
 #include "byte_order.h"
 #include "family_scanner.h"
+#include "file_replace.h"
 #include "service_codes.h"
 #include "service_settings.h"
 #include "win/files.h"
@@ -39,8 +40,8 @@ std::vector<BYTE> PrnuHeader(WORD pixels, BYTE bytesPerSample, BYTE lines, DWORD
     return header;
 }
 
-// Prnu.dat in the SAVEPATH folder, else in the Windows directory. A file
-// that does not open is skipped.
+// Prnu.dat in the SAVEPATH folder, else in the Windows directory, replaced
+// whole. A file that cannot be written is skipped (the old one kept).
 void WritePrnuFile(const std::vector<BYTE>& header, const BYTE* data, DWORD size) {
     std::string folder = SavePath();
     if (folder.empty()) {
@@ -50,12 +51,8 @@ void WritePrnuFile(const std::vector<BYTE>& header, const BYTE* data, DWORD size
     }
     if (!folder.empty() && folder.back() == '\\') folder.pop_back();
     std::string name = folder + "\\Prnu.dat";
-    HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    DWORD put = 0;
-    WriteFile(file, header.data(), static_cast<DWORD>(header.size()), &put, nullptr);
-    WriteFile(file, data, size, &put, nullptr);
-    CloseHandle(file);
+    const std::span<const BYTE> pieces[] = {{header.data(), header.size()}, {data, size}};
+    ReplaceWholeFile(name, pieces);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "win/handles.h"
 #include "win/paths.h"
 #include "win/profile.h"
+#include "win/root.h"
 
 namespace {
 
@@ -169,6 +170,20 @@ TEST_F(DebugTextServices, DebugTextIsSavedWhenTheDeviceHasSome) {
     EXPECT_EQ(GetFile(DebugFile()).value_or(Bytes{}), (Bytes{'s', 'h', 'o', 'r', 't'}));
 }
 
+// A save the disk refuses fails with the I/O code and keeps the last file
+// whole, without a temporary left beside it.
+TEST_F(DebugTextServices, ASaveTheDiskRefusesKeepsTheOldFile) {
+    WithState([](mfpsim::DeviceState& s) { s.Part<FirmwareState>().debugText = "old text"; });
+    ASSERT_EQ(api.SaveFirmDebug(), 1);
+    WithState([](mfpsim::DeviceState& s) { s.Part<FirmwareState>().debugText = "new text"; });
+    ASSERT_TRUE(plat::SetRootSetting("disk.full", "1"));
+    EXPECT_EQ(api.SaveFirmDebug(), 0);
+    EXPECT_EQ(driver.Status(), 250);
+    ASSERT_TRUE(plat::SetRootSetting("disk.full", ""));
+    EXPECT_EQ(GetFile(DebugFile()).value_or(Bytes{}), (Bytes{'o', 'l', 'd', ' ', 't', 'e', 'x', 't'}));
+    EXPECT_FALSE(GetFile(DebugFile() + ".new"));
+}
+
 TEST_F(DebugTextServices, WithoutTheFeatureBitNothingIsSaved) {
     WithState([](mfpsim::DeviceState& s) { s.Part<InfoBlock>().features = 0x13; });
     ASSERT_EQ(api.SaveFirmDebug(), 1);
@@ -253,6 +268,19 @@ TEST_F(PrnuServices, PrnuDatGoesToTheSavePathWhenOneIsSet) {
     ASSERT_EQ(api.GetRawDataInfo(record), 1);
     EXPECT_TRUE(GetFile("c:\\scans\\Prnu.dat"));
     EXPECT_FALSE(GetFile(WindowsFile("Prnu.dat")));
+}
+
+TEST_F(PrnuServices, APrnuDatTheDiskRefusesKeepsTheOldFile) {
+    BYTE record[34] = {};
+    ASSERT_EQ(api.GetRawDataInfo(record), 1);
+    const auto before = GetFile(WindowsFile("Prnu.dat"));
+    ASSERT_TRUE(before);
+    WithState([](mfpsim::DeviceState& s) { s.Part<PrnuState>().raw.assign(12, 7); });
+    ASSERT_TRUE(plat::SetRootSetting("disk.full", "1"));
+    EXPECT_EQ(api.GetRawDataInfo(record), 1);  // the analysis stands; the file is skipped
+    ASSERT_TRUE(plat::SetRootSetting("disk.full", ""));
+    EXPECT_EQ(GetFile(WindowsFile("Prnu.dat")), before);
+    EXPECT_FALSE(GetFile(WindowsFile("Prnu.dat.new")));
 }
 
 TEST_F(PrnuServices, FormatWithoutAWholeLineGroupFailsWithoutAFile) {

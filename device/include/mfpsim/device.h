@@ -35,6 +35,8 @@ struct Options {
     // The most bytes a printer port holds of a job whose end has not
     // arrived; a write beyond it is refused with the job.
     std::size_t printJobLimit = kDefaultPrintJobLimit;
+    // The most entries the log keeps (the newest); see log.h.
+    std::size_t logEntries = kDefaultLogEntries;
     // Serve the control socket <root>/run/mfpsim.ctl.
     bool controlSocket = true;
 };
@@ -63,6 +65,8 @@ public:
 
     std::vector<LogEntry> Log() const;
     std::vector<LogEntry> LogAfter(std::uint64_t seq) const;
+    // The entries the log dropped, oldest first, since it was last cleared.
+    std::uint64_t LogDropped() const;
     void ClearLog();
     // A Note entry in the log.
     void Note(std::string_view text);

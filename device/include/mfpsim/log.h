@@ -30,8 +30,11 @@ std::string_view LogKindName(LogKind kind);
 
 // Each entry keeps at most this many bytes; length keeps the true count.
 inline constexpr std::size_t kLogDataCap = 64 * 1024;
-// The bytes all kept entries may hold together; beyond it the oldest entries
-// go, so a device that runs for long does not grow without bound.
+// The log keeps the newest entries: at most this many by default (the
+// setting Options::logEntries, `mfpsim --log-entries N`), and at most
+// kLogTotalCap bytes together, so a device that runs for long does not grow
+// without bound. The oldest entries go first and are counted as dropped.
+inline constexpr std::size_t kDefaultLogEntries = 100000;
 inline constexpr std::size_t kLogTotalCap = 256u * 1024 * 1024;
 
 struct LogEntry {
@@ -53,22 +56,27 @@ std::string FormatLogEntry(const LogEntry& entry);
 // Thread-safe; the device owns one.
 class CommandLog {
 public:
-    explicit CommandLog(std::size_t totalCap = kLogTotalCap) : totalCap_(totalCap) {}
+    explicit CommandLog(std::size_t maxEntries = kDefaultLogEntries, std::size_t totalCap = kLogTotalCap)
+        : maxEntries_(maxEntries < 1 ? 1 : maxEntries), totalCap_(totalCap) {}
     // Fills seq, truncates data to kLogDataCap (length keeps the real size
     // when it is 0 on entry) and stores the entry, dropping the oldest
-    // entries while the kept bytes exceed the total cap (the newest entry
-    // always stays).
+    // entries while more than maxEntries are kept or the kept bytes exceed
+    // the total cap (the newest entry always stays).
     void Add(LogEntry entry);
     std::vector<LogEntry> Entries() const;
     // Entries with seq > after.
     std::vector<LogEntry> EntriesAfter(std::uint64_t after) const;
+    // Entries dropped to keep within the limits since the last Clear.
+    std::uint64_t Dropped() const;
     void Clear();
 
 private:
     static std::size_t Bytes(const LogEntry& e) { return e.data.size() + e.reply.size() + e.text.size(); }
 
     mutable std::mutex mutex_;
+    const std::size_t maxEntries_;
     const std::size_t totalCap_;
+    std::uint64_t dropped_ = 0;
     std::deque<LogEntry> entries_;
     std::size_t kept_ = 0;  // Bytes() of the kept entries
     std::uint64_t next_ = 1;

@@ -8,7 +8,10 @@
 // Root settings read here, so that the full-disk paths of the system can be
 // tested (every process of the root sees them):
 //   disk.full   1: WriteFile on a disk file fails with ERROR_DISK_FULL and
-//               writes nothing; GetDiskFreeSpaceA reports no free space.
+//               writes nothing; GetDiskFreeSpaceA reports no free space;
+//               the stored files (registry, INI files, printer tables) are
+//               not written and keep their content. platform.conf, which
+//               holds the knob, is still written.
 //   disk.free   free bytes reported by GetDiskFreeSpaceA (default: the real
 //               value; also wins over disk.full)
 // Fault knobs of single files, for the files whose name (last component)

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fileutil.h"
+#include "spooler_store.h"
+#include "temp_root.h"
+#include "win/profile.h"
+#include "win/registry.h"
+#include "win/root.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<fs::path> TempFilesOf(const fs::path& target) {
+    std::vector<fs::path> found;
+    const std::string prefix = target.filename().string() + ".tmp";
+    for (const auto& e : fs::directory_iterator(target.parent_path()))
+        if (e.path().filename().string().rfind(prefix, 0) == 0) found.push_back(e.path());
+    return found;
+}
+
+}  // namespace
+
+// A writer killed between creating its temporary file and renaming it: the
+// next process to take the lock removes that file, and the target is whole.
+TEST(FileLockTest, TheNextLockHolderRemovesTheFileOfAWriterKilledMidWrite) {
+    mfptest::TempRoot root;
+    const fs::path target = root.path() / "c" / "data.ini";
+    const std::string before(64 * 1024, 'a');
+    const std::string after(64 * 1024, 'b');
+    ASSERT_TRUE(plat::AtomicWriteFile(target, before));
+    // Another process's file that happens to share the prefix, and was never
+    // noted: a lock holder leaves it alone.
+    const fs::path stranger = target.string() + ".tmp1-1";
+    std::ofstream(stranger) << "not ours";
+
+    int killedWithFileLeft = 0;
+    for (int attempt = 0; attempt < 200 && killedWithFileLeft < 3; ++attempt) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (;;) {
+                plat::FileLock lock(target);
+                if (!lock.Held() || !plat::AtomicWriteFile(target, after)) ::_exit(2);
+            }
+        }
+        // Kill it once its temporary file is there.
+        while (TempFilesOf(target).size() < 2) ::usleep(50);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        if (TempFilesOf(target).size() == 2) ++killedWithFileLeft;
+
+        { plat::FileLock lock(target); ASSERT_TRUE(lock.Held()); }
+        EXPECT_EQ(TempFilesOf(target), std::vector<fs::path>{stranger});
+        const auto text = plat::ReadWholeFile(target);
+        ASSERT_TRUE(text);
+        EXPECT_TRUE(*text == before || *text == after) << text->size();
+    }
+    EXPECT_GT(killedWithFileLeft, 0);
+}
+
+// disk.full=1 refuses every stored write and keeps what was stored; clearing
+// it (platform.conf is still written) lets the next write through.
+TEST(StoredWritesTest, AFullDiskFailsTheWriteAndKeepsTheOldContent) {
+    mfptest::TempRoot root;
+    const fs::path ini = root.c() / "windows" / "VELTO.INI";
+    struct Case {
+        const char* what;
+        fs::path file;
+        std::function<bool(const char* value)> write;
+    };
+    const std::vector<Case> cases = {
+        {"an INI file", ini,
+         [](const char* v) { return WritePrivateProfileStringA("Sec", "Key", v, "c:\\windows\\VELTO.INI") != FALSE; }},
+        {"the registry", root.path() / "registry.reg",
+         [](const char* v) {
+             HKEY k = nullptr;
+             if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Test", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                                 nullptr) != ERROR_SUCCESS)
+                 return false;
+             const LONG r = RegSetValueExA(k, "Key", 0, REG_SZ, reinterpret_cast<const BYTE*>(v),
+                                           static_cast<DWORD>(std::strlen(v) + 1));
+             RegCloseKey(k);
+             return r == ERROR_SUCCESS;
+         }},
+        {"the printer tables", plat::Root() / "spool" / "tables",
+         [](const char* v) {
+             return plat::spool::Update([v](plat::spool::Tables& t) {
+                 t.forms.clear();
+                 t.forms.push_back(plat::spool::FormEntry{});
+                 t.forms.back().name = v;
+                 return true;
+             });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.write("old"));
+        const auto stored = plat::ReadWholeFile(c.file);
+        ASSERT_TRUE(stored);
+        ASSERT_TRUE(plat::SetRootSetting("disk.full", "1"));
+        EXPECT_FALSE(c.write("new"));
+        EXPECT_EQ(plat::ReadWholeFile(c.file), stored);
+        EXPECT_EQ(TempFilesOf(c.file), std::vector<fs::path>{});
+        ASSERT_TRUE(plat::SetRootSetting("disk.full", ""));
+        EXPECT_TRUE(c.write("new"));
+        EXPECT_NE(plat::ReadWholeFile(c.file), stored);
+    }
+}
