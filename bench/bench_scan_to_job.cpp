@@ -1,10 +1,13 @@
 // The scan-to job of the default "To File" entry without widgets: ten
 // feeder sheets through the scanner driver library against the simulated
 // device in this process. For line art (200 dpi, one PDF of G4 pages) and
-// grey (200 dpi, one PDF of JPEG pages) it measures the pages scanned
-// through the page scan engine without saving, and the whole job from the
-// first block to the closed PDF; the closing table gives the share the file
-// writing adds (goal: at most 10%). It then saves the same pages as G4 TIFF
+// grey (200 dpi, one PDF of JPEG pages) it measures the same bytes read
+// straight from the scanner endpoint (the SCAN command and image READs per
+// sheet on one open handle, with the window the engine sets: the
+// transport's raw rate), the pages scanned through the page scan engine
+// without saving, and the whole job from the first block to the closed PDF;
+// the closing table gives the share the file writing adds to the engine's
+// scan time (goal: at most 10%). It then saves the same pages as G4 TIFF
 // and JPEG files, embeds them with img2pdf and compares that PDF's size
 // with ours (goal: at most 1.05), after checking with pdfimages that img2pdf
 // kept the ccitt and jpeg data.
@@ -14,6 +17,7 @@
 // --small scans two business cards per job.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,7 +32,10 @@
 #include "lamp_state.h"
 #include "mfpsim/device.h"
 #include "page_scan_engine.h"
+#include "scan_engine.h"
 #include "scan_to_job.h"
+#include "win/files.h"
+#include "win/handles.h"
 #include "win/root.h"
 
 namespace {
@@ -154,6 +161,76 @@ void BM_Engine(benchmark::State& state, int imageType) {
     }
 }
 
+constexpr DWORD kRingBytes = 8388608;
+constexpr DWORD kSlots = 6;
+constexpr DWORD kPiece = 0xF000;
+
+// One command on an open handle: the block, the data phase, the status.
+bool Exchange(HANDLE h, const BYTE* block, BYTE* data, DWORD length) {
+    DWORD done = 0;
+    if (!WriteFile(h, block, 10, &done, nullptr) || done != 10) return false;
+    DWORD got = 0;
+    for (DWORD have = 0; have < length; have += got)
+        if (!ReadFile(h, data + have, std::min(kPiece, length - have), &got, nullptr) || got == 0) return false;
+    BYTE status = 0xFF;
+    return ReadFile(h, &status, 1, &got, nullptr) && got == 1 && status == 0;
+}
+
+// The sheets' bytes straight from the endpoint: one engine page first gives
+// the window the engine asks for (its parameters, set again through the
+// driver, and the device's bytes per line and lines), then each sheet is a
+// SCAN and READs of those bytes.
+void BM_Endpoint(benchmark::State& state, int imageType) {
+    LoadSheets();
+    velto::PageScanSettings settings;
+    velto::PageScanEngine engine(*B().binding, B().quiet, {}, settings);
+    velto::PageScanJob job;
+    job.ScanDpi = 200;
+    job.ScanSizeIndex = B().scanSize;
+    job.ScanImageType = imageType;
+    velto::PageImage image;
+    if (engine.ScanOnePage(job, image) != 1) {
+        state.SkipWithError("the engine's page did not scan");
+        return;
+    }
+    image.Free();
+    SCAN_PARAMETER p = engine.LastParameter();
+    if (B().binding->Functions().SetScanParameter(&p) != 1) {
+        state.SkipWithError("the window was refused");
+        return;
+    }
+    mfpsim::scanner::ScanWindow window;
+    B().device->WithState([&](mfpsim::DeviceState& s) { window = s.Part<mfpsim::scanner::ScanEngine>().window; });
+    const DWORD lineBytes = window.bytesPerLine;
+    const DWORD lines = window.lines;
+    HANDLE h = CreateFileA("\\\\.\\usbscan0", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        state.SkipWithError("the endpoint does not open");
+        return;
+    }
+    const DWORD slotLines = std::max<DWORD>(kRingBytes / lineBytes / kSlots, 1);
+    std::vector<BYTE> block(std::size_t{slotLines} * lineBytes);
+    const BYTE scan[10] = {0x1B, 0, 0, 0, 1, 0, 0, 0, 0, 0};
+    for (auto _ : state) {
+        LoadSheets();
+        for (int sheet = 0; sheet < B().sheets; ++sheet) {
+            if (!Exchange(h, scan, nullptr, 0)) {
+                state.SkipWithError("SCAN failed");
+                break;
+            }
+            for (DWORD line = 0; line < lines; line += slotLines) {
+                const DWORD bytes = std::min(slotLines, lines - line) * lineBytes;
+                const BYTE read[10] = {0x28, 0, 0, 0, 0x0A, 0x0D, BYTE(bytes >> 24), BYTE(bytes >> 16),
+                                       BYTE(bytes >> 8), BYTE(bytes)};
+                if (!Exchange(h, read, block.data(), bytes)) state.SkipWithError("image READ failed");
+            }
+        }
+    }
+    CloseHandle(h);
+    state.counters["MB/s"] = benchmark::Counter(double(lineBytes) * lines * B().sheets / 1e6,
+                                                benchmark::Counter::kIsIterationInvariantRate);
+}
+
 void BM_Job(benchmark::State& state, int imageType) {
     for (auto _ : state)
         if (RunJob(imageType, 0, "bench") != B().sheets) state.SkipWithError("the job did not scan every sheet");
@@ -211,12 +288,15 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nseconds for %d feeder sheets, engine without saving against the whole job:\n", B().sheets);
-        std::printf("  %-9s %10s %10s %8s\n", "kind", "engine", "job", "added");
+        std::printf("\nseconds for %d feeder sheets: raw endpoint reads, engine without saving, whole job;\n"
+                    "added is the job against the engine:\n",
+                    B().sheets);
+        std::printf("  %-9s %10s %10s %10s %8s\n", "kind", "endpoint", "engine", "job", "added");
         for (const char* kind : {"lineart", "grey"}) {
+            const double raw = seconds_["endpoint/" + std::string(kind)];
             const double engine = seconds_["engine/" + std::string(kind)], job = seconds_["job/" + std::string(kind)];
             if (engine > 0 && job > 0)
-                std::printf("  %-9s %10.3f %10.3f %7.1f%%\n", kind, engine, job, (job / engine - 1) * 100);
+                std::printf("  %-9s %10.3f %10.3f %10.3f %7.1f%%\n", kind, raw, engine, job, (job / engine - 1) * 100);
         }
     }
 
@@ -262,6 +342,9 @@ int main(int argc, char** argv) {
     B().view = std::make_unique<JobView>(*B().binding, B().quiet);
 
     for (auto [kind, type] : {std::pair{"lineart", 0}, std::pair{"grey", 1}}) {
+        benchmark::RegisterBenchmark((std::string("endpoint/") + kind).c_str(), BM_Endpoint, type)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
         benchmark::RegisterBenchmark((std::string("engine/") + kind).c_str(), BM_Engine, type)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();

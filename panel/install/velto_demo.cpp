@@ -1,23 +1,81 @@
 // velto-demo: starts the panel's forms in the current root as the panel
 // program does, for the program installed by velto-install-root (which
 // must not be running), presses the panel's 2-in-1 copy button, then its
-// 1-in-1 copy button, as a user would, and ends. What each copy job
-// printed is where the copy printing puts it (see copy_print_standin.h).
+// 1-in-1 copy button, as a user would; then, with scripted answers to the
+// modal forms, adds a destination through the list editor's preferences
+// dialog and changes the current 2-in-1 copy preset, names the settings
+// file's sections they wrote, and ends. What each copy job printed is where
+// the copy printing puts it (see copy_print_standin.h).
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "destinations/copy_presets.h"
+#include "edit_ap_form.h"
 #include "forms/application.h"
+#include "forms/dialogs.h"
 #include "forms/timer.h"
 #include "install_root.h"
 #include "later_forms.h"
 #include "logo_form.h"
 #include "main_form.h"
+#include "setup_form.h"
 
 namespace {
 
 // Time for the panel to show itself and bind the driver before the first press.
 constexpr int kSettleMilliseconds = 2000;
+
+// The destination added: the paint program velto-install-root installs.
+constexpr const char* kNewPath = "c:\\WINDOWS\\system32\\mspaint.exe";
+constexpr const char* kNewName = "Sketch Pad";
+constexpr const char* kNewDName = "Sketch";
+// The 2-in-1 preset's new resolution position and brightness.
+constexpr int kPresetResolution = 4;
+constexpr int kPresetBrightness = -2;
+
+// Opens the list editor from the tray menu, presses New and fills in the
+// preferences dialog, then opens the 2-in-1 copy settings and changes the
+// chosen preset through the same dialog; every modal form is answered by a
+// script. Returns the sections the dialog wrote, in order.
+std::string ChangePreferences(velto::TLogoForm& logo, velto::TMainForm& main, velto::TEditApForm& editAp,
+                              velto::TSetupForm& setup) {
+    plat::forms::test::ScriptedModals modals;
+    std::string sections;
+    modals.Script("TEditApForm", [&](plat::forms::Form&) {
+        const int entry = main.FuncCombox->count();
+        editAp.AddBtnClick();
+        sections = "ApInfo " + std::to_string(entry) + " " + kNewDName;
+        editAp.OkBtnClick();
+        return plat::forms::mrOk;
+    });
+    modals.Script("TMainForm", [&](plat::forms::Form&) {
+        const int preset = main.CopyCombox->currentIndex() < 0 ? 0 : main.CopyCombox->currentIndex();
+        main.CopyCombox->setCurrentIndex(preset);
+        main.SetupBtnClick();
+        sections += " " + destinations::CopyPresetSection(logo.CopyMode, preset);
+        return plat::forms::mrCancel;  // the copy settings themselves stay as they were
+    });
+    modals.Script("TSetupForm", [&](plat::forms::Form&) {
+        if (main.PreferencesMode == 2) {
+            setup.FuncResComboBox->setCurrentIndex(kPresetResolution);
+            setup.FuncBrightTrackBar->setValue(kPresetBrightness);
+        } else {
+            setup.PathEdit->setText(plat::forms::Text(kNewPath));
+            setup.NameEdit->setText(plat::forms::Text(kNewName));
+            setup.DeviceEdit->setText(plat::forms::Text(kNewDName));
+        }
+        setup.OKButtonClick();
+        return plat::forms::mrOk;
+    });
+    std::printf("velto-demo: list editor, New destination %s\n", kNewDName);
+    std::fflush(stdout);
+    logo.SetupConfigurationClick();
+    std::printf("velto-demo: 2-in-1 copy settings, preset preferences\n");
+    std::fflush(stdout);
+    logo.Print2ConfigurationClick();
+    return sections;
+}
 
 int Run(int argc, char** argv, const std::string& program) {
     plat::forms::Application application(argc, argv);
@@ -44,6 +102,9 @@ int Run(int argc, char** argv, const std::string& program) {
         std::printf("velto-demo: 1-in-1 copy button\n");
         std::fflush(stdout);
         logo.Image21Click();
+        const std::string sections = ChangePreferences(logo, main, editAp, setup);
+        std::printf("velto-demo: sections written: %s\n", sections.c_str());
+        std::fflush(stdout);
         plat::forms::Terminate();
     });
     press.SetEnabled(true);
