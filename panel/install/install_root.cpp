@@ -38,9 +38,11 @@ void MakeFolders(const std::string& windowsPath, bool file) {
     if (!file) CreateDirectoryA(windowsPath.c_str(), nullptr);
 }
 
+// Makes the file when it is missing; an existing one (the paint script, or
+// a program a test or the headless run put there) keeps its content.
 std::string MakeEmptyFile(const std::string& windowsPath) {
     MakeFolders(windowsPath, true);
-    HANDLE file = CreateFileA(windowsPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+    HANDLE file = CreateFileA(windowsPath.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
     if (file == INVALID_HANDLE_VALUE) return "cannot make " + windowsPath;
     CloseHandle(file);
@@ -71,6 +73,10 @@ std::string Copy(const std::filesystem::path& from, const std::filesystem::path&
 std::string MakePaintScript(const std::string& windowsPath) {
     if (std::string error = MakeEmptyFile(windowsPath); !error.empty()) return error;
     const std::filesystem::path file = LinuxFolder(windowsPath);
+    // Replaced, never written through: what stands there may be a link to a
+    // program outside the root.
+    std::error_code removed;
+    std::filesystem::remove(file, removed);
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << "#!/bin/sh\n"
            "# Stands in for the paint program: shows the image with the desktop's viewer.\n"

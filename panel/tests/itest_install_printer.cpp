@@ -3,8 +3,11 @@
 // PRINTER_NAME, and the removal tool's silent mode taking the queue away.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "child_process.h"
 #include "install_printer.h"
+#include "install_root.h"
 #include "temp_root.h"
 #include "win/error.h"
 #include "win/gdi.h"
@@ -66,6 +69,33 @@ TEST(InstallPrinter, InstallsTheQueueThatTheRemovalToolTakesAway) {
     DWORD count = 0;
     EXPECT_TRUE(EnumPrinterDriversA(nullptr, nullptr, 1, nullptr, 0, &needed, &count));
     EXPECT_EQ(count, 0u);
+}
+
+// The paint program the installer makes is its script, also after the
+// program list's empty files; a second install replaces a link standing
+// there and leaves the link's target alone.
+TEST(InstallRoot, ThePaintScriptStaysAndALinkInItsPlaceIsReplacedNotWrittenThrough) {
+    mfptest::TempRoot root;
+    veltoinstall::Options options = veltoinstall::TypicalMachine(mfptest::BinDir());
+    options.printer = false;
+    ASSERT_EQ(veltoinstall::InstallIntoRoot(options), "");
+    const auto paint = root.c() / "windows" / "system32" / "mspaint.exe";
+    auto head = [](const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::string line;
+        std::getline(in, line);
+        return line;
+    };
+    EXPECT_EQ(head(paint), "#!/bin/sh");
+
+    const auto outside = root.path() / "outside-program";
+    std::ofstream(outside) << "the real program\n";
+    std::filesystem::remove(paint);
+    std::filesystem::create_symlink(outside, paint);
+    ASSERT_EQ(veltoinstall::InstallIntoRoot(options), "");
+    EXPECT_EQ(head(outside), "the real program");
+    EXPECT_FALSE(std::filesystem::is_symlink(paint));
+    EXPECT_EQ(head(paint), "#!/bin/sh");
 }
 
 }  // namespace
