@@ -7,37 +7,12 @@
 #include <vector>
 
 #include "win/gdi_dc_path.h"
+#include "memory_page.h"
 
 namespace {
 
-struct Page {
-    Page(LONG w = 256, LONG h = 200) : width(w), height(h), stride((w + 31) / 32 * 4) {
-        struct {
-            BITMAPINFOHEADER head;
-            RGBQUAD colours[2];
-        } info{};
-        info.head = {sizeof(BITMAPINFOHEADER), w, -h, 1, 1, BI_RGB, 0, 0, 0, 2, 2};
-        info.colours[1] = {255, 255, 255, 0};
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
-        SelectObject(dc, bitmap);
-        PatBlt(dc, 0, 0, w, h, WHITENESS);
-    }
-    ~Page() {
-        DeleteDC(dc);
-        DeleteObject(bitmap);
-    }
-    bool Black(LONG x, LONG y) const { return !((static_cast<const BYTE*>(bits)[y * stride + x / 8] >> (7 - x % 8)) & 1); }
-    long Count(LONG l, LONG t, LONG r, LONG b) const {
-        long n = 0;
-        for (LONG y = t; y < b; ++y)
-            for (LONG x = l; x < r; ++x) n += Black(x, y);
-        return n;
-    }
-    LONG width, height, stride;
-    HDC dc;
-    HBITMAP bitmap;
-    void* bits = nullptr;
+struct Page : mfptest::MemoryPage {
+    Page(LONG w = 256, LONG h = 200) : MemoryPage(w, h) {}
 };
 
 TEST(GdiDcPath, RectanglesFillInsideAndOutlineTheirLastRowAndColumn) {

@@ -22,6 +22,7 @@
 #include "win/gdi_dc.h"
 #include "win/root.h"
 #include "win/spooler.h"
+#include "memory_page.h"
 
 namespace rendertest {
 
@@ -68,34 +69,7 @@ protected:
     mfptest::TempRoot root_;
 };
 
-// A memory DC on a 1-bit DIB section of the page's size, white.
-struct MemoryPage {
-    // compatibleWith: a printer DC whose halftone the page takes.
-    MemoryPage(LONG w, LONG h, HDC compatibleWith = nullptr) : width(w), height(h) {
-        struct {
-            BITMAPINFOHEADER head;
-            RGBQUAD colours[2];
-        } info{};
-        info.head = {sizeof(BITMAPINFOHEADER), w, -h, 1, 1, BI_RGB, 0, 0, 0, 2, 2};
-        info.colours[1] = {255, 255, 255, 0};
-        dc = CreateCompatibleDC(compatibleWith);
-        bitmap = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
-        SelectObject(dc, bitmap);
-        PatBlt(dc, 0, 0, w, h, WHITENESS);
-        stride = ((w + 31) / 32) * 4;
-    }
-    ~MemoryPage() {
-        DeleteDC(dc);
-        DeleteObject(bitmap);
-    }
-    bool Black(LONG x, LONG y) const {
-        return ((static_cast<const BYTE*>(bits)[y * stride + x / 8] >> (7 - x % 8)) & 1) == 0;
-    }
-    LONG width, height, stride;
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    void* bits = nullptr;
-};
+using mfptest::MemoryPage;
 
 // The hatch and pattern fills of Draw as the driver realises them on the
 // printer: page pixel (x, y) is the realised pattern's (x mod 32, y mod 32).
