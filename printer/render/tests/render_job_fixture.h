@@ -17,6 +17,7 @@
 #include "settings_record.h"
 #include "stream_writer.h"
 #include "temp_root.h"
+#include "win/root.h"
 #include "win/spooler.h"
 
 namespace rendertest {
@@ -90,6 +91,45 @@ protected:
     DHPDEV record_ = nullptr;
     render::SettingsRecord settings_{};
     GDIINFO gdi_{};
+};
+
+// A job fixture whose record's band surface is locked for the driver's page
+// entries; the disk fault knobs a test set are cleared after it.
+class SurfaceJobFixture : public JobFixture {
+protected:
+    void TearDown() override {
+        Release();
+        JobFixture::TearDown();
+        for (const char* knob : {"disk.fault.name", "disk.refuse.create", "disk.full.at.write", "disk.read.error.at"})
+            plat::SetRootSetting(knob, "");
+    }
+
+    void Release() {
+        if (surface_ != nullptr) EngUnlockSurface(surface_);
+        surface_ = nullptr;
+        if (record_ != nullptr) {
+            render::DisableSurface(record_);
+            render::DisablePDEV(record_);
+        }
+        record_ = nullptr;
+    }
+
+    // A record at `dpi` with the settings `change` makes, its bands cut by
+    // `bands`, and its surface locked.
+    render::DeviceRecord& BuildLocked(const std::function<void(render::SettingsRecord&)>& change, int dpi,
+                                      const std::function<void(render::DeviceRecord&)>& bands) {
+        Release();
+        auto& r = Build(Settings([&](render::SettingsRecord& s) {
+            s.dm.dmPrintQuality = s.dm.dmYResolution = static_cast<SHORT>(dpi);
+            if (change) change(s);
+        }));
+        bands(r);
+        surface_ = EngLockSurface(r.deviceSurface);
+        EXPECT_NE(surface_, nullptr);
+        return r;
+    }
+
+    SURFOBJ* surface_ = nullptr;
 };
 
 }  // namespace rendertest

@@ -56,36 +56,11 @@ LONG BlackIn(const mfpsim::print::PageReport& p, const Region& g) {
 // The page number a slot shows (0 when white).
 LONG MarkIn(const mfpsim::print::PageReport& p, const Region& g) { return BlackIn(p, g) / (kUnit * kBarLines); }
 
-class NupTest : public rendertest::JobFixture {
+class NupTest : public rendertest::SurfaceJobFixture {
 protected:
-    void TearDown() override {
-        Release();
-        JobFixture::TearDown();
-        for (const char* knob : {"disk.fault.name", "disk.refuse.create", "disk.full.at.write", "disk.read.error.at"})
-            plat::SetRootSetting(knob, "");
-    }
-
-    void Release() {
-        if (surface_ != nullptr) EngUnlockSurface(surface_);
-        surface_ = nullptr;
-        if (record_ != nullptr) {
-            render::DisableSurface(record_);
-            render::DisablePDEV(record_);
-        }
-        record_ = nullptr;
-    }
-
     // A 300-dpi A4 record whose pages have several bands.
     render::DeviceRecord& BuildJob(const std::function<void(render::SettingsRecord&)>& change, int dpi = 300) {
-        Release();
-        auto& r = Build(Settings([&](render::SettingsRecord& s) {
-            s.dm.dmPrintQuality = s.dm.dmYResolution = static_cast<SHORT>(dpi);
-            if (change) change(s);
-        }));
-        SplitBands(r);
-        surface_ = EngLockSurface(r.deviceSurface);
-        EXPECT_NE(surface_, nullptr);
-        return r;
+        return BuildLocked(change, dpi, SplitBands);
     }
 
     // Bands of about a third of the page, so pages cross bands and chunks
@@ -161,8 +136,6 @@ protected:
             for (DWORD col = 0; col < across; ++col) marks.push_back(MarkIn(p, {col * w, row * h, w, h}));
         return marks;
     }
-
-    SURFOBJ* surface_ = nullptr;
 };
 
 // Every order of 4 and 9 pages per sheet in both orientations, on a front

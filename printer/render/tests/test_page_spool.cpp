@@ -42,37 +42,14 @@ std::vector<std::string> SpoolFiles() {
     return names;
 }
 
-class PageSpoolTest : public rendertest::JobFixture {
+class PageSpoolTest : public rendertest::SurfaceJobFixture {
 protected:
-    void TearDown() override {
-        Release();
-        JobFixture::TearDown();
-        for (const char* knob : {"disk.fault.name", "disk.refuse.create", "disk.full.at.write", "disk.read.error.at"})
-            plat::SetRootSetting(knob, "");
-    }
-
-    void Release() {
-        if (surface_ != nullptr) EngUnlockSurface(surface_);
-        surface_ = nullptr;
-        if (record_ != nullptr) {
-            render::DisableSurface(record_);
-            render::DisablePDEV(record_);
-        }
-        record_ = nullptr;
-    }
-
     // A 300-dpi A4 record with bands of one block each, so a page has several.
     render::DeviceRecord& BuildJob(const std::function<void(render::SettingsRecord&)>& change) {
-        Release();
-        auto& r = Build(Settings([&](render::SettingsRecord& s) {
-            s.dm.dmPrintQuality = s.dm.dmYResolution = 300;
-            if (change) change(s);
-        }));
-        r.flags &= ~render::kFlagOneBand;
-        r.bandHeight = std::min(r.bandHeight, r.linesPerBlock);
-        surface_ = EngLockSurface(r.deviceSurface);
-        EXPECT_NE(surface_, nullptr);
-        return r;
+        return BuildLocked(change, 300, [](render::DeviceRecord& r) {
+            r.flags &= ~render::kFlagOneBand;
+            r.bandHeight = std::min(r.bandHeight, r.linesPerBlock);
+        });
     }
 
     // Renders page `number`: its bar near the top and again near the bottom
@@ -111,11 +88,9 @@ protected:
             black += (p.bitmap[(kBarTop + 5) * stride + x / 8] & (0x80 >> (x % 8))) != 0;
         return black / kBarUnit;
     }
-
-    SURFOBJ* surface_ = nullptr;
 };
 
-// The Part's edge cases and the mended ones, as one table: what the printer
+// The edge cases of the replay and the mended ones, as one table: what the printer
 // reads (page marks, header numbers and copies, the pause) for each job.
 TEST_F(PageSpoolTest, ReplayOrdersAsThePrinterReadsThem) {
     constexpr LONG kPause = -1;
