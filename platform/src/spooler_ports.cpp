@@ -101,7 +101,10 @@ public:
             }
             target_ = *folder / ("job" + std::to_string(jobId) + ".prn");
         }
-        if (!Open(O_TRUNC)) return FALSE;
+        // Emptied, then opened again: the file system's flush at the close of
+        // a file truncated to nothing and written anew then meets an empty
+        // file, not the whole job at EndDoc.
+        if (!Open(O_TRUNC) || !Open(0)) return FALSE;
         started_ = true;
         return TRUE;
     }
