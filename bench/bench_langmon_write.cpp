@@ -9,6 +9,7 @@
 //   bench_langmon_write [--small] [Google Benchmark flags]
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,14 +22,18 @@
 #include "job_state.h"
 #include "print_jobs.h"
 #include "state_table.h"
+#include "status_link.h"
 #include "win/monitor.h"
 #include "win/system.h"
+#include "win/window.h"
 #include "write_core.h"
 
 namespace {
 
 constexpr std::size_t kBuffer = 64 * 1024;
 std::vector<std::uint8_t> g_stream;
+std::atomic<long> g_posts{0};     // WM_LM2SM_STATUS the stand-in window took
+std::atomic<long> g_statuses{0};  // status reads the write core made
 
 BOOL WINAPI Discard(HANDLE, LPBYTE, DWORD count, LPDWORD written) {
     *written = count;
@@ -36,6 +41,7 @@ BOOL WINAPI Discard(HANDLE, LPBYTE, DWORD count, LPDWORD written) {
 }
 BOOL WINAPI Ready(HANDLE, DWORD, LPWSTR, LPWSTR, DWORD, LPWSTR out, DWORD size, LPDWORD returned) {
     static const std::uint8_t ready[4] = {0x7F, 0x74, 0x80, 0x00};
+    ++g_statuses;
     if (out == nullptr || size < 4) {
         *returned = 0;
         return TRUE;
@@ -66,6 +72,7 @@ double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::dura
 void BM_WriteCoreAgainstDirect(benchmark::State& state) {
     const double mb = static_cast<double>(g_stream.size()) / 1e6;
     double core = 0, direct = 0;
+    const long posts = g_posts, statuses = g_statuses;
     for (auto _ : state) {
         langmon::PORT_RECORD port = MakePort();
         auto t0 = std::chrono::steady_clock::now();
@@ -95,6 +102,8 @@ void BM_WriteCoreAgainstDirect(benchmark::State& state) {
     state.counters["core_MBps"] = mb * n / core;
     state.counters["direct_MBps"] = mb * n / direct;
     state.counters["ratio"] = direct / core;  // core rate over direct rate
+    state.counters["status_reads"] = static_cast<double>(g_statuses - statuses) / n;
+    state.counters["posts"] = static_cast<double>(g_posts - posts) / n;
 }
 
 }  // namespace
@@ -107,6 +116,20 @@ int main(int argc, char** argv) {
         return 1;
     }
     ::setenv("PLATFORM_ROOT", folder, 1);
+    // The job's exchange file lives in the system folder, as in an installed
+    // root; the status monitor's window is a stand-in in this process, so
+    // the posts reach a window instead of starting the program.
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(folder) / "c" / "windows" / "system32", ec);
+    plat::WindowHost window(statuslink::kWindowClass, statuslink::kWindowTitle,
+                            plat::WindowCallbacks{[](UINT message, WPARAM, LPARAM) {
+                                                      if (message == statuslink::WM_LM2SM_STATUS) ++g_posts;
+                                                  },
+                                                  nullptr});
+    if (!window.Valid()) {
+        std::fprintf(stderr, "bench_langmon_write: the status monitor's stand-in window cannot be made\n");
+        return 1;
+    }
     const auto job = mfpsimtest::MakePrintJob(small ? 2 : 20);
     if (job.empty()) {
         std::fprintf(stderr, "bench_langmon_write: the stream writer made no job\n");
@@ -120,7 +143,6 @@ int main(int argc, char** argv) {
         ->UseRealTime();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::error_code ec;
     std::filesystem::remove_all(folder, ec);
     return 0;
 }

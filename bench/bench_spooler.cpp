@@ -1,8 +1,10 @@
 // A RAW job through WritePrinter and the spooler service to a file port, in
-// MB/s, beside writing the same bytes straight to a file in the same run
-// (the limit: the spooled job is written twice, to its spool file and to the
-// port), with and without PRINTER_ATTRIBUTE_DO_COMPLETE_FIRST. Each job run
-// also reports drain_ms, the time from EndDocPrinter to the port's last byte.
+// MB/s, beside writing the same bytes straight to a file (the limit: the
+// spooled job is written twice, to its spool file and to the port), with and
+// without PRINTER_ATTRIBUTE_DO_COMPLETE_FIRST. Each iteration writes the
+// plain file and then spools the job, so the ratio (spooled rate over
+// plain-file rate) compares runs under the same load; drain_ms is the mean
+// time from EndDocPrinter to the port's last byte.
 //
 //   bench_spooler [--small] [Google Benchmark flags]
 //
@@ -16,7 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -29,62 +30,92 @@ namespace {
 constexpr size_t kChunk = 64 * 1024;
 size_t g_size = 64u << 20;
 std::vector<char> g_chunk(kChunk, '\x5A');
-std::map<std::string, double> g_rates;  // MB/s of each benchmark's last run
 
-void Record(benchmark::State& state, const std::string& name, double seconds) {
-    const double mb = static_cast<double>(g_size) / 1e6;
-    state.counters["MB/s"] = benchmark::Counter(mb, benchmark::Counter::kIsIterationInvariantRate);
-    g_rates[name] = mb / seconds;
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The limit: the same bytes in the same pieces straight to a file.
+bool WriteDirect(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = true;
+    for (size_t at = 0; at < g_size && ok; at += kChunk)
+        ok = ::write(fd, g_chunk.data(), kChunk) == static_cast<ssize_t>(kChunk);
+    return ::close(fd) == 0 && ok;
 }
 
-void BM_DirectFile(benchmark::State& state) {
-    const auto path = plat::Root() / "c" / "direct.prn";
-    double seconds = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        for (size_t at = 0; at < g_size; at += kChunk)
-            if (::write(fd, g_chunk.data(), kChunk) != static_cast<ssize_t>(kChunk)) state.SkipWithError("write failed");
-        ::close(fd);
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(seconds);
+struct JobTimes {
+    double total = 0;  // StartDocPrinter to the port's last byte
+    double drain = 0;  // EndDocPrinter to the port's last byte
+};
+
+// One job of g_size bytes through the queue; false with a reason.
+bool SpoolJob(const char* queue, const char* file, JobTimes& times, const char** why) {
+    std::string name = queue;
+    HANDLE printer = nullptr;
+    if (!OpenPrinterA(name.data(), &printer, nullptr)) {
+        *why = "the queue does not open";
+        return false;
     }
-    Record(state, "direct", seconds);
+    std::string doc = "bench";
+    DOC_INFO_1A info{doc.data(), nullptr, nullptr};
+    const auto start = Clock::now();
+    StartDocPrinterA(printer, 1, reinterpret_cast<LPBYTE>(&info));
+    for (size_t at = 0; at < g_size; at += kChunk) {
+        DWORD written = 0;
+        if (!WritePrinter(printer, g_chunk.data(), kChunk, &written) || written != kChunk) {
+            *why = "WritePrinter failed";
+            ClosePrinter(printer);
+            return false;
+        }
+    }
+    EndDocPrinter(printer);
+    const auto ended = Clock::now();
+    ClosePrinter(printer);
+    if (!plat::test::WaitForIdleSpooler(60000)) {
+        *why = "the job did not reach the port";
+        return false;
+    }
+    const auto done = Clock::now();
+    times.total = Seconds(done - start);
+    times.drain = Seconds(done - ended);
+    std::error_code ec;
+    if (std::filesystem::file_size(plat::Root() / "c" / file, ec) != g_size) {
+        *why = "port file short";
+        return false;
+    }
+    return true;
 }
 
-void BM_Spooler(benchmark::State& state, const char* queue, const char* file) {
-    double seconds = 0, drain = 0;
+// Each iteration writes the plain file and then spools the job, so both
+// sides of the ratio see the same machine load.
+void BM_SpoolerAgainstFile(benchmark::State& state, const char* queue, const char* file) {
+    const auto direct = plat::Root() / "c" / "direct.prn";
+    double spooled = 0, plain = 0, drain = 0;
     for (auto _ : state) {
-        std::string name = queue;
-        HANDLE printer = nullptr;
-        if (!OpenPrinterA(name.data(), &printer, nullptr)) {
-            state.SkipWithError("the queue does not open");
+        const auto t0 = Clock::now();
+        if (!WriteDirect(direct)) {
+            state.SkipWithError("the plain file write failed");
             return;
         }
-        std::string doc = "bench";
-        DOC_INFO_1A info{doc.data(), nullptr, nullptr};
-        const auto start = std::chrono::steady_clock::now();
-        StartDocPrinterA(printer, 1, reinterpret_cast<LPBYTE>(&info));
-        for (size_t at = 0; at < g_size; at += kChunk) {
-            DWORD written = 0;
-            if (!WritePrinter(printer, g_chunk.data(), kChunk, &written) || written != kChunk) {
-                state.SkipWithError("WritePrinter failed");
-                break;
-            }
+        plain += Seconds(Clock::now() - t0);
+        JobTimes times;
+        const char* why = nullptr;
+        if (!SpoolJob(queue, file, times, &why)) {
+            state.SkipWithError(why);
+            return;
         }
-        EndDocPrinter(printer);
-        const auto ended = std::chrono::steady_clock::now();
-        ClosePrinter(printer);
-        if (!plat::test::WaitForIdleSpooler(60000)) state.SkipWithError("the job did not reach the port");
-        const auto done = std::chrono::steady_clock::now();
-        seconds = std::chrono::duration<double>(done - start).count();
-        drain = std::chrono::duration<double, std::milli>(done - ended).count();
-        state.SetIterationTime(seconds);
-        std::error_code ec;
-        if (std::filesystem::file_size(plat::Root() / "c" / file, ec) != g_size) state.SkipWithError("port file short");
+        spooled += times.total;
+        drain += times.drain;
+        state.SetIterationTime(times.total);
     }
-    state.counters["drain_ms"] = drain;
-    Record(state, queue, seconds);
+    const double n = static_cast<double>(state.iterations());
+    const double mb = static_cast<double>(g_size) / 1e6;
+    state.counters["spooled_MBps"] = mb * n / spooled;
+    state.counters["file_MBps"] = mb * n / plain;
+    state.counters["ratio"] = plain / spooled;  // spooled rate over plain-file rate
+    state.counters["drain_ms"] = 1000 * drain / n;
 }
 
 HANDLE AddQueue(const char* name, const char* port, DWORD attributes) {
@@ -121,19 +152,14 @@ int main(int argc, char** argv) {
     ClosePrinter(a);
     ClosePrinter(b);
 
-    benchmark::RegisterBenchmark("direct_file", BM_DirectFile)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("spooler/streaming", BM_Spooler, "Streaming", "streaming.prn")
+    benchmark::RegisterBenchmark("spooler/streaming", BM_SpoolerAgainstFile, "Streaming", "streaming.prn")
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("spooler/complete_first", BM_Spooler, "Complete First", "complete.prn")
+    benchmark::RegisterBenchmark("spooler/complete_first", BM_SpoolerAgainstFile, "Complete First", "complete.prn")
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_rates.count("direct") != 0 && g_rates["direct"] > 0)
-        for (const char* q : {"Streaming", "Complete First"})
-            if (g_rates.count(q) != 0)
-                std::printf("ratio %s / direct file: %.3f\n", q, g_rates[q] / g_rates["direct"]);
     plat::test::StopSpooler();
     std::filesystem::remove_all(root);
     return 0;

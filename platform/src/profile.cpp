@@ -65,6 +65,34 @@ BOOL WINAPI WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value,
     return TRUE;
 }
 
+}  // extern "C"
+
+namespace plat {
+
+BOOL WritePrivateProfileKeysA(std::span<const ProfileKeyA> keys, LPCSTR fileName) {
+    using namespace plat::profile;
+    std::vector<Entry> entries;
+    entries.reserve(keys.size());
+    for (const ProfileKeyA& k : keys) {
+        if (k.section == nullptr) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        entries.push_back({k.section, Opt(k.key), Opt(k.value)});
+    }
+    auto file = ProfilePath(Opt(fileName), Encoding::Ansi);
+    const DWORD rc = file ? WriteEntries(*file, Encoding::Ansi, entries) : ERROR_PATH_NOT_FOUND;
+    if (rc != ERROR_SUCCESS) {
+        SetLastError(rc);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace plat
+
+extern "C" {
+
 DWORD WINAPI GetPrivateProfileSectionNamesA(LPSTR buffer, DWORD size, LPCSTR fileName) {
     return GetPrivateProfileStringA(nullptr, nullptr, nullptr, buffer, size, fileName);
 }

@@ -102,6 +102,11 @@ std::optional<std::vector<std::string>> ReadSectionLines(const fs::path& file, E
 
 DWORD WriteEntry(const fs::path& file, Encoding caller, std::string_view section, const std::optional<std::string>& key,
                  const std::optional<std::string>& value) {
+    const Entry entry{std::string(section), key, value};
+    return WriteEntries(file, caller, std::span(&entry, 1));
+}
+
+DWORD WriteEntries(const fs::path& file, Encoding caller, std::span<const Entry> entries) {
     std::error_code ec;
     if (!fs::is_directory(file.parent_path(), ec)) return ERROR_PATH_NOT_FOUND;
     FileLock lock(file, std::chrono::milliseconds(lockTimeoutMs.load()));
@@ -121,14 +126,16 @@ DWORD WriteEntry(const fs::path& file, Encoding caller, std::string_view section
     }
 
     const Encoding enc = doc->encoding();
-    const std::string sec = FromCaller(section, caller, enc);
-    bool changed;
-    if (!key) {
-        changed = doc->EraseSection(sec);
-    } else if (!value) {
-        changed = doc->EraseKey(sec, FromCaller(*key, caller, enc));
-    } else {
-        changed = doc->Set(sec, FromCaller(*key, caller, enc), FromCaller(*value, caller, enc));
+    bool changed = false;
+    for (const Entry& e : entries) {
+        const std::string sec = FromCaller(e.section, caller, enc);
+        if (!e.key) {
+            changed = doc->EraseSection(sec) || changed;
+        } else if (!e.value) {
+            changed = doc->EraseKey(sec, FromCaller(*e.key, caller, enc)) || changed;
+        } else {
+            changed = doc->Set(sec, FromCaller(*e.key, caller, enc), FromCaller(*e.value, caller, enc)) || changed;
+        }
     }
     if (!changed) return ERROR_SUCCESS;
     return AtomicWriteFile(file, Encode(*doc)) ? ERROR_SUCCESS : ERROR_WRITE_FAULT;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,13 @@ std::optional<std::vector<std::string>> ReadSectionLines(const std::filesystem::
 // call is UTF-16; an existing file keeps its encoding.
 DWORD WriteEntry(const std::filesystem::path& file, Encoding caller, std::string_view section,
                  const std::optional<std::string>& key, const std::optional<std::string>& value);
+// Several of those, in order, under one lock and with one replacement of the
+// file (none when nothing changes); on an error nothing is changed.
+struct Entry {
+    std::string section;
+    std::optional<std::string> key, value;
+};
+DWORD WriteEntries(const std::filesystem::path& file, Encoding caller, std::span<const Entry> entries);
 
 // The leading decimal number of a value (sign allowed; 0 when there is none).
 UINT ProfileInt(std::string_view value);

@@ -307,9 +307,10 @@ BOOL WINAPI WritePrinter(HANDLE printer, LPVOID buffer, DWORD count, LPDWORD wri
     const auto* data = static_cast<const char*>(buffer);
     do {
         const DWORD piece = static_cast<DWORD>(std::min<size_t>(count - *written, wire::kPiece));
+        // The piece goes behind its length without a copy.
         wire::Writer w(wire::kWrite);
-        w.Bytes(data + *written, piece);
-        auto answer = p->Call(w);
+        w.U32(piece);
+        auto answer = p->Call(w, std::string_view(data + *written, piece));
         if (!answer) return *written > 0 ? TRUE : FALSE;
         wire::Reader r(*answer);
         const DWORD taken = std::min(r.U32(), piece);

@@ -18,9 +18,9 @@ class PrinterObject : public KernelObject {
 public:
     explicit PrinterObject(wire::Connection connection) : connection_(std::move(connection)) {}
     // One request at a time on the handle's connection.
-    std::optional<std::string> Call(const wire::Writer& request) {
+    std::optional<std::string> Call(const wire::Writer& request, std::string_view tail = {}) {
         std::lock_guard lock(mutex_);
-        auto answer = connection_.Call(request);
+        auto answer = connection_.Call(request, tail);
         if (!answer && GetLastError() == static_cast<DWORD>(ERROR_PRINT_CANCELLED)) cancelled_ = true;
         return answer;
     }

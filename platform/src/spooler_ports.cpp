@@ -1,6 +1,7 @@
 #include "spooler_ports.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -77,15 +78,17 @@ private:
 };
 
 // A file that each job starts afresh (a file path), or a new file per job
-// in the temporary folder ("FILE:", named after the job id). The file is
-// opened for each write, so a file that someone removed or moved while the
-// job prints is made again rather than written unseen.
+// in the temporary folder ("FILE:", named after the job id). The file stays
+// open for the job; before each write it is checked to be still the file at
+// its path, so a file that someone removed or replaced while the job prints
+// is made again (and appended to) rather than written unseen.
 class FilePort final : public Port {
 public:
     explicit FilePort(std::optional<std::filesystem::path> file) : file_(std::move(file)) {}
     ~FilePort() override { Close(); }
     BOOL StartDoc(const std::string&, DWORD jobId, const std::string&) override {
         Close();
+        started_ = false;
         if (file_) {
             target_ = *file_;
         } else {
@@ -98,37 +101,34 @@ public:
             }
             target_ = *folder / ("job" + std::to_string(jobId) + ".prn");
         }
-        fd_ = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd_ < 0) {
-            SetLastError(ERROR_WRITE_FAULT);
-            return FALSE;
-        }
-        Close();
+        // Emptied, then opened again: the file system's flush at the close of
+        // a file truncated to nothing and written anew then meets an empty
+        // file, not the whole job at EndDoc.
+        if (!Open(O_TRUNC) || !Open(0)) return FALSE;
         started_ = true;
         return TRUE;
     }
     BOOL Write(const BYTE* data, DWORD count, DWORD* taken) override {
         *taken = 0;
-        if (!started_) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return FALSE;
-        }
-        fd_ = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        if (fd_ < 0) {
-            SetLastError(ERROR_WRITE_FAULT);
-            return FALSE;
-        }
+        if (!Ready()) return FALSE;
         ssize_t n;
         do {
             n = ::write(fd_, data, count);
         } while (n < 0 && errno == EINTR);
-        if (n < 0) {
-            SetLastError(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
-            Close();
-            return FALSE;
-        }
-        *taken = static_cast<DWORD>(n);
-        return Close() ? TRUE : FALSE;
+        return Took(n, taken);
+    }
+    // In the kernel, from the spool file to this one.
+    std::optional<BOOL> WriteFromFile(int fd, std::uint64_t offset, DWORD count, DWORD* taken) override {
+        *taken = 0;
+        if (!Ready()) return FALSE;
+        auto from = static_cast<off_t>(offset);
+        ssize_t n;
+        do {
+            n = ::copy_file_range(fd, &from, fd_, nullptr, count, 0);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP || errno == ENOSYS || errno == EBADF))
+            return std::nullopt;
+        return Took(n, taken);
     }
     BOOL Read(BYTE*, DWORD, DWORD* got) override {
         *got = 0;
@@ -136,10 +136,51 @@ public:
     }
     BOOL EndDoc() override {
         started_ = false;
-        return TRUE;
+        return Close() ? TRUE : FALSE;
     }
 
 private:
+    // Started, and the file open at its path.
+    bool Ready() {
+        if (!started_) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return false;
+        }
+        return StillAtPath() || Open(0);
+    }
+    BOOL Took(ssize_t n, DWORD* taken) {
+        if (n < 0) {
+            SetLastError(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
+            // Reopened for the next write.
+            Close();
+            return FALSE;
+        }
+        *taken = static_cast<DWORD>(n);
+        return TRUE;
+    }
+    // Opens the file, emptied (O_TRUNC) or to go on at its end (0).
+    bool Open(int how) {
+        Close();
+        // Not O_APPEND, which copy_file_range refuses: the offset is put at the end.
+        fd_ = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | how, 0644);
+        if (fd_ >= 0 && ::lseek(fd_, 0, SEEK_END) < 0) Close();
+        if (fd_ < 0) {
+            SetLastError(ERROR_WRITE_FAULT);
+            return false;
+        }
+        struct stat st{};
+        if (::fstat(fd_, &st) == 0) {
+            device_ = st.st_dev;
+            inode_ = st.st_ino;
+        }
+        return true;
+    }
+    // True while the open file is the one at the path.
+    bool StillAtPath() const {
+        if (fd_ < 0) return false;
+        struct stat st{};
+        return ::stat(target_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
+    }
     bool Close() {
         if (fd_ < 0) return true;
         const bool ok = ::close(fd_) == 0;
@@ -151,12 +192,18 @@ private:
     std::filesystem::path target_;
     bool started_ = false;
     int fd_ = -1;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
 };
 
 class NullPort final : public Port {
 public:
     BOOL StartDoc(const std::string&, DWORD, const std::string&) override { return TRUE; }
     BOOL Write(const BYTE*, DWORD count, DWORD* taken) override {
+        *taken = count;
+        return TRUE;
+    }
+    std::optional<BOOL> WriteFromFile(int, std::uint64_t, DWORD count, DWORD* taken) override {
         *taken = count;
         return TRUE;
     }

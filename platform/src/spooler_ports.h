@@ -2,12 +2,14 @@
 // and serves the jobs of every printer on it, one at a time:
 //   "USB00<N+1>"  the device endpoint usbprint<N>
 //   "LPT<N>"      the device endpoint lpt<N>
-//   a file path   ("c:\out.prn") a file each job starts afresh
+//   a file path   ("c:\out.prn") a file each job starts afresh, open for the job
 //   "FILE:"       a new file per job in the temporary folder
 //   "NUL:"        takes every byte and keeps none
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "win/error.h"
@@ -26,6 +28,14 @@ public:
     // Waits a bounded time; may give 0 bytes.
     virtual BOOL Read(BYTE* buffer, DWORD count, DWORD* got) = 0;
     virtual BOOL EndDoc() = 0;
+    // Writes `count` bytes of the open file `fd` from `offset` straight to
+    // the port, without passing them through the caller (as Write answers);
+    // nothing when this port cannot, and the caller reads and writes them.
+    virtual std::optional<BOOL> WriteFromFile(int fd, std::uint64_t offset, DWORD count, DWORD* taken) {
+        (void)fd, (void)offset, (void)count;
+        *taken = 0;
+        return std::nullopt;
+    }
     // The device endpoint's control request (GetPrinterDataFromPort).
     virtual BOOL Control(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize, DWORD* returned) {
         (void)code, (void)in, (void)inSize, (void)out, (void)outSize;

@@ -136,9 +136,28 @@ void PrintJob(QueueState& s, std::unique_lock<std::mutex>& lock, PortChain& port
         job->error = !started;
         if (!started) Pause(s, lock, retry);
     }
+    // A port that takes the spool file's bytes straight from the file (a
+    // file port) gets large pieces of it; any other gets them read into the
+    // buffer. Between pieces the job may be held or cancelled.
+    constexpr DWORD kFilePiece = 8 * 1024 * 1024;
+    bool fromFile = true;
     std::vector<BYTE> buffer(1024 * 1024);
     std::uint64_t offset = job->printed;
     DWORD have = 0, at = 0;  // bytes in buffer, bytes of it taken
+    // What the port did with what it was offered. Called with the lock held.
+    auto account = [&](BOOL ok, DWORD taken) {
+        if (taken > 0) s.changed.notify_all();
+        if (!ok) {
+            job->error = true;
+            Pause(s, lock, retry);
+        } else if (taken == 0) {
+            // Success without progress: offer the same bytes again shortly
+            // instead of spinning on the port.
+            Pause(s, lock, 10ms);
+        } else {
+            job->error = false;
+        }
+    };
     while (started && !job->cancelled && !job->restart) {
         if (Held(s, *job)) {
             Pause(s, lock, 100ms);
@@ -152,6 +171,23 @@ void PrintJob(QueueState& s, std::unique_lock<std::mutex>& lock, PortChain& port
             }
             offset += at;
             at = have = 0;
+            if (fromFile) {
+                const auto want = static_cast<DWORD>(std::min<std::uint64_t>(kFilePiece, job->size - offset));
+                lock.unlock();
+                DWORD taken = 0;
+                const std::optional<BOOL> ok = port.WriteFromFile(in, offset, want, &taken);
+                taken = std::min(taken, want);
+                lock.lock();
+                // A port that cannot, or a file that gives nothing: read and write.
+                if (!ok || (*ok && taken == 0)) {
+                    fromFile = false;
+                    continue;
+                }
+                offset += taken;
+                job->printed = offset;
+                account(*ok, taken);
+                continue;
+            }
             const std::uint64_t want = std::min<std::uint64_t>(buffer.size(), job->size - offset);
             lock.unlock();
             ssize_t n;
@@ -173,17 +209,7 @@ void PrintJob(QueueState& s, std::unique_lock<std::mutex>& lock, PortChain& port
         lock.lock();
         at += taken;
         job->printed = offset + at;
-        if (taken > 0) s.changed.notify_all();
-        if (!ok) {
-            job->error = true;
-            Pause(s, lock, retry);
-        } else if (taken == 0) {
-            // Success without progress: offer the same bytes again shortly
-            // instead of spinning on the port.
-            Pause(s, lock, 10ms);
-        } else {
-            job->error = false;
-        }
+        account(ok, taken);
     }
     if (started) {
         lock.unlock();

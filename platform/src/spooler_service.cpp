@@ -192,7 +192,7 @@ Writer Handle(Session& s, std::uint8_t op, Reader& in) {
         return w;
     }
     case kWrite: {
-        const std::string data = in.Text();
+        const std::string_view data = in.Bytes();
         if (!in.Ok()) return Fail(ERROR_INVALID_PARAMETER);
         if (!s.job) {
             // Data without a document: a RAW one that the handle's close ends.
@@ -363,8 +363,11 @@ Writer Handle(Session& s, std::uint8_t op, Reader& in) {
 
 void Serve(int fd) {
     Session s;
+    // Kept for the connection: a job's data packets reuse it.
+    std::unique_ptr<char[]> buffer;
+    std::size_t capacity = 0;
     for (;;) {
-        auto packet = ReceivePacket(fd);
+        auto packet = ReceivePacket(fd, buffer, capacity);
         if (!packet || packet->empty()) break;
         const auto op = static_cast<std::uint8_t>((*packet)[0]);
         if (op == kStop) {
@@ -372,7 +375,7 @@ void Serve(int fd) {
             std::filesystem::remove(ServiceSocket(), ec);
             std::_Exit(0);
         }
-        Reader in(std::string_view(*packet).substr(1));
+        Reader in(packet->substr(1));
         Writer answer = Handle(s, op, in);
         if (!SendPacket(fd, answer.Data()) || s.closed) break;
     }

@@ -157,6 +157,18 @@ std::string Reader::Text() {
     return s;
 }
 
+std::string_view Reader::Bytes() {
+    const std::uint32_t n = U32();
+    if (in_.size() < n) {
+        ok_ = false;
+        in_ = {};
+        return {};
+    }
+    const std::string_view s = in_.substr(0, n);
+    in_.remove_prefix(n);
+    return s;
+}
+
 std::filesystem::path ServiceSocket() { return Root() / "run" / "spoolsv"; }
 
 Connection::~Connection() {
@@ -197,8 +209,10 @@ std::optional<Connection> Connection::OpenExisting() {
     return std::nullopt;
 }
 
-std::optional<std::string> Connection::Call(const Writer& request) {
-    if (fd_ < 0 || !SendPacket(fd_, request.Data())) {
+std::optional<std::string> Connection::Call(const Writer& request) { return Call(request, {}); }
+
+std::optional<std::string> Connection::Call(const Writer& request, std::string_view tail) {
+    if (fd_ < 0 || !SendPacket(fd_, request.Data(), tail)) {
         SetLastError(RPC_S_SERVER_UNAVAILABLE);
         return std::nullopt;
     }
@@ -222,33 +236,65 @@ std::optional<std::string> CallOnce(const Writer& request) {
     return c->Call(request);
 }
 
-bool SendPacket(int fd, std::string_view data) {
+bool SendPacket(int fd, std::string_view data, std::string_view tail) {
+    iovec parts[2] = {{const_cast<char*>(data.data()), data.size()}, {const_cast<char*>(tail.data()), tail.size()}};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = tail.empty() ? 1 : 2;
     for (;;) {
-        ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-        if (n == static_cast<ssize_t>(data.size())) return true;
+        ssize_t n = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+        if (n == static_cast<ssize_t>(data.size() + tail.size())) return true;
         if (n < 0 && errno == EINTR) continue;
         return false;
     }
 }
 
-std::optional<std::string> ReceivePacket(int fd) {
-    // The next packet's length first, so that a small answer does not cost a
-    // buffer of the largest packet's size.
+namespace {
+
+// The next packet's length, or nothing at the end of the connection, on a
+// timeout or for a packet too large for any request or answer (which is
+// then taken off the socket unread).
+std::optional<std::size_t> NextPacketSize(int fd) {
     ssize_t n;
     do {
         n = ::recv(fd, nullptr, 0, MSG_PEEK | MSG_TRUNC);
     } while (n < 0 && errno == EINTR);
     if (n <= 0) return std::nullopt;
     if (static_cast<std::size_t>(n) > kMaxPacket) {
-        // Too large for any request or answer: taken off the socket unread.
         ::recv(fd, nullptr, 0, MSG_TRUNC);
         return std::nullopt;
     }
-    std::string buffer(static_cast<std::size_t>(n), '\0');
+    return static_cast<std::size_t>(n);
+}
+
+bool ReceiveInto(int fd, char* buffer, std::size_t size) {
+    ssize_t n;
     do {
-        n = ::recv(fd, buffer.data(), buffer.size(), MSG_TRUNC);
+        n = ::recv(fd, buffer, size, MSG_TRUNC);
     } while (n < 0 && errno == EINTR);
-    if (n <= 0 || static_cast<std::size_t>(n) != buffer.size()) return std::nullopt;
+    return n > 0 && static_cast<std::size_t>(n) == size;
+}
+
+}  // namespace
+
+std::optional<std::string_view> ReceivePacket(int fd, std::unique_ptr<char[]>& buffer, std::size_t& capacity) {
+    const auto size = NextPacketSize(fd);
+    if (!size) return std::nullopt;
+    if (*size > capacity || !buffer) {
+        buffer.reset(new char[*size]);
+        capacity = *size;
+    }
+    if (!ReceiveInto(fd, buffer.get(), *size)) return std::nullopt;
+    return std::string_view(buffer.get(), *size);
+}
+
+std::optional<std::string> ReceivePacket(int fd) {
+    // The length first, so that a small answer does not cost a buffer of
+    // the largest packet's size.
+    const auto size = NextPacketSize(fd);
+    if (!size) return std::nullopt;
+    std::string buffer(*size, '\0');
+    if (!ReceiveInto(fd, buffer.data(), buffer.size())) return std::nullopt;
     return buffer;
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,6 +74,8 @@ public:
     std::uint32_t U32();
     std::uint64_t U64();
     std::string Text();
+    // A byte string without copying it: a view into the packet read.
+    std::string_view Bytes();
     // Fields past the end read as zero and empty; Ok() tells.
     bool Ok() const { return ok_; }
     std::string_view Rest() const { return in_; }
@@ -103,6 +106,9 @@ public:
     // nothing, with the last error set, when the service fails the call or
     // cannot be reached.
     std::optional<std::string> Call(const Writer& request);
+    // The same, with `tail` sent as the end of the request's packet (the
+    // request's last field) without copying it into the request first.
+    std::optional<std::string> Call(const Writer& request, std::string_view tail);
     int Fd() const { return fd_; }
 
 private:
@@ -112,10 +118,14 @@ private:
 // One request on a connection of its own.
 std::optional<std::string> CallOnce(const Writer& request);
 
-// Sends one packet; false when the peer is gone.
-bool SendPacket(int fd, std::string_view data);
+// Sends one packet (`data`, then `tail`); false when the peer is gone.
+bool SendPacket(int fd, std::string_view data, std::string_view tail = {});
 // Receives one packet (at most kMaxPacket bytes); nothing at the end of the
 // connection, on a timeout or an oversized packet.
 std::optional<std::string> ReceivePacket(int fd);
+// The same into the caller's buffer, which grows to the largest packet read
+// and is not cleared first: the view is the packet, valid until the buffer's
+// next use.
+std::optional<std::string_view> ReceivePacket(int fd, std::unique_ptr<char[]>& buffer, std::size_t& capacity);
 
 }  // namespace plat::spool::wire

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "fileutil.h"
@@ -221,6 +223,43 @@ TEST_F(Profile, FailedWritesLeaveTheFileAsItWas) {
     }
     EXPECT_EQ(Text(), kFixture);
     EXPECT_TRUE(WritePrivateProfileStringA("Section", "Key1", "x", winName_));
+}
+
+TEST_F(Profile, SeveralKeysAreOneWriteOfTheFile) {
+    // As the single-key writes in order, including a key set twice and a deletion.
+    const plat::ProfileKeyA keys[] = {{"SECTION", "key1", "first"}, {"Fresh", "k", "1"}, {"Section", "NoNum", nullptr},
+                                      {"section", "KEY1", "new"},  {"spaced", nullptr, nullptr}};
+    ASSERT_TRUE(plat::WritePrivateProfileKeysA(keys, winName_));
+    std::string expected = kFixture;
+    auto replace = [&](const std::string& from, const std::string& to) {
+        size_t at = expected.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        expected.replace(at, from.size(), to);
+    };
+    replace("Key1 =  value with blanks   \r\n", "Key1=new\r\n");
+    replace("NoNum=abc\r\n", "");
+    replace("  [ Spaced ]  \r\nk=v\r\n", "");
+    expected += "[Fresh]\r\nk=1\r\n";
+    EXPECT_EQ(Text(), expected);
+
+    // Nothing changed: the file is not replaced.
+    struct stat st{};
+    ASSERT_EQ(::stat(file_.c_str(), &st), 0);
+    const plat::ProfileKeyA same[] = {{"Section", "Key1", "new"}, {"Fresh", "k", "1"}};
+    ASSERT_TRUE(plat::WritePrivateProfileKeysA(same, winName_));
+    struct stat after{};
+    ASSERT_EQ(::stat(file_.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, st.st_ino);
+
+    // A null section anywhere, or a file that may not be written: nothing is changed.
+    const plat::ProfileKeyA bad[] = {{"Section", "Key1", "lost"}, {nullptr, "k", "v"}};
+    EXPECT_FALSE(plat::WritePrivateProfileKeysA(bad, winName_));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    fs::permissions(file_, fs::perms::owner_read);
+    EXPECT_FALSE(plat::WritePrivateProfileKeysA(same, winName_));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(Text(), expected);
 }
 
 TEST_F(Profile, WideCallsReadBothEncodingsAndNeverLoseCharacters) {

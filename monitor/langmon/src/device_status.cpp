@@ -230,6 +230,8 @@ BOOL ReadDeviceStatus(PORT_RECORD* port, StatusBuffer& buffer, DWORD* count) {
 }
 
 DWORD JudgeStatus(PORT_RECORD*, const BYTE* buffer, DWORD count) {
+    // The status's keys go to the file as one write.
+    const ExchangeBatch batch;
     JobState& job = Job();
     if (count > kStatusBufferSize) count = kStatusBufferSize;
     for (STATE_ENTRY& e : job.states) e.present = 0;

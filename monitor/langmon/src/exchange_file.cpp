@@ -1,6 +1,8 @@
 #include "exchange_file.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <strings.h>
 #include <vector>
 
 #include "job_state.h"
@@ -13,6 +15,24 @@ namespace {
 
 const char* File() { return Job().exchangeFile.c_str(); }
 
+struct KeptWrite {
+    const char* section;  // the callers' constants
+    std::string key, value;
+};
+
+// The writes kept by this thread's open batches.
+struct Batch {
+    int depth = 0;
+    std::vector<KeptWrite> kept;
+};
+thread_local Batch t_batch;
+
+KeptWrite* Kept(const char* section, const char* key) {
+    for (KeptWrite& w : t_batch.kept)
+        if (::strcasecmp(w.section, section) == 0 && ::strcasecmp(w.key.c_str(), key) == 0) return &w;
+    return nullptr;
+}
+
 // The wrapping counter of a [Job Information] key.
 DWORD Bump(const char* key, DWORD wrap) {
     const DWORD previous = static_cast<DWORD>(ReadExchangeInt(statuslink::kJobSection, key, 0));
@@ -24,7 +44,27 @@ DWORD Bump(const char* key, DWORD wrap) {
 }  // namespace
 
 void WriteExchangeKey(const char* section, const char* key, const std::string& value) {
-    WritePrivateProfileStringA(section, key, value.c_str(), File());
+    if (t_batch.depth == 0) {
+        WritePrivateProfileStringA(section, key, value.c_str(), File());
+        return;
+    }
+    if (KeptWrite* w = Kept(section, key)) w->value = value;
+    else t_batch.kept.push_back({section, key, value});
+}
+
+ExchangeBatch::ExchangeBatch() { ++t_batch.depth; }
+
+ExchangeBatch::~ExchangeBatch() {
+    if (--t_batch.depth == 0) FlushExchangeFile();
+}
+
+void FlushExchangeFile() {
+    if (t_batch.kept.empty()) return;
+    std::vector<plat::ProfileKeyA> keys;
+    keys.reserve(t_batch.kept.size());
+    for (const KeptWrite& w : t_batch.kept) keys.push_back({w.section, w.key.c_str(), w.value.c_str()});
+    plat::WritePrivateProfileKeysA(keys, File());
+    t_batch.kept.clear();
 }
 
 void WriteExchangeNumber(const char* section, const char* key, unsigned long value) {
@@ -32,12 +72,16 @@ void WriteExchangeNumber(const char* section, const char* key, unsigned long val
 }
 
 std::string ReadExchangeKey(const char* section, const char* key, const char* defaultValue, DWORD size) {
+    if (const KeptWrite* w = Kept(section, key)) return w->value.substr(0, size > 0 ? size - 1 : 0);
     std::vector<char> text(size, '\0');
     const DWORD n = GetPrivateProfileStringA(section, key, defaultValue, text.data(), size, File());
     return std::string(text.data(), n);
 }
 
 int ReadExchangeInt(const char* section, const char* key, int defaultValue) {
+    // As GetPrivateProfileIntA reads the value: its leading decimal number.
+    if (const KeptWrite* w = Kept(section, key))
+        return w->value.empty() ? defaultValue : static_cast<int>(std::strtol(w->value.c_str(), nullptr, 10));
     return static_cast<int>(GetPrivateProfileIntA(section, key, defaultValue, File()));
 }
 
@@ -78,6 +122,7 @@ DWORD BumpStatusStrCount() { return Bump("StatusStrCnt", kStatusStrWrap); }
 DWORD BumpErrStatusStrCount() { return Bump("ErrStatusStrCnt", kErrStatusStrWrap); }
 
 void WritePrinterStatus(DWORD state, DWORD value) {
+    const ExchangeBatch batch;
     const char* section = statuslink::kPrinterStatusSection;
     WriteExchangeNumber(section, "CurrentPrinterStatus", state);
     WriteExchangeNumber(section, "ValueCode", value);

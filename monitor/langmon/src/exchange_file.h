@@ -11,12 +11,28 @@
 namespace langmon {
 
 // Writes one key of the job's exchange file; the result is not looked at by
-// the callers.
+// the callers. Inside an ExchangeBatch the write is kept for the batch.
 void WriteExchangeKey(const char* section, const char* key, const std::string& value);
 void WriteExchangeNumber(const char* section, const char* key, unsigned long value);
-// Reads a key; `size` bounds the text read, terminator included.
+// Reads a key (a write kept by the thread's batch first); `size` bounds the
+// text read, terminator included.
 std::string ReadExchangeKey(const char* section, const char* key, const char* defaultValue, DWORD size = 2048);
 int ReadExchangeInt(const char* section, const char* key, int defaultValue);
+
+// While one lives, the key writes of this thread are kept and written to the
+// file as one write (each key still whole) when the outermost batch ends or
+// FlushExchangeFile is called: a status costs one rewrite of the file
+// instead of one per key. Batches nest.
+class ExchangeBatch {
+public:
+    ExchangeBatch();
+    ~ExchangeBatch();
+    ExchangeBatch(const ExchangeBatch&) = delete;
+    ExchangeBatch& operator=(const ExchangeBatch&) = delete;
+};
+// Writes what the thread's batch keeps now (before a post, so that the
+// status monitor finds the keys the post announces).
+void FlushExchangeFile();
 
 // The longest text a hex form may take (the 2048-character buffer less its
 // terminator).

@@ -1,5 +1,6 @@
 #include "status_window.h"
 
+#include "exchange_file.h"
 #include "job_state.h"
 #include "status_link.h"
 #include "win/process.h"
@@ -31,6 +32,8 @@ BOOL EnsureStatusMonitor(HWND* window) {
 }
 
 void PostStatus(DWORD state, DWORD value) {
+    // The keys the status announces are in the file before the post.
+    FlushExchangeFile();
     HWND window = nullptr;
     if (!EnsureStatusMonitor(&window) || window == nullptr) return;
     PostMessageA(window, statuslink::WM_LM2SM_STATUS, statuslink::kFromLanguageMonitor,

@@ -5,8 +5,12 @@
 // at all.
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,6 +22,7 @@
 #include "status_window_standin.h"
 #include "temp_root.h"
 #include "win/profile.h"
+#include "win/window.h"
 
 namespace {
 
@@ -289,6 +294,63 @@ TEST_F(DeviceStatus, ReadsOnUsbAndLptAndNeverCountsPastTheBuffer) {
                                                       "WritePort USB001 4"}));
     EXPECT_EQ(fake.Sent("USB001"), std::string(8, '\0'));
     fake.Table()->pfnClosePort(handle);
+}
+
+// A status's keys are one write of the exchange file, made before its post:
+// the status monitor, reading the file when the post comes, finds them.
+TEST(DeviceStatusFile, AStatusIsOneWriteOfTheFileAndItsKeysAreThereWhenThePostComes) {
+    mfptest::TempRoot root;
+    const auto folder = root.c() / "windows" / "system32";
+    std::filesystem::create_directories(folder);
+    const auto file = folder / "RT552CSM.dat";
+    std::mutex mutex;
+    std::vector<std::string> seen;  // what the file held at each post
+    plat::WindowHost window(statuslink::kWindowClass, statuslink::kWindowTitle,
+                            plat::WindowCallbacks{[&](UINT message, WPARAM, LPARAM lParam) {
+                                                      if (message != statuslink::WM_LM2SM_STATUS) return;
+                                                      auto ini = langmontest::ReadIni(file);
+                                                      auto& job = ini["job information"];
+                                                      auto& status = ini["lm printer status"];
+                                                      std::lock_guard lock(mutex);
+                                                      seen.push_back(std::to_string(lParam) + " " +
+                                                                     status["currentprinterstatus"] + " " +
+                                                                     status["valuecode"] + " " +
+                                                                     status["lm2smstatuscnt"] + " " +
+                                                                     job["statusstrcnt"] + " " + job["statusstr"]);
+                                                  },
+                                                  nullptr});
+    ASSERT_TRUE(window.Valid());
+    langmon::JobState& job = langmon::Job();
+    job = langmon::JobState{};
+    job.exchangeFile = "C:\\WINDOWS\\system32\\RT552CSM.dat";
+    job.portKind = PortKind::Usb;
+    langmon::ResetStateTable(job.states);
+
+    // Each replacement of the file is a rename onto its name.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+    auto replacements = [&] {
+        int n = 0;
+        alignas(inotify_event) char events[4096];
+        for (ssize_t got; (got = ::read(watch, events, sizeof events)) > 0;)
+            for (char* at = events; at < events + got;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(at);
+                if ((e->mask & IN_MOVED_TO) != 0 && std::string(e->name) == "RT552CSM.dat") ++n;
+                at += sizeof(inotify_event) + e->len;
+            }
+        return n;
+    };
+    const std::string ready = Bytes("7F 74 80 00");  // memory empty: ready, state 64 value 131
+    for (int status = 1; status <= 2; ++status) {
+        EXPECT_EQ(langmon::JudgeStatus(nullptr, reinterpret_cast<const BYTE*>(ready.data()), 4), 64u);
+        EXPECT_EQ(replacements(), 1) << "status " << status;
+    }
+    ::close(watch);
+    // A post returns once the window has taken it.
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(seen, (std::vector<std::string>{std::to_string((131 << 16) | 64) + " 64 131 1 1 7F-74-80-00-",
+                                              std::to_string((131 << 16) | 64) + " 64 131 2 2 7F-74-80-00-"}));
 }
 
 }  // namespace

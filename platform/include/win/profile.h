@@ -9,6 +9,8 @@
 // they are; a file that starts with a UTF-16 mark is read and kept as UTF-16.
 #pragma once
 
+#include <span>
+
 #include "win/types.h"
 
 extern "C" {
@@ -46,6 +48,24 @@ DWORD WINAPI GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defa
 UINT WINAPI GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWSTR fileName);
 BOOL WINAPI WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR fileName);
 }
+
+namespace plat {
+
+// Several keys of one file written as one: the effect of a
+// WritePrivateProfileStringA for each (a null value deletes the key, a null
+// key the section), in order, under the file's lock and with one
+// replacement of the file, none when no value changes. It stands in for the
+// system's caching of profile writes, which makes a burst of key writes one
+// write of the file. FALSE with the error as WritePrivateProfileStringA
+// (ERROR_INVALID_PARAMETER for a null section); the file is then unchanged.
+struct ProfileKeyA {
+    LPCSTR section;
+    LPCSTR key;
+    LPCSTR value;
+};
+BOOL WritePrivateProfileKeysA(std::span<const ProfileKeyA> keys, LPCSTR fileName);
+
+}  // namespace plat
 
 namespace plat::test {
 

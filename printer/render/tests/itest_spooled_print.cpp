@@ -1,9 +1,11 @@
 // printblank's job through the spooler service reaches the simulated
 // printer whole however the printer paces it: a few bytes a write, busy a
-// while, or off until it is switched on again.
+// while, off until it is switched on again, or the device gone (its
+// endpoints removed) and back, in the middle of the job or between jobs.
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 #include "child_process.h"
 #include "mfpsim/device.h"
@@ -14,6 +16,19 @@
 
 namespace {
 
+// Waits until the device holds bytes of a job it has not received whole.
+bool HoldsPartOfAJob(mfpsim::Device& device) {
+    for (int i = 0; i < 20000; ++i) {
+        bool part = false;
+        device.WithState([&](mfpsim::DeviceState& s) {
+            for (const auto& [port, bytes] : s.Part<mfpsim::print::PrinterPart>().pending) part = part || !bytes.empty();
+        });
+        if (part) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
 TEST(SpooledPrint, PrintblanksJobArrivesWholeAtAnyPrinterPace) {
     mfptest::TempRoot root;
     plat::SetRootSetting("spool.retry_ms", "50");
@@ -22,23 +37,36 @@ TEST(SpooledPrint, PrintblanksJobArrivesWholeAtAnyPrinterPace) {
     ASSERT_TRUE(device.Start(root.path(), &error)) << error;
     struct Case {
         const char* what;
-        const char* before;  // ctl command before the job
-        const char* during;  // ctl command 300 ms into the job, or null
+        std::vector<const char*> before;  // ctl commands before the job
+        std::vector<const char*> during;  // ctl commands 300 ms apart once the job runs
+        bool partReceived = false;        // the first of them once the device holds part of the job
     } cases[] = {
-        {"seven bytes a write", "printer pace 7", nullptr},
-        {"busy a while", "printer busy 300", nullptr},
-        {"off, then on", "printer off", "printer on"},
+        {"seven bytes a write", {"printer pace 7"}, {}},
+        {"busy a while", {"printer busy 300"}, {}},
+        {"off, then on", {"printer off"}, {"printer on"}},
+        // The port's connection breaks in the middle of the job; the rest
+        // goes to the device once it is back.
+        {"gone in the middle of the job, then back", {"printer pace 7"}, {"vanish", "appear"}, true},
+        // The port still holds the connection of the job before.
+        {"gone and back between two jobs", {"vanish", "appear"}, {}},
+        {"gone when the job starts, back later", {"vanish"}, {"appear"}},
     };
     size_t expected = 0;
     for (const auto& c : cases) {
         std::string out;
         ASSERT_TRUE(device.Control("printer on", out));
         ASSERT_TRUE(device.Control("printer pace 0", out));
-        ASSERT_TRUE(device.Control(c.before, out)) << out;
+        for (const char* command : c.before) {
+            ASSERT_TRUE(device.Control(command, out)) << c.what << ": " << out;
+        }
         const pid_t job = mfptest::Spawn((mfptest::BinDir() / "printblank").string(), {"Paced Queue"});
-        if (c.during != nullptr) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            ASSERT_TRUE(device.Control(c.during, out));
+        if (c.partReceived) {
+            ASSERT_TRUE(HoldsPartOfAJob(device)) << c.what;
+        }
+        for (const char* command : c.during) {
+            if (!c.partReceived || command != c.during.front())
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ASSERT_TRUE(device.Control(command, out)) << c.what << ": " << out;
         }
         EXPECT_EQ(mfptest::WaitPid(job, 60000), 0) << c.what;
         ASSERT_TRUE(plat::test::WaitForIdleSpooler(30000)) << c.what;
