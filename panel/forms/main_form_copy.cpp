@@ -2,7 +2,7 @@
 // progress window and this dialog's copy page as what it shows and touches.
 #include "common_unit.h"
 #include "copy_job.h"
-#include "copy_print_standin.h"
+#include "copy_print.h"
 #include "error_message.h"
 #include "forms/application.h"
 #include "logo_form.h"
@@ -91,15 +91,36 @@ private:
     bool iconsBefore_ = true;
 };
 
+// The progress window while the sheets print.
+class MainFormPrintView : public CopyPrintView {
+public:
+    explicit MainFormPrintView(TLogoForm& logo) : logo_(logo) {}
+    std::string Text(int textId) override { return logo_.LoadRcString(textId); }
+    void ShowPrinting(const std::string& label) override {
+        if (TStatusForm* s = StatusForm()) {
+            s->Cancelled = 0;
+            s->StatusLabel->setText(plat::forms::Text(label));
+            s->StatusText->setText(QString());
+            s->repaint();
+        }
+    }
+    int PrintProgress(int percent) override { return velto::PrintProgress(percent); }
+
+private:
+    TLogoForm& logo_;
+};
+
 }  // namespace
 
 void TMainForm::RunCopyJobHere() {
     JobScope scope(logo_.Jobs());
     if (!scope.Started()) return;
-    if (!CopyPrinting) CopyPrinting = std::make_shared<CopyFileKeeper>();
     MainFormCopyView view(*this, logo_);
+    MainFormPrintView printView(logo_);
+    DevicePrinter devicePrinter(printView);
+    CopyPrinter& printer = CopyPrinting ? *CopyPrinting : devicePrinter;
     const destinations::SettingsFile settings = logo_.Settings();
-    CopyJob job(logo_.Driver, view, settings, *CopyPrinting, logo_.LoadRcString(kTextProductName));
+    CopyJob job(logo_.Driver, view, settings, printer, logo_.LoadRcString(kTextProductName));
     job.Run(logo_.CopyMode);
 }
 
