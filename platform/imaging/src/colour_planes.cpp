@@ -1,6 +1,7 @@
 #include "imaging/colour_planes.h"
 
 #include <array>
+#include <cstring>
 
 #include "imaging/page_ops.h"
 
@@ -27,8 +28,15 @@ bool SplitPlanes(const PageImage& source, PageImage& red, PageImage& green, Page
         map[1][i] = listed ? palette[i].green : BYTE(i);
         map[2][i] = listed ? palette[i].blue : BYTE(i);
     }
+    // A grey ramp (or no palette) gives each plane the rows themselves.
+    bool ramp = true;
+    for (int i = 0; i < 256 && ramp; ++i) ramp = map[0][i] == i && map[1][i] == i && map[2][i] == i;
     for (int y = 0; y < h; ++y) {
         const BYTE* in = source.Row(y);
+        if (bits == 8 && ramp) {
+            for (PageImage* p : planes) std::memcpy(p->Row(y), in, std::size_t(w));
+            continue;
+        }
         BYTE* r = red.Row(y);
         BYTE* g = green.Row(y);
         BYTE* b = blue.Row(y);

@@ -116,6 +116,16 @@ TEST(ColourPlanes, GreyAndColourBitmapsComeBackAsTheSame24BitPicture) {
     ASSERT_TRUE(plat::imaging::MergePlanes(r, g, b, again));
     for (int y = 0; y < 5; ++y)
         EXPECT_EQ(std::vector<BYTE>(again.Row(y), again.Row(y) + 111), std::vector<BYTE>(merged.Row(y), merged.Row(y) + 111));
+    // 8 bits on a grey ramp: every channel the level.
+    PageImage ramp;
+    ASSERT_TRUE(plat::imaging::CreateBitmap(37, 5, 8, ramp));
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 37; ++x) ramp.Row(y)[x] = BYTE(x * 7 + y);
+    ASSERT_TRUE(plat::imaging::SplitPlanes(ramp, r, g, b));
+    ASSERT_TRUE(plat::imaging::MergePlanes(r, g, b, again));
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 37; ++x)
+            for (int k = 0; k < 3; ++k) ASSERT_EQ(again.Row(y)[3 * x + k], BYTE(x * 7 + y));
     // 1 bit has no planes; planes of different sizes do not merge.
     const PageImage line = Pattern(8, 8);
     EXPECT_FALSE(plat::imaging::SplitPlanes(line, r, g, b));
