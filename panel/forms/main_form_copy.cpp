@@ -7,6 +7,7 @@
 #include "forms/application.h"
 #include "logo_form.h"
 #include "main_form.h"
+#include "main_form_job_view.h"
 #include "status_form.h"
 
 namespace velto {
@@ -15,54 +16,13 @@ namespace {
 
 constexpr int kTextProductName = 61184;
 
-class MainFormCopyView : public CopyJobView {
+class MainFormCopyView : public MainFormJobViewBase<CopyJobView> {
 public:
-    MainFormCopyView(TMainForm& dialog, TLogoForm& logo) : dialog_(dialog), logo_(logo) {}
+    using MainFormJobViewBase::MainFormJobViewBase;
 
-    void ShowText(int textId, int style) override {
-        if (TStatusForm* s = StatusForm()) s->SetStayOnTop(false);
-        ShowErrorMessage(logo_, &dialog_, 0, textId, 0, style);
-    }
     void ShowStatus(BYTE code, int style) override {
         if (TStatusForm* s = StatusForm()) s->SetStayOnTop(false);
         ShowErrorMessage(logo_, &dialog_, code, 0, 1, style);
-    }
-    std::string Text(int textId) override { return logo_.LoadRcString(textId); }
-    void PanelBorderIcons(bool on) override {
-        if (!on) iconsBefore_ = logo_.BorderIcons();
-        logo_.SetBorderIcons(on ? iconsBefore_ : false);
-    }
-    void EnablePanel(bool on) override { logo_.setEnabled(on); }
-    void RepaintPanel() override { logo_.repaint(); }
-    void CreateProgress() override {
-        auto* s = new TStatusForm(logo_, &dialog_);
-        SetStatusForm(s);
-        s->SetCaption(plat::forms::ApplicationTitle());
-        s->StatusText->hide();
-        s->SetStayOnTop(true);
-        s->show();
-    }
-    bool ProgressExists() override { return StatusForm() != nullptr; }
-    void SetStatusLabel(const std::string& text) override {
-        if (TStatusForm* s = StatusForm()) {
-            s->StatusLabel->setText(plat::forms::Text(text));
-            s->repaint();
-        }
-    }
-    void CloseProgress() override {
-        if (TStatusForm* s = StatusForm()) s->Close();
-    }
-    void DestroyProgress() override {
-        if (TStatusForm* s = StatusForm()) {
-            SetStatusForm(nullptr);
-            delete s;
-        }
-    }
-    bool TakeCancelled() override {
-        TStatusForm* s = StatusForm();
-        if (s == nullptr || s->Cancelled == 0) return false;
-        s->Cancelled = 0;
-        return true;
     }
     void SetPrinterText(const std::string& name) override { dialog_.cbPrinters->setEditText(plat::forms::Text(name)); }
     std::string PrinterText() override { return plat::forms::AnsiText(dialog_.cbPrinters->currentText()); }
@@ -84,11 +44,6 @@ public:
         dialog_.Close();
         if (logo_.isVisible()) logo_.Close();
     }
-
-private:
-    TMainForm& dialog_;
-    TLogoForm& logo_;
-    bool iconsBefore_ = true;
 };
 
 // The progress window while the sheets print.
