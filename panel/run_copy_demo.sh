@@ -3,11 +3,12 @@
 # simulated device already serving it, once the panel program has ended:
 # velto-demo presses the 2-in-1 copy button with three sheets in the feeder
 # (two sheets: pages 1 and 2, then page 3 alone), then the 1-in-1 button (a
-# flatbed page). The copy printing's stand-in keeps each sheet file in the
-# run's output folder; their tiffinfo summaries are printed. velto-demo then
-# adds a destination through the list editor's preferences dialog and
-# changes the 2-in-1 copy preset with scripted answers; the sections of
-# VELTO.INI they wrote are printed.
+# flatbed page). Each copy job prints its sheets on the device's queue; the
+# queue's scale, copies and paper before and after each job, and the pages
+# the simulated printer decoded (PBM files) with their page headers, are
+# printed. velto-demo then adds a destination through the list editor's
+# preferences dialog and changes the 2-in-1 copy preset with scripted
+# answers; the sections of VELTO.INI they wrote are printed.
 # Usage: panel/run_copy_demo.sh <bin-dir>
 set -euo pipefail
 BIN=${1:?usage: run_copy_demo.sh <bin-dir>}
@@ -15,10 +16,8 @@ BIN=${1:?usage: run_copy_demo.sh <bin-dir>}
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then export QT_QPA_PLATFORM=offscreen; fi
 
 "$BIN/velto-install-root" >/dev/null
-CONF="$PLATFORM_ROOT/platform.conf"
-OUT_DIR="$PLATFORM_ROOT/c/copies"
-rm -rf "$OUT_DIR"
-grep -q '^velto.copies=' "$CONF" 2>/dev/null || echo 'velto.copies=c:\copies' >>"$CONF"
+# The jobs the printer decoded so far: the copies' jobs come after them.
+jobs_before=$("$BIN/mfpsim" ctl printed | grep -c '^job' || true)
 
 "$BIN/mfpsim" ctl service sheets 3 >/dev/null
 timeout 300 "$BIN/velto-demo" 2>"$PLATFORM_ROOT/velto-demo.err" | tee "$PLATFORM_ROOT/velto-demo.out" || {
@@ -26,16 +25,18 @@ timeout 300 "$BIN/velto-demo" 2>"$PLATFORM_ROOT/velto-demo.err" | tee "$PLATFORM
   cat "$PLATFORM_ROOT/velto-demo.err" >&2
   exit 1
 }
-shopt -s nullglob
-files=("$OUT_DIR"/*)
-if [ ${#files[@]} -eq 0 ]; then
-  echo "run_copy_demo: no sheet file was printed" >&2
+# The copies' two jobs reach the printer once the spooler has sent them.
+for _ in $(seq 200); do
+  [ "$("$BIN/mfpsim" ctl printed | grep -c '^job' || true)" -ge $((jobs_before + 2)) ] && break
+  sleep 0.05
+done
+copies=$("$BIN/mfpsim" ctl printed | awk -v skip="$jobs_before" '/^job/ { n++ } n > skip')
+if [ -z "$copies" ]; then
+  echo "run_copy_demo: the printer decoded no copy" >&2
   exit 1
 fi
-for f in "${files[@]}"; do
-  echo "copy sheet $(basename "$f"):"
-  tiffinfo "$f" 2>&1 | grep -E 'Image Width|Bits/Sample|Samples/Pixel|Resolution|Compression Scheme' | sed 's/^ */  /'
-done
+echo "the copies as the printer decoded them:"
+echo "$copies" | sed 's/^/  /'
 
 INI="$PLATFORM_ROOT/c/Program Files/Velto/VELTO.INI"
 sections=$(sed -n 's/^velto-demo: sections written: //p' "$PLATFORM_ROOT/velto-demo.out")

@@ -150,6 +150,6 @@ done
 # against the device: its tray caption and the settings file it wrote.
 bash panel/run_velto.sh "$BIN"
 # The panel's copy buttons once the panel program has ended: 2-in-1 with
-# three sheets in the feeder, then 1-in-1 from the flatbed; the summaries of
-# the sheet files the copy job printed.
+# three sheets in the feeder, then 1-in-1 from the flatbed; the queue's
+# settings before and after, and the copies' pages as the printer decoded them.
 bash panel/run_copy_demo.sh "$BIN"

@@ -95,8 +95,8 @@ public:
     plat::forms::ImageList ImageList1;
 
     MainFormJobHooks JobHooks;
-    // The printing of the copy job's sheets; without one the sheet files
-    // are kept where the root setting "velto.copies" says.
+    // The printing of the copy job's sheets; without one they print on the
+    // device's queue (copy_print.h).
     std::shared_ptr<CopyPrinter> CopyPrinting;
 
     // Scans one page with the job fields above into `image`: 1 when the

@@ -2,11 +2,12 @@
 // progress window and this dialog's copy page as what it shows and touches.
 #include "common_unit.h"
 #include "copy_job.h"
-#include "copy_print_standin.h"
+#include "copy_print.h"
 #include "error_message.h"
 #include "forms/application.h"
 #include "logo_form.h"
 #include "main_form.h"
+#include "main_form_job_view.h"
 #include "status_form.h"
 
 namespace velto {
@@ -15,54 +16,13 @@ namespace {
 
 constexpr int kTextProductName = 61184;
 
-class MainFormCopyView : public CopyJobView {
+class MainFormCopyView : public MainFormJobViewBase<CopyJobView> {
 public:
-    MainFormCopyView(TMainForm& dialog, TLogoForm& logo) : dialog_(dialog), logo_(logo) {}
+    using MainFormJobViewBase::MainFormJobViewBase;
 
-    void ShowText(int textId, int style) override {
-        if (TStatusForm* s = StatusForm()) s->SetStayOnTop(false);
-        ShowErrorMessage(logo_, &dialog_, 0, textId, 0, style);
-    }
     void ShowStatus(BYTE code, int style) override {
         if (TStatusForm* s = StatusForm()) s->SetStayOnTop(false);
         ShowErrorMessage(logo_, &dialog_, code, 0, 1, style);
-    }
-    std::string Text(int textId) override { return logo_.LoadRcString(textId); }
-    void PanelBorderIcons(bool on) override {
-        if (!on) iconsBefore_ = logo_.BorderIcons();
-        logo_.SetBorderIcons(on ? iconsBefore_ : false);
-    }
-    void EnablePanel(bool on) override { logo_.setEnabled(on); }
-    void RepaintPanel() override { logo_.repaint(); }
-    void CreateProgress() override {
-        auto* s = new TStatusForm(logo_, &dialog_);
-        SetStatusForm(s);
-        s->SetCaption(plat::forms::ApplicationTitle());
-        s->StatusText->hide();
-        s->SetStayOnTop(true);
-        s->show();
-    }
-    bool ProgressExists() override { return StatusForm() != nullptr; }
-    void SetStatusLabel(const std::string& text) override {
-        if (TStatusForm* s = StatusForm()) {
-            s->StatusLabel->setText(plat::forms::Text(text));
-            s->repaint();
-        }
-    }
-    void CloseProgress() override {
-        if (TStatusForm* s = StatusForm()) s->Close();
-    }
-    void DestroyProgress() override {
-        if (TStatusForm* s = StatusForm()) {
-            SetStatusForm(nullptr);
-            delete s;
-        }
-    }
-    bool TakeCancelled() override {
-        TStatusForm* s = StatusForm();
-        if (s == nullptr || s->Cancelled == 0) return false;
-        s->Cancelled = 0;
-        return true;
     }
     void SetPrinterText(const std::string& name) override { dialog_.cbPrinters->setEditText(plat::forms::Text(name)); }
     std::string PrinterText() override { return plat::forms::AnsiText(dialog_.cbPrinters->currentText()); }
@@ -84,11 +44,25 @@ public:
         dialog_.Close();
         if (logo_.isVisible()) logo_.Close();
     }
+};
+
+// The progress window while the sheets print.
+class MainFormPrintView : public CopyPrintView {
+public:
+    explicit MainFormPrintView(TLogoForm& logo) : logo_(logo) {}
+    std::string Text(int textId) override { return logo_.LoadRcString(textId); }
+    void ShowPrinting(const std::string& label) override {
+        if (TStatusForm* s = StatusForm()) {
+            s->Cancelled = 0;
+            s->StatusLabel->setText(plat::forms::Text(label));
+            s->StatusText->setText(QString());
+            s->repaint();
+        }
+    }
+    int PrintProgress(int percent) override { return velto::PrintProgress(percent); }
 
 private:
-    TMainForm& dialog_;
     TLogoForm& logo_;
-    bool iconsBefore_ = true;
 };
 
 }  // namespace
@@ -96,10 +70,12 @@ private:
 void TMainForm::RunCopyJobHere() {
     JobScope scope(logo_.Jobs());
     if (!scope.Started()) return;
-    if (!CopyPrinting) CopyPrinting = std::make_shared<CopyFileKeeper>();
     MainFormCopyView view(*this, logo_);
+    MainFormPrintView printView(logo_);
+    DevicePrinter devicePrinter(printView);
+    CopyPrinter& printer = CopyPrinting ? *CopyPrinting : devicePrinter;
     const destinations::SettingsFile settings = logo_.Settings();
-    CopyJob job(logo_.Driver, view, settings, *CopyPrinting, logo_.LoadRcString(kTextProductName));
+    CopyJob job(logo_.Driver, view, settings, printer, logo_.LoadRcString(kTextProductName));
     job.Run(logo_.CopyMode);
 }
 

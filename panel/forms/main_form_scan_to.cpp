@@ -8,6 +8,7 @@
 #include "forms/application.h"
 #include "logo_form.h"
 #include "main_form.h"
+#include "main_form_job_view.h"
 #include "polling_device.h"
 #include "scan_to_job.h"
 #include "status_form.h"
@@ -18,36 +19,10 @@ namespace {
 
 constexpr int kTextProductName = 61184;
 
-class MainFormJobView : public ScanToView {
+class MainFormJobView : public MainFormJobViewBase<ScanToView> {
 public:
-    MainFormJobView(TMainForm& dialog, TLogoForm& logo) : dialog_(dialog), logo_(logo) {}
+    using MainFormJobViewBase::MainFormJobViewBase;
 
-    void ShowText(int textId, int style) override {
-        if (TStatusForm* s = StatusForm()) s->SetStayOnTop(false);
-        ShowErrorMessage(logo_, &dialog_, 0, textId, 0, style);
-    }
-    std::string Text(int textId) override { return logo_.LoadRcString(textId); }
-    void PanelBorderIcons(bool on) override {
-        if (!on) iconsBefore_ = logo_.BorderIcons();
-        logo_.SetBorderIcons(on ? iconsBefore_ : false);
-    }
-    void EnablePanel(bool on) override { logo_.setEnabled(on); }
-    void RepaintPanel() override { logo_.repaint(); }
-    void CreateProgress() override {
-        auto* s = new TStatusForm(logo_, &dialog_);
-        SetStatusForm(s);
-        s->SetCaption(plat::forms::ApplicationTitle());
-        s->StatusText->hide();
-        s->SetStayOnTop(true);
-        s->show();
-    }
-    bool ProgressExists() override { return StatusForm() != nullptr; }
-    void SetStatusLabel(const std::string& text) override {
-        if (TStatusForm* s = StatusForm()) {
-            s->StatusLabel->setText(plat::forms::Text(text));
-            s->repaint();
-        }
-    }
     void SetPathLabel(const std::string& text) override {
         if (TStatusForm* s = StatusForm()) s->PathLbl->setText(plat::forms::Text(text));
     }
@@ -56,21 +31,6 @@ public:
             if (!s->isVisible()) s->show();
             s->repaint();
         }
-    }
-    void CloseProgress() override {
-        if (TStatusForm* s = StatusForm()) s->Close();
-    }
-    void DestroyProgress() override {
-        if (TStatusForm* s = StatusForm()) {
-            SetStatusForm(nullptr);
-            delete s;
-        }
-    }
-    bool TakeCancelled() override {
-        TStatusForm* s = StatusForm();
-        if (s == nullptr || s->Cancelled == 0) return false;
-        s->Cancelled = 0;
-        return true;
     }
     int ScanOnePage(const ScanToEntry& entry, PageImage& image) override {
         dialog_.ScanImageType = entry.ScanImageType;
@@ -104,11 +64,6 @@ public:
         logo_.JobOrigin = 0;
         if (logo_.isVisible()) logo_.Close();
     }
-
-private:
-    TMainForm& dialog_;
-    TLogoForm& logo_;
-    bool iconsBefore_ = true;
 };
 
 // The delivery's view of this dialog and the panel. Memo1 holds the page's

@@ -4,8 +4,8 @@
 // 1-in-1 copy button, as a user would; then, with scripted answers to the
 // modal forms, adds a destination through the list editor's preferences
 // dialog and changes the current 2-in-1 copy preset, names the settings
-// file's sections they wrote, and ends. What each copy job printed is where
-// the copy printing puts it (see copy_print_standin.h).
+// file's sections they wrote, and ends. The copy jobs print on the device's
+// queue; its scale, copies and paper are named before and after each job.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -15,11 +15,14 @@
 #include "forms/application.h"
 #include "forms/dialogs.h"
 #include "forms/timer.h"
+#include "install_printer.h"
 #include "install_root.h"
 #include "later_forms.h"
 #include "logo_form.h"
 #include "main_form.h"
 #include "setup_form.h"
+#include "win/gdi.h"
+#include "win/spooler.h"
 
 namespace {
 
@@ -33,6 +36,28 @@ constexpr const char* kNewDName = "Sketch";
 // The 2-in-1 preset's new resolution position and brightness.
 constexpr int kPresetResolution = 4;
 constexpr int kPresetBrightness = -2;
+
+// The device queue's scale, copies and paper, as the copy printing reads them.
+void PrintQueueSettings(const char* when) {
+    std::string name = veltoinstall::kPrinterName;
+    HANDLE h = nullptr;
+    PRINTER_DEFAULTSA use{nullptr, nullptr, PRINTER_ACCESS_USE};
+    std::string line = "unreadable";
+    if (OpenPrinterA(name.data(), &h, &use)) {
+        DWORD needed = 0;
+        GetPrinterA(h, 2, nullptr, 0, &needed);
+        std::string buffer(needed, '\0');
+        if (needed > 0 && GetPrinterA(h, 2, reinterpret_cast<LPBYTE>(buffer.data()), needed, &needed)) {
+            const auto* info = reinterpret_cast<const PRINTER_INFO_2A*>(buffer.data());
+            if (const auto* dm = static_cast<const DEVMODEA*>(info->pDevMode))
+                line = "scale " + std::to_string(dm->dmScale) + ", copies " + std::to_string(dm->dmCopies) +
+                       ", paper " + std::to_string(dm->dmPaperSize);
+        }
+        ClosePrinter(h);
+    }
+    std::printf("velto-demo: queue settings %s: %s\n", when, line.c_str());
+    std::fflush(stdout);
+}
 
 // Opens the list editor from the tray menu, presses New and fills in the
 // preferences dialog, then opens the 2-in-1 copy settings and changes the
@@ -96,12 +121,15 @@ int Run(int argc, char** argv, const std::string& program) {
     press.SetInterval(kSettleMilliseconds);
     press.SetHandler([&] {
         press.SetEnabled(false);
+        PrintQueueSettings("before the copies");
         std::printf("velto-demo: 2-in-1 copy button\n");
         std::fflush(stdout);
         logo.Copy2BtnClick();
+        PrintQueueSettings("after the 2-in-1 copy");
         std::printf("velto-demo: 1-in-1 copy button\n");
         std::fflush(stdout);
         logo.Image21Click();
+        PrintQueueSettings("after the 1-in-1 copy");
         const std::string sections = ChangePreferences(logo, main, editAp, setup);
         std::printf("velto-demo: sections written: %s\n", sections.c_str());
         std::fflush(stdout);

@@ -314,7 +314,11 @@ CopyJob::BatchEnd CopyJob::RunBatch(int copyMode, CopyJobResult& result) {
     request.Collate = entry.Collate;
     request.ScanDpi = entry.ScanDpi;
     request.ScanSizeIndex = entry.ScanSizeIndex;
-    printer_.PrintCopyPages(request);
+    request.Sheet = &Sheet;
+    if (!printer_.PrintCopyPages(request)) {
+        view_.ShowText(kTextCopyError, kStyleError);
+        result.Failed = true;
+    }
     result.FilesPrinted.push_back(request.FileCount);
     RemoveBatchFolder();
 

@@ -37,14 +37,17 @@ struct CopyPrintRequest {
     bool Collate = false;
     int ScanDpi = 200;
     int ScanSizeIndex = 0;
+    // The job's sheet fields: SheetPieces is 0 after every print.
+    CopySheetState* Sheet = nullptr;
 };
 
-// The printing of a batch's files (the copy printing fills it). The files
-// exist while the call runs and are deleted after it returns.
+// The printing of a batch's files (copy_print.h). The files exist while the
+// call runs and are deleted after it returns. False when a print failed
+// (the job then shows its copy error); a cancel is no failure.
 class CopyPrinter {
 public:
     virtual ~CopyPrinter() = default;
-    virtual void PrintCopyPages(const CopyPrintRequest& request) = 0;
+    virtual bool PrintCopyPages(const CopyPrintRequest& request) = 0;
 };
 
 // The copy entry's settings, read afresh for every batch.

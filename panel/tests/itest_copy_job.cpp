@@ -214,6 +214,7 @@ struct RecordingPrinter : velto::CopyPrinter {
     std::vector<velto::CopyPrintRequest> batches;
     std::vector<std::vector<SheetFile>> files;
     std::function<void(int batch)> afterBatch;
+    bool answer = true;  // false: a print failed
 
     fs::path Local(const std::string& windowsName) const {
         std::string rest = windowsName.substr(3);
@@ -221,7 +222,7 @@ struct RecordingPrinter : velto::CopyPrinter {
             if (c == '\\') c = '/';
         return root.c() / rest;
     }
-    void PrintCopyPages(const velto::CopyPrintRequest& request) override {
+    bool PrintCopyPages(const velto::CopyPrintRequest& request) override {
         batches.push_back(request);
         files.emplace_back();
         for (const std::string& name : request.Files) {
@@ -233,6 +234,7 @@ struct RecordingPrinter : velto::CopyPrinter {
             files.back().push_back(std::move(sheet));
         }
         if (afterBatch) afterBatch(int(batches.size()));
+        return answer;
     }
 };
 
@@ -615,6 +617,19 @@ TEST_F(CopyJobTest, AFailingSaveStopsTheScanAndPrintsTheFilesSaved) {
     EXPECT_EQ(OneUpMarks(printer_.files[0][0]), 1);
     EXPECT_EQ(rt552ctest::Engine(device_).scans, 2u);
     EXPECT_TRUE(PictureFiles().empty());  // no part of the failed file is left
+}
+
+// A print that failed: the document was aborted, and the job shows its
+// copy error and still deletes the batch's files.
+TEST_F(CopyJobTest, AFailedPrintShowsTheCopyErrorAndDeletesTheFiles) {
+    printer_.answer = false;
+    const velto::CopyJobResult result = Run(1);
+    EXPECT_TRUE(result.Failed);
+    EXPECT_EQ(view_.messages, std::vector<std::string>{"61036 style 0"});
+    ASSERT_EQ(printer_.batches.size(), 1u);
+    EXPECT_EQ(printer_.batches[0].FileCount, 1);
+    EXPECT_TRUE(PictureFiles().empty());
+    EXPECT_FALSE(view_.progress);
 }
 
 }  // namespace

@@ -55,6 +55,17 @@ constexpr ULONG kEscapeMarkContext = 6001;
 
 // Builds the driver's record and surface for the settings; false leaves
 // nothing behind.
+// The queue's default settings record, in `buffer`; null when it has none.
+const DEVMODEW* QueueSettings(HANDLE printer, std::vector<BYTE>& buffer) {
+    DWORD needed = 0;
+    GetPrinterW(printer, 2, nullptr, 0, &needed);
+    if (needed < sizeof(PRINTER_INFO_2W)) return nullptr;
+    buffer.assign(needed, 0);
+    if (!GetPrinterW(printer, 2, buffer.data(), needed, &needed)) return nullptr;
+    const DEVMODEW* record = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data())->pDevMode;
+    return record != nullptr && record->dmSize >= 72 ? record : nullptr;
+}
+
 bool EnableDevice(PrinterDevice& d, const DEVMODEW* devmode) {
     auto enable = d.driver.Get<EnablePDEVFn>(INDEX_DrvEnablePDEV);
     auto complete = d.driver.Get<CompletePDEVFn>(INDEX_DrvCompletePDEV);
@@ -66,6 +77,10 @@ bool EnableDevice(PrinterDevice& d, const DEVMODEW* devmode) {
     }
     std::vector<BYTE> copy;
     DEVMODEW* dm = nullptr;
+    // Without a record of the caller's the queue's own default settings
+    // apply, as the spooler keeps them (SetPrinter level 2).
+    std::vector<BYTE> queueRecord;
+    if (devmode == nullptr) devmode = QueueSettings(d.printer, queueRecord);
     if (devmode != nullptr) {
         copy.assign(reinterpret_cast<const BYTE*>(devmode),
                     reinterpret_cast<const BYTE*>(devmode) + std::max<size_t>(sizeof(DEVMODEW), devmode->dmSize + devmode->dmDriverExtra));

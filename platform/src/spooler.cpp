@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "spooler_client.h"
+#include "spooler_devmode.h"
 #include "spooler_pack.h"
 #include "spooler_service_wire.h"
 #include "win/codepage.h"
@@ -241,8 +242,17 @@ HANDLE WINAPI AddPrinterA(LPSTR serverName, DWORD level, LPBYTE printer) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    // The service keeps the wide form of the settings record.
+    std::string record;
+    if (info->pDevMode != nullptr) {
+        record = plat::spool::WideDevmode(RecordBytes(info->pDevMode, false));
+        if (record.empty()) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return nullptr;
+        }
+    }
     return AddPrinter(Utf8(info->pPrinterName), Utf8(info->pPortName), Utf8(info->pDriverName), info->Attributes,
-                      RecordBytes(info->pDevMode, false));
+                      record);
 }
 
 BOOL WINAPI DeletePrinter(HANDLE printer) {

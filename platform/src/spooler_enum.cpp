@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "spooler_client.h"
+#include "spooler_devmode.h"
 #include "spooler_pack.h"
 #include "spooler_service_wire.h"
 #include "win/codepage.h"
@@ -49,7 +50,12 @@ BOOL Pack(const std::vector<wire::PrinterRecord>& list, DWORD level, LPBYTE buff
                                                         Out<Char>(""), Out<Char>("WinPrint"), Out<Char>("RAW"),
                                                         Out<Char>("")};
         },
-        [&](size_t i) { return list[i].entry.record; },
+        [&](size_t i) {
+            // The A calls get the narrow form of the settings record.
+            const std::string& record = list[i].entry.record;
+            if constexpr (sizeof(Char) == 1) return record.empty() ? record : NarrowDevmode(record);
+            else return record;
+        },
         [&](size_t i, Info2& r, const std::vector<Char*>& t, LPBYTE record) {
             r.pPrinterName = t[0];
             r.pShareName = t[1];
@@ -184,7 +190,16 @@ BOOL WINAPI SetPrinterA(HANDLE printer, DWORD level, LPBYTE info, DWORD command)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    return Set(printer, level, level == 0 ? StatusWord(info, command) : 0, level == 2 ? p->pDevMode : nullptr, 36,
+    // The service keeps the wide form: a narrow record is widened first.
+    std::string wide;
+    if (level == 2 && p->pDevMode != nullptr) {
+        wide = WideDevmode(RecordBytes(p->pDevMode, 36));
+        if (wide.empty()) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+    }
+    return Set(printer, level, level == 0 ? StatusWord(info, command) : 0, wide.empty() ? nullptr : wide.data(), 68,
                command);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -137,7 +138,8 @@ std::string TablesFile(const mfptest::TempRoot& root) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A settings record of a narrow device mode: dmSize 156 and 40 driver bytes.
+// A settings record of a narrow device mode: dmSize 156 and 40 driver
+// bytes, its device and form names terminated texts.
 std::vector<BYTE> Record() {
     std::vector<BYTE> r(196);
     for (size_t i = 0; i < r.size(); ++i) r[i] = static_cast<BYTE>(i * 7 + 1);
@@ -145,6 +147,10 @@ std::vector<BYTE> Record() {
     r[37] = 0;
     r[38] = 40;
     r[39] = 0;
+    std::fill_n(r.begin(), 32, 0);
+    std::fill_n(r.begin() + 70, 32, 0);
+    std::memcpy(r.data(), "Copier", 6);
+    std::memcpy(r.data() + 70, "A4", 2);
     return r;
 }
 

@@ -54,6 +54,46 @@ static_assert(sizeof(DEVMODEW) == 220);
 using PDEVMODEW = DEVMODEW*;
 using LPDEVMODEW = DEVMODEW*;
 
+// The narrow form the A calls exchange (156 bytes): the same fields, the
+// device and form names in the system code page.
+struct DEVMODEA {
+    BYTE dmDeviceName[CCHDEVICENAME];  // 0
+    WORD dmSpecVersion;                // 32
+    WORD dmDriverVersion;              // 34
+    WORD dmSize;                       // 36
+    WORD dmDriverExtra;                // 38
+    DWORD dmFields;                    // 40
+    SHORT dmOrientation;               // 44
+    SHORT dmPaperSize;                 // 46
+    SHORT dmPaperLength;               // 48
+    SHORT dmPaperWidth;                // 50
+    SHORT dmScale;                     // 52
+    SHORT dmCopies;                    // 54
+    SHORT dmDefaultSource;             // 56
+    SHORT dmPrintQuality;              // 58
+    SHORT dmColor;                     // 60
+    SHORT dmDuplex;                    // 62
+    SHORT dmYResolution;               // 64
+    SHORT dmTTOption;                  // 66
+    SHORT dmCollate;                   // 68
+    BYTE dmFormName[CCHFORMNAME];      // 70
+    WORD dmLogPixels;                  // 102
+    DWORD dmBitsPerPel;                // 104
+    DWORD dmPelsWidth;                 // 108
+    DWORD dmPelsHeight;                // 112
+    DWORD dmNup;                       // 116
+    DWORD dmDisplayFrequency;          // 120
+    DWORD dmICMMethod;                 // 124
+    DWORD dmICMIntent;                 // 128
+    DWORD dmMediaType;                 // 132
+    DWORD dmDitherType;                // 136
+    DWORD dmReserved1;                 // 140
+    DWORD dmReserved2;                 // 144
+    DWORD dmPanningWidth;              // 148
+    DWORD dmPanningHeight;             // 152
+};
+static_assert(sizeof(DEVMODEA) == 156);
+
 // dmFields bits
 #define DM_ORIENTATION 0x00000001u
 #define DM_PAPERSIZE 0x00000002u
@@ -77,6 +117,8 @@ using LPDEVMODEW = DEVMODEW*;
 #define DMORIENT_LANDSCAPE 2
 #define DMPAPER_LETTER 1
 #define DMPAPER_A4 9
+#define DMPAPER_A5 11
+#define DMPAPER_B5 13
 #define DMPAPER_USER 256
 #define DMBIN_MANUAL 4
 #define DMCOLOR_MONOCHROME 1

@@ -1,0 +1,19 @@
+// A bitmap as three colour planes and back: the copy printing hands every
+// grey or colour page to the printer as a 24-bit picture this way.
+#pragma once
+
+#include "imaging/page_image.h"
+
+namespace plat::imaging {
+
+// The red, green and blue planes of an 8-bit (through its palette; without
+// one a grey ramp) or 24-bit bitmap: three 8-bit bitmaps of its size with a
+// grey ramp, its resolution kept. False (the planes empty) for another depth
+// or without memory.
+bool SplitPlanes(const PageImage& source, PageImage& red, PageImage& green, PageImage& blue);
+
+// One 24-bit bitmap of three 8-bit planes of one size, the resolution of
+// the red plane. False (target empty) when they differ or without memory.
+bool MergePlanes(const PageImage& red, const PageImage& green, const PageImage& blue, PageImage& target);
+
+}  // namespace plat::imaging

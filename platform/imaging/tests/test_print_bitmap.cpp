@@ -1,0 +1,139 @@
+// Printing a bitmap in slices into a device context (a 1-bit memory DC
+// here, where every drawn dot can be read back), the progress callback
+// between the slices, and the colour planes' split and merge.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "imaging/colour_planes.h"
+#include "imaging/page_ops.h"
+#include "imaging/print_bitmap.h"
+#include "win/gdi_dc.h"
+
+namespace {
+
+using plat::imaging::PageImage;
+
+struct MemoryPage {
+    MemoryPage(LONG w, LONG h) : width(w), height(h), stride(((w + 31) / 32) * 4) {
+        struct {
+            BITMAPINFOHEADER head;
+            RGBQUAD colours[2];
+        } info{};
+        info.head = {sizeof(BITMAPINFOHEADER), w, -h, 1, 1, BI_RGB, 0, 0, 0, 2, 2};
+        info.colours[1] = {255, 255, 255, 0};
+        dc = CreateCompatibleDC(nullptr);
+        bitmap = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+        SelectObject(dc, bitmap);
+        PatBlt(dc, 0, 0, w, h, WHITENESS);
+    }
+    ~MemoryPage() {
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+    }
+    bool Black(LONG x, LONG y) const {
+        return ((static_cast<const BYTE*>(bits)[y * stride + x / 8] >> (7 - x % 8)) & 1) == 0;
+    }
+    LONG width, height, stride;
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    void* bits = nullptr;
+};
+
+// A 1-bit picture (a set bit black) whose dot (x, y) is black where x / 3 + y / 5 is odd.
+PageImage Pattern(int w, int h) {
+    PageImage image;
+    EXPECT_TRUE(plat::imaging::CreateBitmap(w, h, 1, image));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if ((x / 3 + y / 5) % 2 == 1) image.Row(y)[x / 8] |= BYTE(0x80 >> (x % 8));
+    return image;
+}
+
+TEST(PrintBitmap, SlicesMeetWithoutGapsAtTheRectangleAndTheCallbackSeesEachSlice) {
+    const int w = 90, h = plat::imaging::kPrintRowsPerSlice * 2 + 40;  // three slices
+    const PageImage image = Pattern(w, h);
+    MemoryPage page(2 * w + 20, 2 * h + 30);
+    std::vector<int> percents;
+    ASSERT_EQ(plat::imaging::PrintBitmap(page.dc, image, 7, 11, 2 * w, 2 * h,
+                                         [&](int p) {
+                                             percents.push_back(p);
+                                             return 1;
+                                         }),
+              1);
+    EXPECT_EQ(percents, (std::vector<int>{0, 256 * 100 / h, 512 * 100 / h}));
+    long wrong = 0;
+    for (LONG y = 0; y < page.height; ++y)
+        for (LONG x = 0; x < page.width; ++x) {
+            const LONG sx = x - 7, sy = y - 11;
+            const bool inside = sx >= 0 && sy >= 0 && sx < 2 * w && sy < 2 * h;
+            const bool expected = inside && ((sx / 2) / 3 + (sy / 2) / 5) % 2 == 1;
+            wrong += page.Black(x, y) != expected;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(PrintBitmap, ACallbackAnsweringZeroStopsBeforeTheNextSlice) {
+    const int w = 64, h = plat::imaging::kPrintRowsPerSlice * 3;
+    PageImage image;
+    ASSERT_TRUE(plat::imaging::CreateBitmap(w, h, 8, image));  // all black (level 0 of the grey ramp)
+    MemoryPage page(w, h);
+    int calls = 0;
+    EXPECT_EQ(plat::imaging::PrintBitmap(page.dc, image, 0, 0, w, h, [&](int) { return ++calls < 2 ? 1 : 0; }), 0);
+    EXPECT_EQ(calls, 2);
+    // The first slice is there, nothing below it.
+    EXPECT_TRUE(page.Black(10, plat::imaging::kPrintRowsPerSlice - 1));
+    EXPECT_FALSE(page.Black(10, plat::imaging::kPrintRowsPerSlice));
+    // What cannot be printed fails.
+    EXPECT_EQ(plat::imaging::PrintBitmap(page.dc, PageImage(), 0, 0, w, h), -1);
+    EXPECT_EQ(plat::imaging::PrintBitmap(page.dc, image, 0, 0, 0, h), -1);
+    EXPECT_EQ(plat::imaging::PrintBitmap(nullptr, image, 0, 0, w, h), -1);
+}
+
+TEST(ColourPlanes, GreyAndColourBitmapsComeBackAsTheSame24BitPicture) {
+    // 8 bits through a palette that is no grey ramp.
+    std::vector<plat::imaging::PaletteEntry> palette(256);
+    for (int i = 0; i < 256; ++i) palette[i] = {BYTE(i), BYTE(255 - i), BYTE(i / 2)};
+    PageImage grey;
+    ASSERT_TRUE(plat::imaging::CreateBitmap(37, 5, 8, grey, palette));
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 37; ++x) grey.Row(y)[x] = BYTE(x * 7 + y);
+    grey.XResolution = grey.YResolution = 300;
+    PageImage r, g, b, merged;
+    ASSERT_TRUE(plat::imaging::SplitPlanes(grey, r, g, b));
+    ASSERT_TRUE(plat::imaging::MergePlanes(r, g, b, merged));
+    ASSERT_EQ(merged.BitsPerPixel(), 24);
+    EXPECT_EQ(merged.XResolution, 300);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 37; ++x) {
+            const auto& p = palette[grey.Row(y)[x]];
+            const BYTE* px = merged.Row(y) + 3 * x;
+            ASSERT_EQ((std::vector<int>{px[0], px[1], px[2]}), (std::vector<int>{p.red, p.green, p.blue}));
+        }
+    // 24 bits round trip unchanged.
+    PageImage again;
+    ASSERT_TRUE(plat::imaging::SplitPlanes(merged, r, g, b));
+    ASSERT_TRUE(plat::imaging::MergePlanes(r, g, b, again));
+    for (int y = 0; y < 5; ++y)
+        EXPECT_EQ(std::vector<BYTE>(again.Row(y), again.Row(y) + 111), std::vector<BYTE>(merged.Row(y), merged.Row(y) + 111));
+    // 8 bits on a grey ramp: every channel the level.
+    PageImage ramp;
+    ASSERT_TRUE(plat::imaging::CreateBitmap(37, 5, 8, ramp));
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 37; ++x) ramp.Row(y)[x] = BYTE(x * 7 + y);
+    ASSERT_TRUE(plat::imaging::SplitPlanes(ramp, r, g, b));
+    ASSERT_TRUE(plat::imaging::MergePlanes(r, g, b, again));
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 37; ++x)
+            for (int k = 0; k < 3; ++k) ASSERT_EQ(again.Row(y)[3 * x + k], BYTE(x * 7 + y));
+    // 1 bit has no planes; planes of different sizes do not merge.
+    const PageImage line = Pattern(8, 8);
+    EXPECT_FALSE(plat::imaging::SplitPlanes(line, r, g, b));
+    PageImage small;
+    ASSERT_TRUE(plat::imaging::CreateBitmap(4, 4, 8, small));
+    ASSERT_TRUE(plat::imaging::SplitPlanes(merged, r, g, b));
+    EXPECT_FALSE(plat::imaging::MergePlanes(r, small, b, again));
+    EXPECT_TRUE(again.Empty());
+}
+
+}  // namespace
