@@ -145,6 +145,9 @@ void WindowHost::Impl::Answer(int fd) {
         out.push_back(0);
         out.push_back(static_cast<char>(Flags()));
         if (callbacks.onShow) callbacks.onShow(static_cast<int>(static_cast<std::int32_t>(command)));
+    } else if (kind == kForeground && in.empty()) {
+        out.push_back(0);
+        if (callbacks.onForeground) callbacks.onForeground();
     } else {
         out.push_back(1);
     }
