@@ -131,6 +131,46 @@ TEST_F(StatmonProgram, ContinuePostedToTheStatusWindowAnswersToner) {
     EXPECT_EQ(Key("LM Printer Status", "ValueCode"), "131");
 }
 
+// A job being spooled stands for the one the language monitor prints; a
+// job queued before it is not the one Delete cancels.
+TEST_F(StatmonProgram, DeletePostedToTheStatusWindowCancelsThePrintingJob) {
+    std::string name = veltoinstall::kPrinterName;
+    HANDLE first = nullptr, second = nullptr;
+    ASSERT_TRUE(OpenPrinterA(name.data(), &first, nullptr));
+    ASSERT_TRUE(OpenPrinterA(name.data(), &second, nullptr));
+    std::string doc1 = "earlier", doc2 = "printing";
+    DOC_INFO_1A info1{doc1.data(), nullptr, nullptr}, info2{doc2.data(), nullptr, nullptr};
+    const DWORD earlier = StartDocPrinterA(first, 1, reinterpret_cast<LPBYTE>(&info1));
+    const DWORD printing = StartDocPrinterA(second, 1, reinterpret_cast<LPBYTE>(&info2));
+    ASSERT_NE(earlier, 0u);
+    ASSERT_NE(printing, 0u);
+    SetKey("Job Information", "JobID", std::to_string(printing).c_str());
+
+    StartJobMode();
+    Post(statuslink::WM_LM2SM_STATUS, 0x00820021);
+    HWND window = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (window = FindWindowA(nullptr, kCaption)) != nullptr; }));
+    ASSERT_TRUE(PostMessageA(window, WM_COMMAND, 202, 0));
+    EXPECT_EQ(mfptest::WaitPid(pid_, 20000), 0);
+    // Delete, then the close that follows it in job mode.
+    EXPECT_EQ(Key("Button Event", "ButtonStatus"), "203");
+    EXPECT_EQ(Key("LM Printer Status", "CurrentPrinterStatus"), "65534");
+    EXPECT_EQ(QueueStatus(), 0u);
+    auto status = [&](DWORD id) {
+        alignas(8) BYTE buffer[4096];
+        DWORD needed = 0;
+        if (!GetJobA(first, id, 1, buffer, sizeof buffer, &needed)) return 0xFFFFFFFFu;
+        return reinterpret_cast<const JOB_INFO_1A*>(buffer)->Status;
+    };
+    const DWORD cancelled = status(printing);
+    EXPECT_TRUE(cancelled == 0xFFFFFFFFu || (cancelled & JOB_STATUS_DELETING) != 0) << cancelled;
+    EXPECT_EQ(status(earlier) & JOB_STATUS_DELETING, 0u);
+    AbortPrinter(first);
+    AbortPrinter(second);
+    ClosePrinter(first);
+    ClosePrinter(second);
+}
+
 TEST_F(StatmonProgram, AnUnusableQueueShowsPause) {
     SetKey("Printer Information", "PrinterName", "0041-0042-0000");  // no such printer
     StartJobMode();
