@@ -40,10 +40,10 @@ Form::Form(std::string className, std::string_view ansiCaption, QWidget* owner)
     callbacks.onShow = [this](int command) {
         QMetaObject::invokeMethod(this, [this, command] { OnShowCommand(command); }, Qt::QueuedConnection);
     };
-    callbacks.onForeground = [this] {
-        QMetaObject::invokeMethod(this, [this] { BringToForeground(); }, Qt::QueuedConnection);
-    };
     window_ = std::make_unique<plat::WindowHost>(className_, std::string(ansiCaption), std::move(callbacks));
+    window_->SetForegroundHandler([this] {
+        QMetaObject::invokeMethod(this, [this] { BringToForeground(); }, Qt::QueuedConnection);
+    });
     if (HWND handle = Handle()) {
         std::lock_guard guard(Registry().lock);
         Registry().forms[handle] = this;

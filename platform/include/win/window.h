@@ -84,8 +84,6 @@ struct WindowCallbacks {
     // A ShowWindow command from any process. The owner changes its window and
     // reports the new state with WindowHost::SetState.
     std::function<void(int command)> onShow;
-    // A SetForegroundWindow request from any process.
-    std::function<void()> onForeground;
 };
 
 // One top-level window of this process, published to the root for its life.
@@ -113,6 +111,10 @@ public:
     void Activate();
     // The window GetParent answers for this one.
     void SetParent(HWND parent);
+    // What a SetForegroundWindow request from any process runs (on the
+    // window's service thread, as the callbacks do); none: it is answered
+    // and does nothing.
+    void SetForegroundHandler(std::function<void()> onForeground);
 
     struct Impl;
 
