@@ -56,7 +56,7 @@ struct FormsRig {
     ~FormsRig() { forms.Bind(nullptr); }
 };
 
-TEST(StatusWindow, StatesAsShownWithTheirControls) {
+TEST(StatmonWindow, StatesAsShownWithTheirControls) {
     struct Case {
         LPARAM status;
         const char* title;
@@ -96,7 +96,7 @@ TEST(StatusWindow, StatesAsShownWithTheirControls) {
     }
 }
 
-TEST(StatusWindow, LaidOutFromTheTemplateInItsDialogUnits) {
+TEST(StatmonWindow, LaidOutFromTheTemplateInItsDialogUnits) {
     FormsRig rig;
     rig.monitor.OnStatus(Status(33, 130));
     statmon::StatusWindow* w = rig.forms.Window();
@@ -116,7 +116,7 @@ TEST(StatusWindow, LaidOutFromTheTemplateInItsDialogUnits) {
     EXPECT_EQ(groups[0]->geometry(), du.Rect(5, 5, 140, 60));
 }
 
-TEST(StatusWindow, EveryTextIsInTheFont) {
+TEST(StatmonWindow, EveryTextIsInTheFont) {
     FormsRig rig;
     rig.monitor.OnStatus(Status(33, 130));
     const QRawFont raw = QRawFont::fromFont(rig.forms.Window()->font());
@@ -130,7 +130,7 @@ TEST(StatusWindow, EveryTextIsInTheFont) {
     for (char ch : texts) EXPECT_TRUE(raw.supportsCharacter(QChar(ch))) << ch;
 }
 
-TEST(StatusWindow, PostedCommandsActAsClicks) {
+TEST(StatmonWindow, PostedCommandsActAsClicks) {
     statmon::Options options;
     options.jobMode = true;
     FormsRig rig(options);
@@ -146,7 +146,7 @@ TEST(StatusWindow, PostedCommandsActAsClicks) {
     EXPECT_TRUE(formstest::RunUntil([] { return FindWindowA(nullptr, "TESSARO MFP Status Monitor") == nullptr; }));
 }
 
-TEST(StatusWindow, CloseBoxRunsTheCloseRoutine) {
+TEST(StatmonWindow, CloseBoxRunsTheCloseRoutine) {
     FormsRig rig;
     rig.monitor.OnStatus(Status(33, 130));
     rig.forms.Window()->Close();
@@ -156,7 +156,7 @@ TEST(StatusWindow, CloseBoxRunsTheCloseRoutine) {
     EXPECT_EQ(rig.file.Get("LM Printer Status", "CurrentPrinterStatus"), "65534");
 }
 
-TEST(StatusWindow, MainFormIsFoundByClassAndTitleAndTicks) {
+TEST(StatmonWindow, MainFormIsFoundByClassAndTitleAndTicks) {
     statmon::Options options;
     options.jobMode = true;
     FormsRig rig(options);
