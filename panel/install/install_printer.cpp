@@ -50,6 +50,11 @@ std::string InstallPrinter(const std::filesystem::path& binDir) {
     // The spooler loads a language monitor from the system directory.
     if (!CopyIfBuilt(binDir / "libRT552CLM.so", Folder("c:\\windows\\system32") / "libRT552CLM.so", monitor))
         return "cannot install the language monitor";
+    // The status monitor program that the language monitor starts, with the
+    // platform libraries it loads beside it.
+    for (const char* file : {"RT552CSM", "libplatform.so", "libplatform_forms.so"})
+        if (!CopyIfBuilt(binDir / file, Folder("c:\\windows\\system32") / file, copied))
+            return std::string("cannot install the status monitor file ") + file;
 
     std::u16string monitorName = plat::Utf8ToWide(kMonitorName), monitorFile = u"RT552CLM.DLL";
     if (monitor) {

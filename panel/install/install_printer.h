@@ -1,5 +1,6 @@
 // The printer side of the product's installer: the driver's files in the
-// printer driver folder, the language monitor (once built), the driver and
+// printer driver folder, the language monitor and the status monitor program
+// with its platform libraries in the system folder (once built), the driver and
 // the device's queue on USB001 with its default settings record, and the
 // queue's name in the TWAIN key for the panel's copies.
 #pragma once

@@ -33,6 +33,9 @@ TEST(InstallPrinter, InstallsTheQueueThatTheRemovalToolTakesAway) {
     EXPECT_TRUE(std::filesystem::exists(drivers / "libDV47K2RC.so"));
     // The language monitor in the system folder, named by the driver.
     EXPECT_TRUE(std::filesystem::exists(root.c() / "windows" / "system32" / "libRT552CLM.so"));
+    // The status monitor program it starts, with the libraries it loads.
+    for (const char* file : {"RT552CSM", "libplatform.so", "libplatform_forms.so"})
+        EXPECT_TRUE(std::filesystem::exists(root.c() / "windows" / "system32" / file)) << file;
 
     std::string name = veltoinstall::kPrinterName;
     HANDLE printer = nullptr;

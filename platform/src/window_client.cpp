@@ -66,6 +66,21 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
     return (static_cast<std::uint8_t>((*answer)[1]) & kFlagVisible) != 0 ? TRUE : FALSE;
 }
 
+BOOL WINAPI SetForegroundWindow(HWND window) {
+    auto id = FromHandle(window);
+    if (!id) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    auto answer = Exchange(*id, std::string(1, static_cast<char>(kForeground)));
+    if (!answer) return FALSE;
+    if (answer->size() != 1 || (*answer)[0] != 0) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
 BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto id = FromHandle(window);
     if (!id) {

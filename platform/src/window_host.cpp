@@ -31,6 +31,8 @@ constexpr long kRequestTimeoutMs = 1000;
 struct WindowHost::Impl {
     std::string className;
     WindowCallbacks callbacks;
+    std::mutex foregroundLock;
+    std::function<void()> onForeground;
     WindowId id;
     std::filesystem::path socketPath;
     mutable std::mutex titleLock;
@@ -145,6 +147,14 @@ void WindowHost::Impl::Answer(int fd) {
         out.push_back(0);
         out.push_back(static_cast<char>(Flags()));
         if (callbacks.onShow) callbacks.onShow(static_cast<int>(static_cast<std::int32_t>(command)));
+    } else if (kind == kForeground && in.empty()) {
+        out.push_back(0);
+        std::function<void()> onForeground;
+        {
+            std::lock_guard lock(foregroundLock);
+            onForeground = this->onForeground;
+        }
+        if (onForeground) onForeground();
     } else {
         out.push_back(1);
     }
@@ -165,6 +175,11 @@ WindowHost::WindowHost(std::string className, std::string title, WindowCallbacks
         return;
     }
     window::RegisterWindow(Handle(), impl_->className);
+}
+
+void WindowHost::SetForegroundHandler(std::function<void()> onForeground) {
+    std::lock_guard lock(impl_->foregroundLock);
+    impl_->onForeground = std::move(onForeground);
 }
 
 WindowHost::~WindowHost() {

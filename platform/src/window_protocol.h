@@ -6,6 +6,7 @@
 //   query  'Q'                              -> status, flags, u32 n, class, u32 n, title
 //   post   'P', u32 message, u64 wParam, i64 lParam -> status
 //   show   'S', i32 command                 -> status, flags before the command
+//   front  'F'                              -> status
 // status 0 is success; flags bit 0 visible, bit 1 minimised.
 #pragma once
 
@@ -23,6 +24,7 @@ namespace plat::window_wire {
 inline constexpr std::uint8_t kQuery = 'Q';
 inline constexpr std::uint8_t kPost = 'P';
 inline constexpr std::uint8_t kShow = 'S';
+inline constexpr std::uint8_t kForeground = 'F';
 inline constexpr std::uint8_t kFlagVisible = 1;
 inline constexpr std::uint8_t kFlagIconic = 2;
 // Longest class or title carried; longer ones are refused at creation.

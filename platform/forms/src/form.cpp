@@ -41,6 +41,9 @@ Form::Form(std::string className, std::string_view ansiCaption, QWidget* owner)
         QMetaObject::invokeMethod(this, [this, command] { OnShowCommand(command); }, Qt::QueuedConnection);
     };
     window_ = std::make_unique<plat::WindowHost>(className_, std::string(ansiCaption), std::move(callbacks));
+    window_->SetForegroundHandler([this] {
+        QMetaObject::invokeMethod(this, [this] { BringToForeground(); }, Qt::QueuedConnection);
+    });
     if (HWND handle = Handle()) {
         std::lock_guard guard(Registry().lock);
         Registry().forms[handle] = this;
@@ -125,6 +128,14 @@ void Form::ApplyFlags(Qt::WindowFlags flags) {
     }
     reflagging_ = false;
     PublishState();
+}
+
+void Form::BringToForeground() {
+    if (isVisible()) {
+        raise();
+        activateWindow();
+    }
+    if (window_) window_->Activate();
 }
 
 void Form::PressKey(char key) {

@@ -121,6 +121,32 @@ TEST(FormWindow, ShowWindowFromAnotherProcessShowsMinimisesAndRestoresTheForm) {
     for (int fd : {fds[0], fds[1], back[0], back[1]}) ::close(fd);
 }
 
+// SetForegroundWindow from another process makes the form its process's
+// active window; a hidden form stays hidden; a gone window is refused.
+TEST(FormWindow, ForegroundRequestFromAnotherProcessActivatesTheForm) {
+    mfptest::TempRoot root;
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    mfptest::ForkedChild child([&] {
+        return SecondStart(fds[0], [](HWND w) {
+            if (!SetForegroundWindow(w)) return 92;
+            if (SetForegroundWindow(reinterpret_cast<HWND>(0x7FFF00000001)) ||
+                GetLastError() != static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE))
+                return 93;
+            return 0;
+        });
+    });
+    formstest::App();
+    PanelForm form;
+    EXPECT_NE(GetActiveWindow(), form.Handle());
+    ASSERT_EQ(::write(fds[1], "G", 1), 1);
+    ASSERT_EQ(child.Wait(), 0);
+    EXPECT_TRUE(RunUntil([&] { return GetActiveWindow() == form.Handle(); }));
+    EXPECT_FALSE(form.isVisible());
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
 TEST(FormWindow, CaptionIsTheTitleFoundAndADestroyedFormIsGone) {
     mfptest::TempRoot root;
     formstest::App();

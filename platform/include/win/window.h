@@ -35,6 +35,7 @@
 #define WM_NULL 0x0000u
 #define WM_CLOSE 0x0010u
 #define WM_QUIT 0x0012u
+#define WM_COMMAND 0x0111u
 #define WM_TIMER 0x0113u
 #define WM_USER 0x0400u
 
@@ -56,6 +57,10 @@ BOOL WINAPI IsWindowVisible(HWND window);
 // before the call, FALSE when it was hidden or does not exist (then
 // GetLastError() is ERROR_INVALID_WINDOW_HANDLE).
 BOOL WINAPI ShowWindow(HWND window, int command);
+// Asks the window's owner to bring it to the foreground as its process's
+// active window (a hidden window stays hidden); FALSE with ERROR_INVALID_WINDOW_HANDLE when the
+// window does not exist.
+BOOL WINAPI SetForegroundWindow(HWND window);
 // Queues the message for the window's owner and returns without waiting for
 // it to be handled. FALSE with ERROR_INVALID_WINDOW_HANDLE when the window
 // does not exist (any more), ERROR_TIMEOUT when its owner does not answer.
@@ -106,6 +111,10 @@ public:
     void Activate();
     // The window GetParent answers for this one.
     void SetParent(HWND parent);
+    // What a SetForegroundWindow request from any process runs (on the
+    // window's service thread, as the callbacks do); none: it is answered
+    // and does nothing.
+    void SetForegroundHandler(std::function<void()> onForeground);
 
     struct Impl;
 

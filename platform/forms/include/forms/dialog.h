@@ -23,7 +23,6 @@
 #define WM_HELP 0x0053u
 #define WM_CONTEXTMENU 0x007Bu
 #define WM_INITDIALOG 0x0110u
-#define WM_COMMAND 0x0111u
 #define WM_HSCROLL 0x0114u
 
 using INT_PTR = std::intptr_t;

@@ -71,6 +71,11 @@ public:
     void SetStayOnTop(bool on);
     bool StayOnTop() const;
 
+    // Raises the form above the others and makes it the active window (what
+    // SetForegroundWindow from any process asks for); a hidden form stays
+    // hidden.
+    void BringToForeground();
+
     // Delivers a key as typed into the form (through the same path as real
     // input): OnKeyPress sees it.
     void PressKey(char key);

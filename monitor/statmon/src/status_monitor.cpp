@@ -1,0 +1,269 @@
+#include "status_monitor.h"
+
+#include "printer_name.h"
+#include "status_link.h"
+#include "status_texts.h"
+#include "win/spooler.h"
+
+namespace statmon {
+
+using statuslink::kButtonSection;
+using statuslink::kJobSection;
+using statuslink::kPrinterSection;
+using statuslink::kPrinterStatusSection;
+
+namespace {
+
+char16_t Fold(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; }
+
+bool SameName(const std::u16string& a, const std::u16string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Fold(a[i]) != Fold(b[i])) return false;
+    return true;
+}
+
+bool PortWithStatus(const std::u16string& port) {
+    if (port.size() < 3) return false;
+    const std::u16string first{Fold(port[0]), Fold(port[1]), Fold(port[2])};
+    return first == u"LPT" || first == u"USB";
+}
+
+}  // namespace
+
+bool IsJobMode(const std::string& commandLine, const std::string& token) { return commandLine == token; }
+
+StatusMonitor::StatusMonitor(Services services, Options options) : s_(services), options_(options) {}
+
+void StatusMonitor::WriteButtonEvent(int button) {
+    s_.file.Write(kButtonSection, "PrinterStatus", std::to_string((currentValue_ << 16) | currentState_));
+    s_.file.Write(kButtonSection, "ButtonStatus", std::to_string(button));
+}
+
+void StatusMonitor::WriteReady() {
+    s_.file.Write(kButtonSection, "PrinterStatus", "64");
+    s_.file.Write(kButtonSection, "ValueCode", "131");
+    s_.file.Write(kButtonSection, "ButtonStatus", "205");
+}
+
+void StatusMonitor::EndProgram() {
+    if (ended_) return;
+    ended_ = true;
+    OnDestroy();
+    s_.windows.Quit();
+}
+
+void StatusMonitor::OnCreate() {
+    WriteReady();
+    shownValid_ = false;
+    // The first tick runs at once, the others every 3 seconds.
+    s_.windows.PostToSelf(WM_TIMER, statuslink::kFromStatusMonitor, 0);
+    s_.windows.StartTimer(kTimerMs);
+}
+
+void StatusMonitor::OnDestroy() {
+    s_.windows.StopTimer();
+    s_.file.Write(kJobSection, "QueryJob", "0");
+}
+
+std::u16string StatusMonitor::WatchedPrinter() {
+    const std::string hex = s_.file.Read(kPrinterSection, "PrinterName", "", kPrinterNameHexSize);
+    return DecodePrinterName(hex, options_.ntFamily);
+}
+
+bool StatusMonitor::Usable(const std::u16string& printer, DWORD* jobs) {
+    if (jobs != nullptr) *jobs = 0;
+    if (printer.empty()) return false;
+    const std::optional<QueueInfo> queue = s_.spooler.Queue(printer);
+    if (!queue) return false;
+    if (jobs != nullptr) *jobs = queue->jobs;
+    return PortWithStatus(queue->port) && (queue->attributes & PRINTER_ATTRIBUTE_ENABLE_BIDI) != 0 &&
+           (queue->attributes & PRINTER_ATTRIBUTE_WORK_OFFLINE) == 0 && (queue->status & PRINTER_STATUS_PAUSED) == 0;
+}
+
+bool StatusMonitor::QueueIdle(const std::u16string& printer) {
+    if (printer.empty()) return false;
+    const auto jobs = s_.spooler.Jobs(printer);
+    return jobs && jobs->empty();
+}
+
+void StatusMonitor::JobControl(DWORD command) {
+    const std::u16string printer = WatchedPrinter();
+    if (command == JOB_CONTROL_CANCEL) SetStatusFlags(64, 131);
+    if (printer.empty()) return;
+    const auto jobs = s_.spooler.Jobs(printer);
+    if (!jobs || jobs->empty()) return;
+    // The job the language monitor is printing when the queue lists it;
+    // else the queue's first.
+    const DWORD printing = static_cast<DWORD>(s_.file.ReadInt(kJobSection, "JobID", 0));
+    DWORD id = jobs->front();
+    for (DWORD job : *jobs)
+        if (printing != 0 && job == printing) id = job;
+    s_.spooler.ControlJob(printer, id, command);
+}
+
+void StatusMonitor::SetStatusFlags(DWORD state, DWORD value) {
+    const std::optional<DWORD> flags = StatusFlagsFor(state, value);
+    if (!flags || settingFlags_) return;
+    settingFlags_ = true;
+    const std::u16string printer = WatchedPrinter();
+    if (!printer.empty()) s_.spooler.SetStatus(printer, *flags);
+    settingFlags_ = false;
+}
+
+void StatusMonitor::ScanPrinters() {
+    const std::u16string printer = WatchedPrinter();
+    const int query = s_.file.ReadInt(kJobSection, "QueryJob", 0);
+    const auto printers = s_.spooler.LocalPrinters();
+    if (!printers || printers->empty()) return;
+    // The watched printer counts once, by its whole name: a copy of the
+    // queue with a longer name is another printer.
+    DWORD count = 0;
+    for (const std::u16string& name : *printers) {
+        if (printer.empty() || !SameName(name, printer)) continue;
+        DWORD jobs = 0;
+        if (Usable(printer, &jobs)) count = jobs;
+        break;
+    }
+    if (query != 0 && count != 1) {
+        SetStatusFlags(64, 131);
+        s_.file.Write(kJobSection, "QueryJob", "0");
+    }
+}
+
+bool StatusMonitor::HandshakeVisible() {
+    const unsigned long long start = s_.clock.Now();
+    for (;;) {
+        if (s_.file.ReadInt(kJobSection, "QueryJob", 0) == statuslink::QueryJobHandshake) return true;
+        if (s_.clock.Now() - start >= kHandshakeWaitMs) return false;
+        s_.clock.Sleep(kHandshakeStepMs);
+    }
+}
+
+void StatusMonitor::StatusQuery() {
+    std::u16string printer = WatchedPrinter();
+    if (!QueueIdle(printer) || s_.file.ReadInt(kJobSection, "LMRun", 0) != 0) return;
+    s_.file.Write(kJobSection, "QueryJob", std::to_string(statuslink::QueryJobHandshake));
+    // A handshake that never reads back would turn a later job into a query.
+    if (!HandshakeVisible()) {
+        s_.file.Write(kJobSection, "QueryJob", "0");
+        return;
+    }
+    if (!QueueIdle(printer) || s_.file.ReadInt(kJobSection, "LMRun", 0) != 0) {
+        s_.file.Write(kJobSection, "QueryJob", "0");
+        return;
+    }
+    printer = WatchedPrinter();
+    if (!s_.query.PrintQueryJob(printer)) s_.file.Write(kJobSection, "QueryJob", "0");
+}
+
+void StatusMonitor::OnTimer() {
+    if (ended_) return;
+    ScanPrinters();
+    if (!options_.testMode && !Usable(WatchedPrinter())) {
+        s_.windows.PostToSelf(statuslink::WM_LM2SM_STATUS, statuslink::kFromStatusMonitor, kPauseStatus);
+        return;
+    }
+    if (!options_.jobMode && !stopped_ && !options_.testMode) StatusQuery();
+}
+
+void StatusMonitor::OnJobClosed() {
+    if (ended_) return;
+    WriteReady();
+    SetStatusFlags(64, 131);
+    if (options_.jobMode) EndProgram();
+}
+
+void StatusMonitor::OnStatus(LPARAM lParam) {
+    if (ended_ || currentState_ == 125) return;
+    const DWORD word = static_cast<DWORD>(lParam);
+    currentState_ = word & 0xFFFFu;
+    currentValue_ = (word >> 16) & 0xFFFFu;
+    if (shownValid_ && currentState_ == shownState_ && currentValue_ == shownValue_) return;
+    if (currentState_ == 113 || currentState_ == 117) {
+        Show(false);
+        return;
+    }
+    WriteButtonEvent(205);
+    const DWORD state = currentState_, value = currentValue_;
+    Show(true);
+    shownValid_ = true;
+    shownState_ = state;
+    shownValue_ = value;
+}
+
+void StatusMonitor::Show(bool popup) {
+    const DWORD state = currentState_, value = currentValue_;
+    if (popup) SetStatusFlags(state, value);
+    if (state == 117) {
+        JobControl(JOB_CONTROL_CANCEL);
+        s_.windows.CloseStatusWindow();
+        WriteButtonEvent(202);
+        EndProgram();
+        return;
+    }
+    if (!s_.windows.StatusWindowOpen()) {
+        const bool quietMode = state == 64 && (value == 128 || value == 130 || value == 131 || value == 132);
+        if (options_.jobMode && (!popup || quietMode)) {
+            currentState_ = 0;
+            return;
+        }
+        s_.windows.OpenStatusWindow();
+    }
+    if (popup) {
+        s_.windows.Beep();
+        s_.windows.EnableContinue(ContinueAllowed(state, value));
+    }
+    if (state == 64 && value == 131) {
+        JobControl(JOB_CONTROL_RESUME);
+        WriteReady();
+        if (options_.jobMode) {
+            EndProgram();
+            return;
+        }
+    }
+    if (state == 126 && !options_.jobMode) stopped_ = true;
+    const StatusText text = TextFor(state, value);
+    s_.windows.SetTexts(text.title, text.detail);
+}
+
+void StatusMonitor::OnContinue() {
+    if (ended_) return;
+    JobControl(JOB_CONTROL_RESUME);
+    WriteButtonEvent(201);
+    if (options_.jobMode) {
+        // Closed without the close routine's writes: its 65534 would
+        // overwrite the ready state written here.
+        s_.windows.CloseStatusWindow();
+        WriteButtonEvent(201);
+        s_.file.Write(kPrinterStatusSection, "CurrentPrinterStatus", "64");
+        s_.file.Write(kPrinterStatusSection, "ValueCode", "131");
+        currentValue_ = 0;
+        shownValid_ = false;
+    }
+    if (ContinueGoState(currentState_)) {
+        s_.file.Write(kButtonSection, "ContinueGo", "1");
+        currentState_ = 0;
+    }
+    if (options_.jobMode) EndProgram();
+}
+
+void StatusMonitor::OnDelete() {
+    if (ended_) return;
+    WriteButtonEvent(202);
+    JobControl(JOB_CONTROL_CANCEL);
+    if (options_.jobMode) OnCloseWindow();
+}
+
+void StatusMonitor::OnCloseWindow() {
+    if (ended_) return;
+    s_.windows.CloseStatusWindow();
+    WriteButtonEvent(203);
+    EndProgram();
+    currentValue_ = 0;
+    shownValid_ = false;
+    s_.file.Write(kPrinterStatusSection, "CurrentPrinterStatus", "65534");
+    s_.file.Write(kPrinterStatusSection, "ValueCode", "0");
+}
+
+}  // namespace statmon
