@@ -61,10 +61,10 @@ void WatermarkPage::Create() {
     ReadWatermarkList(w_.list, file_);
     const int found = FindWatermark(w_.list, r_.priv.Watermark);
     c_.Clear(kWatermarkListBox);
-    for (int entry : w_.list.Order()) {
-        const int line = c_.Add(kWatermarkListBox, w_.list.items[entry].Name, entry);
-        if (entry == found) c_.Select(kWatermarkListBox, line);
-    }
+    for (int entry : w_.list.Order()) c_.Add(kWatermarkListBox, w_.list.items[entry].Name, entry);
+    // The list box sorts its lines: the found entry's line is looked up once all are in.
+    for (int line = 0; line < c_.Count(kWatermarkListBox); ++line)
+        if (c_.Data(kWatermarkListBox, line) == found) c_.Select(kWatermarkListBox, line);
     w_.preview = found;
     SetEditing(found != 0);
     c_.Enable(kAddWatermark, w_.list.count < WatermarkList::kCapacity);

@@ -359,6 +359,13 @@ TEST_F(WatermarkPageTest, OverlaysComeFromTheFileDialogAndTheRecordTakesTheChoic
     files.Answer("c:\\pictures\\missing.bmp");  // not there: the dialog would not answer it
     page.Command(kSelectOverlay, BN_CLICKED);
     EXPECT_EQ(c.Count(kOverlayCombo), 1);
+    // A path past 259 characters does not fit the request's buffer.
+    const std::string folder(200, 'f'), name = std::string(80, 'n') + ".bmp";
+    std::filesystem::create_directories(root.c() / "pictures" / folder);
+    std::ofstream(root.c() / "pictures" / folder / name) << "BM";
+    files.Answer("c:\\pictures\\" + folder + "\\" + name);
+    page.Command(kSelectOverlay, BN_CLICKED);
+    EXPECT_EQ(c.Count(kOverlayCombo), 1);
     files.Answer("c:\\pictures\\logo.bmp");
     page.Command(kSelectOverlay, BN_CLICKED);
     ASSERT_EQ(c.Count(kOverlayCombo), 2);
@@ -366,7 +373,7 @@ TEST_F(WatermarkPageTest, OverlaysComeFromTheFileDialogAndTheRecordTakesTheChoic
     EXPECT_EQ(c.Selected(kOverlayCombo), 1);
 
     const auto calls = files.Calls();
-    ASSERT_EQ(calls.size(), 3u);
+    ASSERT_EQ(calls.size(), 4u);
     EXPECT_EQ(calls[0].kind, plat::forms::FileDialogCall::Kind::Open);
     EXPECT_EQ(calls[0].filter, "BMP File|*.BMP");
     WCHAR system[MAX_PATH] = {};
