@@ -123,15 +123,17 @@ echo "4-up sheet, slots row by row show: $("$BIN/printdemo" --read-marks "$PLATF
 # The installed queue's settings pages, offscreen: landscape, 2 in 1 and a
 # custom paper of 100 x 150 mm saved in the custom paper dialog, then OK; the
 # committed fields, a page printed with them, what the printer decoded, and
-# a screenshot of every page and of the dialog.
+# a screenshot of every page and of the dialog; on the watermark page a
+# watermark "COPY" and the overlay picture printdemo makes, with the list
+# file xyzwm.ini and the record's mark fields printed.
 mkdir -p "$PLATFORM_ROOT/settings-pages"
-QT_QPA_PLATFORM=offscreen "$BIN/printprefs" "TESSARO ZR640" --demo "$PLATFORM_ROOT/settings-pages"
+"$BIN/printdemo" --write-overlay "$PLATFORM_ROOT/c/overlay.bmp"
+QT_QPA_PLATFORM=offscreen "$BIN/printprefs" "TESSARO ZR640" --demo "$PLATFORM_ROOT/settings-pages" 'c:\overlay.bmp'
 prefs_job=$(job_after "$nup_job")
 "$BIN/mfpsim" ctl printed
 # A text page with the watermark "COPY" at 45 degrees, and one with an
 # overlay picture (a BMP printdemo makes), each compared with the page and
 # its mark as drawn.
-"$BIN/printdemo" --write-overlay "$PLATFORM_ROOT/c/overlay.bmp"
 mkdir -p "$PLATFORM_ROOT/printdemo-watermark" "$PLATFORM_ROOT/printdemo-overlay"
 "$BIN/printdemo" --reference "$PLATFORM_ROOT/printdemo-watermark" --watermark COPY --wm-angle 45 --wm-size 72 \
   --wm-density 25 text

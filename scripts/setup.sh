@@ -8,7 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
   libtiff-dev libjpeg-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
-  fonts-wqy-microhei
+  fonts-wqy-microhei fonts-liberation
   libjbig-dev jbigkit-bin
   libcairo2-dev
   libqpdf-dev

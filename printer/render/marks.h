@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "device_record.h"
+#include "watermark_font.h"
 #include "win/gdi_dc.h"
 #include "win/memory.h"
 
@@ -58,21 +59,10 @@ RECT OverlayPlacement(const OverlayFile& f, LONG pageWidth, LONG pageHeight, LON
 BOOL DrawOverlayOn(HDC context, const OverlayFile& file, LONG scale, LONG yDpi, RECT* drawn = nullptr);
 BOOL DrawOverlayBitmap(const DeviceRecord& r, HDC context, HGLOBAL bitmap, LONG scale, RECT* drawn = nullptr);
 
-// The watermark's geometry: escapement in tenths of a degree, text grey, and
-// the reference point that centres the turned text box of extent cx x cy on
-// a W x H page.
-int WatermarkEscapement(WORD angle);
-BYTE WatermarkGrey(WORD density);
-POINT WatermarkOrigin(int escapement, LONG cx, LONG cy, LONG W, LONG H);
 // Draws the record's watermark text centred on the overlay drawing context's
 // page; FALSE when nothing could be drawn.
 BOOL DrawWatermarkText(const DeviceRecord& r, RECT* drawn = nullptr);
 // fontContext: the DC whose page sizes give the font (null: the context).
 BOOL DrawWatermarkOn(HDC context, const WATERMARK_RECORD& mark, HDC fontContext = nullptr, RECT* drawn = nullptr);
-
-// The watermark font's description for the context (false when the context
-// gives no page size), and the font itself.
-bool WatermarkLogFont(HDC context, LPCWSTR face, LONG tenths, LONG width, DWORD style, LONG escapement, LOGFONTW* out);
-HFONT CreateWatermarkFont(HDC context, LPCWSTR face, LONG tenths, LONG width, DWORD style, LONG escapement);
 
 }  // namespace render

@@ -49,6 +49,34 @@ inline constexpr int kNameCombo = 260;
 inline constexpr int kSaveButton = 261;
 inline constexpr int kDeleteButton = 262;
 
+// Watermark and overlay page 513.
+inline constexpr int kFirstPageOnly = 557;
+inline constexpr int kWatermarkListBox = 173;
+inline constexpr int kWatermarkPicture = 175;
+inline constexpr int kAddWatermark = 176;
+inline constexpr int kRemoveWatermark = 177;
+inline constexpr int kEditWatermark = 178;
+inline constexpr int kTextMode = 551;
+inline constexpr int kPictureMode = 552;
+inline constexpr int kOverlayCombo = 555;
+inline constexpr int kSelectOverlay = 556;
+inline constexpr int kDeleteOverlay = 705;
+
+// Watermark dialog 505.
+inline constexpr int kWatermarkOk = 1;
+inline constexpr int kWatermarkCancel = 2;
+inline constexpr int kWatermarkGroup = 182;
+inline constexpr int kMarkTextEdit = 184;
+inline constexpr int kFaceCombo = 186;
+inline constexpr int kStyleCombo = 188;
+inline constexpr int kMarkPreview = 189;
+inline constexpr int kSizeEdit = 192;
+inline constexpr int kSizeSpin = 193;
+inline constexpr int kAngleEdit = 195;
+inline constexpr int kAngleSpin = 196;
+inline constexpr int kMarkNameEdit = 206;
+inline constexpr int kMarkDensityCombo = 704;
+
 // Every document page.
 inline constexpr int kLogoControl = 707;
 

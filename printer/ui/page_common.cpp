@@ -1,6 +1,9 @@
 #include "page_common.h"
 
 #include <algorithm>
+#include <map>
+
+#include "watermark_preview.h"
 
 #include "win/module.h"
 #include "win/resource.h"
@@ -23,6 +26,16 @@ bool OneOf(int v, const int (&set)[N]) {
 }
 
 UINT gPagePicture = kPortraitPicture;
+
+// The page pictures drawn with the preview entry: what a repaint draws again.
+struct PictureCall {
+    int orientation;
+    int scale;
+};
+std::map<std::pair<Controls*, int>, PictureCall>& PictureCalls() {
+    static std::map<std::pair<Controls*, int>, PictureCall> calls;
+    return calls;
+}
 
 }  // namespace
 
@@ -105,7 +118,17 @@ int ClampedEdit(Controls& c, int id, int low, int high) {
 
 UINT RememberedPagePicture() { return gPagePicture; }
 
-void DrawPagePicture(Controls& c, int id, int orientation, int scale, PageEnv& env) {
+WatermarkState& Watermarks() {
+    static WatermarkState state;
+    return state;
+}
+
+void DrawPagePicture(Controls& c, int id, int orientation, int scale, PageEnv& env, const WATERMARK_ITEM* mark) {
+    if (mark == nullptr) {
+        PictureCalls()[{&c, id}] = {orientation, scale};
+        const WatermarkState& w = Watermarks();
+        if (w.preview >= 0 && w.preview < WatermarkList::kCapacity) mark = &w.list.items[w.preview];
+    }
     gPagePicture = orientation == 2 ? kLandscapePicture : kPortraitPicture;
     const plat::res::BitmapEntry* bitmap = plat::res::FindBitmap(env.Self(), gPagePicture);
     if (bitmap == nullptr || scale <= 0) return;
@@ -128,7 +151,24 @@ void DrawPagePicture(Controls& c, int id, int orientation, int scale, PageEnv& e
         picture.dest = {x0, y0, w, h};
         picture.source = {0, 0, std::max(1, w * 100 / scale), std::max(1, h * 100 / scale)};
     }
-    c.SetDrawing(id, {white, picture});
+    std::vector<DrawOp> ops{white, picture};
+    if (mark != nullptr)
+        if (auto text = PreviewTextOp(*mark, {x0, y0, w, h}, scale)) ops.push_back(*text);
+    c.SetDrawing(id, std::move(ops));
+}
+
+void RepaintPagePictures(Controls& c, PageEnv& env) {
+    std::vector<std::pair<int, PictureCall>> mine;
+    for (const auto& [key, call] : PictureCalls())
+        if (key.first == &c) mine.emplace_back(key.second, call);
+    // A repaint shows what was drawn; it chooses no orientation.
+    const UINT remembered = gPagePicture;
+    for (const auto& [id, call] : mine) DrawPagePicture(c, id, call.orientation, call.scale, env);
+    gPagePicture = remembered;
+}
+
+void ForgetPagePictures(Controls& c) {
+    std::erase_if(PictureCalls(), [&](const auto& entry) { return entry.first.first == &c; });
 }
 
 void DrawMasked(Controls& c, int id, HMODULE module, UINT mask, UINT image) {

@@ -9,6 +9,7 @@
 #include "controls_ids.h"
 #include "forms/controls.h"
 #include "settings_record.h"
+#include "watermark_list.h"
 #include "win/printui.h"
 
 namespace ui {
@@ -39,6 +40,11 @@ public:
     virtual void Changed() = 0;
     // Runs the custom paper dialog (template 503) over the sheet context.
     virtual void RunCustomPaperDialog() = 0;
+    // Runs the watermark dialog (template 505) over the current item; 1
+    // when it ended with OK.
+    virtual int RunWatermarkDialog() { return 0; }
+    // The window that owns the file dialog.
+    virtual HWND Window() const { return nullptr; }
     // This library's module (its bitmaps and strings) and the companion's.
     virtual HMODULE Self() const = 0;
     virtual HMODULE Companion() const = 0;
@@ -76,10 +82,29 @@ void ShowOptionMissing(SHORT id, PageEnv& env);
 // written back. Answers the number.
 int ClampedEdit(Controls& c, int id, int low, int high);
 
+// The watermark lists and what the watermark page and dialog share, one set
+// per process: the lists as read from the file, the preview entry that the
+// page pictures of every document page show, and the current item that the
+// watermark dialog edits with its add flag.
+struct WatermarkState {
+    WatermarkList list;
+    OverlayList overlays;
+    int preview = 0;
+    WATERMARK_ITEM current = NoWatermark();
+    bool adding = false;
+};
+WatermarkState& Watermarks();
+
 // The page picture: bitmap 701 or 515 by orientation (1 portrait, 2
-// landscape), remembered for every page, shrunk below 100 % and its top-left
-// part stretched from 100 % up, centred in the control.
-void DrawPagePicture(Controls& c, int id, int orientation, int scale, PageEnv& env);
+// landscape), remembered for every page, with the watermark text of `mark`
+// (null: the preview entry) drawn into it, shrunk below 100 % and its
+// top-left part stretched from 100 % up, centred in the control.
+void DrawPagePicture(Controls& c, int id, int orientation, int scale, PageEnv& env,
+                     const WATERMARK_ITEM* mark = nullptr);
+// Draws the page pictures of these controls again, as a repaint would: with
+// the preview entry as it is now. Forget drops the controls (they are gone).
+void RepaintPagePictures(Controls& c, PageEnv& env);
+void ForgetPagePictures(Controls& c);
 UINT RememberedPagePicture();
 // A masked picture: mask with SRCAND, then image with SRCINVERT.
 void DrawMasked(Controls& c, int id, HMODULE module, UINT mask, UINT image);

@@ -11,6 +11,7 @@
 #include "forms/prop_sheet.h"
 #include "pages.h"
 #include "resource_library.h"
+#include "watermark_page.h"
 #include "win/module.h"
 #include "win/printui.h"
 
@@ -22,6 +23,7 @@ struct LibraryState {
     HMODULE companion = nullptr;
     HMODULE self = nullptr;
     CustomPaperList papers;
+    WatermarkState* watermarks = &Watermarks();
 };
 
 LibraryState gState;
@@ -36,6 +38,8 @@ public:
     }
     void Changed() override { plat::forms::PropSheetChanged(dialog_); }
     void RunCustomPaperDialog() override;
+    int RunWatermarkDialog() override;
+    HWND Window() const override { return dialog_; }
     HMODULE Self() const override { return gModule; }
     HMODULE Companion() const override { return gState.companion; }
     UI_SHEET_CONTEXT* Context() const { return context_; }
@@ -107,6 +111,10 @@ INT_PTR WINAPI PageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
                 w.logic = std::make_unique<Logic<PaperPage>>(c, Record(context), *w.env, *context, gState.papers);
                 break;
             case 506: w.logic = std::make_unique<OptionsLogic>(c, Record(context), *w.env); break;
+            case 513:
+                w.logic = std::make_unique<Logic<WatermarkPage>>(c, Record(context), *w.env, *gState.watermarks,
+                                                                 WatermarkListFile());
+                break;
             default: w.logic = std::make_unique<DeviceLogic>(c, *w.env); break;
         }
         PageLogic* logic = w.logic.get();
@@ -125,11 +133,18 @@ INT_PTR WINAPI PageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
             return TRUE;
         case WM_HELP:
         case WM_CONTEXTMENU: return TRUE;
-        case WM_DESTROY: Windows().erase(it); return TRUE;
+        case WM_DESTROY:
+            ForgetPagePictures(*plat::forms::DialogControls(dialog));
+            Windows().erase(it);
+            return TRUE;
         case WM_NOTIFY: {
             const auto* notify = reinterpret_cast<const PSHNOTIFY*>(lParam);
             switch (notify->hdr.code) {
                 case PSN_SETACTIVE:
+                    // The page pictures show the preview entry as it is now,
+                    // as their repaint does.
+                    RepaintPagePictures(*plat::forms::DialogControls(dialog), *w.env);
+                    return TRUE;
                 case PSN_HELP: return TRUE;
                 case PSN_RESET: context->applyState = kApplyNone; return TRUE;
                 case PSN_APPLY:
@@ -179,6 +194,44 @@ INT_PTR WINAPI CustomPaperProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
         return TRUE;
     }
     return FALSE;
+}
+
+std::map<HWND, WatermarkDialog*>& WatermarkDialogs() {
+    static std::map<HWND, WatermarkDialog*> dialogs;
+    return dialogs;
+}
+
+INT_PTR WINAPI WatermarkProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        auto* env = reinterpret_cast<SheetEnv*>(lParam);
+        const SettingsRecord& r = Record(env->Context());
+        auto* logic = new WatermarkDialog(*plat::forms::DialogControls(dialog), *env, *gState.watermarks,
+                                          r.dm.dmOrientation, r.dm.dmScale);
+        WatermarkDialogs()[dialog] = logic;
+        logic->Create();
+        return TRUE;
+    }
+    auto it = WatermarkDialogs().find(dialog);
+    if (it == WatermarkDialogs().end()) return FALSE;
+    if (message == WM_COMMAND) {
+        const auto answer =
+            it->second->Command(LOWORD(static_cast<DWORD>(wParam)), HIWORD(static_cast<DWORD>(wParam)));
+        if (answer != WatermarkDialog::kStay)
+            plat::forms::EndDialog(dialog, answer == WatermarkDialog::kEndOk ? 1 : 0);
+        return TRUE;
+    }
+    if (message == WM_DESTROY) {
+        ForgetPagePictures(*plat::forms::DialogControls(dialog));
+        delete it->second;
+        WatermarkDialogs().erase(it);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+int SheetEnv::RunWatermarkDialog() {
+    return static_cast<int>(
+        plat::forms::DialogBoxParamW(gModule, 505, dialog_, WatermarkProc, reinterpret_cast<LPARAM>(this)));
 }
 
 void SheetEnv::RunCustomPaperDialog() {
@@ -248,13 +301,13 @@ extern "C" __attribute__((visibility("default"))) LONG WINAPI UI_PropSheets(UI_S
         return -1;
     }
     for (PROPSHEETPAGEW& page : gPages) page = PROPSHEETPAGEW{};
+    gState.watermarks->preview = 0;
     LONG result = 1;
     if ((context->flags & kSheetDeviceOnly) != 0) {
         BuildPage(gPages[0], 511, context);
         if (!context->addPage(context->addPageHandle, 1, &gPages[0], 0)) result = 0;
     } else {
-        // The watermark page 513 joins these when it is built.
-        const UINT templates[] = {500, 512, 506};
+        const UINT templates[] = {500, 512, 506, 513};
         for (size_t i = 0; i < std::size(templates); ++i) {
             BuildPage(gPages[i], templates[i], context);
             if (!context->addPage(context->addPageHandle, 1, &gPages[i], 0)) {

@@ -98,6 +98,47 @@ const ControlTemplate kCustomPaper[] = {
     {kCloseButton, K::Button, u"關閉", 96, 150, 50, 15},
 };
 
+const ControlTemplate kWatermarkPage[] = {
+    {kFirstPageOnly, K::Check, u"僅首頁套用", 7, 7, 120, 10},
+    {-1, K::Group, u"文字浮水印", 7, 22, 253, 130},
+    {kWatermarkListBox, K::SortedList, nullptr, 15, 34, 110, 80},
+    {kWatermarkPicture, K::OwnerDraw, nullptr, 132, 32, 120, 84},
+    {kAddWatermark, K::Button, u"新增", 15, 118, 34, 14},
+    {kEditWatermark, K::Button, u"編輯", 53, 118, 34, 14},
+    {kRemoveWatermark, K::Button, u"移除", 91, 118, 34, 14},
+    {kTextMode, K::Radio, u"文字模式", 15, 138, 80, 10, 1},
+    {-1, K::Group, u"圖案浮水印", 7, 158, 253, 62},
+    {kPictureMode, K::Radio, u"圖案模式", 15, 172, 80, 10, 1},
+    {kOverlayCombo, K::DropList, nullptr, 15, 190, 150, 14},
+    {kSelectOverlay, K::Button, u"選定", 172, 189, 40, 15},
+    {kDeleteOverlay, K::Button, u"刪除", 215, 189, 40, 15},
+    {kLogoControl, K::OwnerDraw, nullptr, 7, 240, 60, 28},
+};
+
+const ControlTemplate kWatermarkDialog[] = {
+    {kWatermarkGroup, K::Group, u"浮水印", 7, 7, 243, 74},
+    {207, K::Static, u"名稱", 15, 22, 32, 10},
+    {kMarkNameEdit, K::Edit, nullptr, 50, 20, 130, 12},
+    {183, K::Static, u"文字", 15, 40, 32, 10},
+    {kMarkTextEdit, K::Edit, nullptr, 50, 38, 130, 12},
+    {185, K::Static, u"字型", 15, 60, 32, 10},
+    {kFaceCombo, K::DropList, nullptr, 50, 58, 100, 14},
+    {187, K::Static, u"風格", 156, 60, 22, 10},
+    {kStyleCombo, K::DropList, nullptr, 180, 58, 64, 14},
+    {190, K::Group, u"字型調整", 7, 86, 150, 100},
+    {191, K::Static, u"距離", 15, 104, 32, 10},
+    {kSizeEdit, K::Edit, nullptr, 50, 102, 30, 12},
+    {kSizeSpin, K::UpDown, u"spin2", 80, 102, 10, 12, 0, kSizeEdit},
+    {194, K::Static, u"角度", 15, 126, 32, 10},
+    {kAngleEdit, K::Edit, nullptr, 50, 124, 30, 12},
+    {kAngleSpin, K::UpDown, u"spin3", 80, 124, 10, 12, 0, kAngleEdit},
+    {208, K::Static, u"濃度", 15, 150, 32, 10},
+    {kMarkDensityCombo, K::DropList, nullptr, 50, 148, 90, 14},
+    {kMarkPreview, K::OwnerDraw, nullptr, 163, 86, 87, 100},
+    {kWatermarkOk, K::Button, u"OK", 60, 198, 50, 15},
+    {kWatermarkCancel, K::Button, u"Cancel", 146, 198, 50, 15},
+};
+
 #define TEMPLATE(id, caption, controls, cx, cy) \
     { id, caption, u"MS Shell Dlg", 8, cx, cy, controls, std::size(controls) }
 
@@ -105,7 +146,9 @@ const plat::res::DialogTemplate kDialogs[] = {
     TEMPLATE(500, u"版面設定", kLayout, 282, 274),
     TEMPLATE(512, u"紙張設定", kPaper, 282, 274),
     TEMPLATE(506, u"文件選項", kOptions, 282, 274),
+    TEMPLATE(513, u"幕後列印", kWatermarkPage, 267, 274),
     TEMPLATE(511, u"Device", kDevice, 282, 274),
+    TEMPLATE(505, u"浮水印編輯", kWatermarkDialog, 257, 220),
     TEMPLATE(503, u"自訂紙張大小", kCustomPaper, 242, 178),
 };
 

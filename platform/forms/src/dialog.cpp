@@ -6,6 +6,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -548,6 +550,26 @@ QImage LoadBitmapImage(HMODULE module, UINT id) {
     return image;
 }
 
+namespace {
+
+void DrawTurnedText(QPainter& painter, const DrawOp& op) {
+    QFont font(Q(op.face));
+    font.setPixelSize(op.fontHeight);
+    font.setBold(op.bold);
+    font.setItalic(op.italic);
+    font.setStyleStrategy(QFont::NoAntialias);
+    painter.save();
+    painter.setClipRect(QRect(op.clip.x, op.clip.y, op.clip.width, op.clip.height));
+    painter.setFont(font);
+    painter.setPen(QColor::fromRgb(op.color));
+    painter.translate(op.dest.x, op.dest.y);
+    painter.rotate(-op.escapement / 10.0);
+    painter.drawText(QPointF(0, QFontMetricsF(font).ascent()), Q(op.text));
+    painter.restore();
+}
+
+}  // namespace
+
 QImage RenderDrawing(const std::vector<DrawOp>& ops, int width, int height) {
     QImage image(std::max(1, width), std::max(1, height), QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -578,6 +600,10 @@ QImage RenderDrawing(const std::vector<DrawOp>& ops, int width, int height) {
             }
             case DrawOp::Kind::Text: {
                 painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                if (op.fontHeight > 0) {
+                    DrawTurnedText(painter, op);
+                    break;
+                }
                 QFont font = painter.font();
                 font.setUnderline(op.underline);
                 painter.setFont(font);

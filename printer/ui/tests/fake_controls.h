@@ -112,6 +112,7 @@ public:
     std::deque<int> answers;
     int changed = 0;
     std::function<void()> dialog;
+    std::function<int()> watermarkDialog;
     int Message(const std::string& text, const std::string& caption, UINT flags) override {
         messages.push_back({text, caption, flags});
         if (answers.empty()) return 1;
@@ -123,6 +124,7 @@ public:
     void RunCustomPaperDialog() override {
         if (dialog) dialog();
     }
+    int RunWatermarkDialog() override { return watermarkDialog ? watermarkDialog() : 0; }
     HMODULE Self() const override { return nullptr; }
     HMODULE Companion() const override { return nullptr; }
     std::string LastText() const { return messages.empty() ? std::string() : messages.back().text; }

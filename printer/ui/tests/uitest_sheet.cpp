@@ -116,8 +116,8 @@ std::vector<UINT> Templates(const PropertySheet& sheet) {
 
 TEST_F(SheetTest, DocumentPagesArriveInOrderAndOkCommitsOnceAtTheLastRelease) {
     auto sheet = Open();
-    EXPECT_EQ(Templates(*sheet), (std::vector<UINT>{500, 512, 506}));
-    EXPECT_EQ(host_.Context().pageCount, 3);
+    EXPECT_EQ(Templates(*sheet), (std::vector<UINT>{500, 512, 506, 513}));
+    EXPECT_EQ(host_.Context().pageCount, 4);
     DialogCore& layout = *sheet->Page(0);
     layout.Click(ui::kLandscape);
     EXPECT_TRUE(sheet->ApplyEnabled());
@@ -311,7 +311,8 @@ TEST_F(SheetTest, ThePagePictureFollowsOrientationAndScale) {
 TEST_F(SheetTest, EveryPageIsGrabbedAndEveryCharacterIsInTheFont) {
     auto sheet = Open();
     sheet->show();
-    const char* names[] = {"page_500.png", "page_512.png", "page_506.png"};
+    const char* names[] = {"page_500.png", "page_512.png", "page_506.png", "page_513.png"};
+    ASSERT_EQ(sheet->PageCount(), static_cast<int>(std::size(names)));
     for (int i = 0; i < sheet->PageCount(); ++i) {
         ASSERT_TRUE(sheet->SelectPage(i));
         DialogCore& page = *sheet->Page(i);
@@ -339,6 +340,91 @@ TEST_F(SheetTest, EveryPageIsGrabbedAndEveryCharacterIsInTheFont) {
     device->show();
     EXPECT_TRUE(device->grab().save(QString::fromStdString((ShotDir() / "page_511.png").string())));
     device->PressCancel();
+}
+
+// The watermark page with the real library: an entry added in dialog 505,
+// the preview's text pixels in the density's grey inside the picture, the
+// other pages' pictures showing it, the overlay file dialog, and the record
+// the queue keeps.
+TEST_F(SheetTest, AWatermarkAddedInTheDialogIsPreviewedEverywhereAndCommitted) {
+    plat::forms::test::ScriptedModals modals;
+    plat::forms::test::ScriptedFileDialogs files;
+    QImage preview;
+    modals.Script("#32770", [&](plat::forms::Form& form) {
+        DialogCore* d = plat::forms::ModalDialogCore(form);
+        EXPECT_EQ(d->Template()->id, 505u);
+        d->Type(ui::kMarkTextEdit, u"COPY");
+        d->Choose(ui::kMarkDensityCombo, 4);  // "Darkest": 100, black
+        d->Type(ui::kMarkNameEdit, u"Copy");
+        preview = d->Rendering(ui::kMarkPreview);
+        form.grab().save(QString::fromStdString((ShotDir() / "dialog_505.png").string()));
+        d->Click(ui::kWatermarkOk);
+        return 1;
+    });
+    auto sheet = Open();
+    ASSERT_TRUE(sheet->SelectPage(3));
+    DialogCore& page = *sheet->Page(3);
+    EXPECT_EQ(page.Count(ui::kWatermarkListBox), 1);
+    page.Click(ui::kAddWatermark);
+    ASSERT_EQ(modals.Calls().size(), 1u);
+    EXPECT_EQ(page.Count(ui::kWatermarkListBox), 2);
+    EXPECT_EQ(page.ItemText(ui::kWatermarkListBox, page.Selected(ui::kWatermarkListBox)), u"Copy");
+
+    // Where the control differs from the page picture, it shows the text:
+    // black (density 100), and only inside the picture one pixel in.
+    HMODULE library = LoadLibraryA(DriverFile("libdv47k2ui.so").c_str());
+    ASSERT_NE(library, nullptr);
+    const QImage picture = plat::forms::LoadBitmapImage(library, 701).convertToFormat(QImage::Format_RGB32);
+    FreeLibrary(library);
+    ASSERT_FALSE(picture.isNull());
+    auto checkText = [&picture](const QImage& shown) {
+        const int x0 = (shown.width() - picture.width()) / 2, y0 = (shown.height() - picture.height()) / 2;
+        int text = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const bool inside = x >= x0 && x < x0 + picture.width() && y >= y0 && y < y0 + picture.height();
+                const QRgb want = inside ? picture.pixel(x - x0, y - y0) & 0xFFFFFFu : 0xFFFFFFu;
+                const QRgb got = shown.pixel(x, y) & 0xFFFFFFu;
+                if (got == want) continue;
+                ++text;
+                ASSERT_EQ(got, 0u) << x << "," << y;
+                ASSERT_TRUE(x > x0 && x < x0 + picture.width() - 1 && y > y0 && y < y0 + picture.height() - 1)
+                    << x << "," << y;
+            }
+        EXPECT_GT(text, 20);
+    };
+    ASSERT_FALSE(preview.isNull());
+    checkText(preview);
+    checkText(page.Rendering(ui::kWatermarkPicture));
+    // The other document pages show the entry too.
+    ASSERT_TRUE(sheet->SelectPage(0));
+    checkText(sheet->Page(0)->Rendering(ui::kLayoutPicture));
+    ASSERT_TRUE(sheet->SelectPage(1));
+    checkText(sheet->Page(1)->Rendering(ui::kPaperPicture));
+
+    // The overlay file dialog: cancelled, then a picture chosen.
+    const auto overlay = root_.c() / "windows" / "system32" / "logo.bmp";
+    std::ofstream(overlay, std::ios::binary) << "BM";
+    ASSERT_TRUE(sheet->SelectPage(3));
+    page.Click(ui::kSelectOverlay);
+    EXPECT_EQ(page.Count(ui::kOverlayCombo), 1);
+    files.Answer("C:\\WINDOWS\\system32\\logo.bmp");
+    page.Click(ui::kSelectOverlay);
+    ASSERT_EQ(files.Calls().size(), 2u);
+    EXPECT_EQ(files.Calls()[1].filter, "BMP File|*.BMP");
+    EXPECT_EQ(page.Count(ui::kOverlayCombo), 2);
+    page.Click(ui::kFirstPageOnly);
+    sheet->show();
+    EXPECT_TRUE(sheet->grab().save(QString::fromStdString((ShotDir() / "page_513_copy.png").string())));
+    ASSERT_TRUE(sheet->PressOk());
+    sheet->ReleasePages();
+    const render::SettingsRecord stored = Stored();
+    EXPECT_EQ(std::u16string(stored.priv.Watermark.Name), u"Copy");
+    EXPECT_EQ(std::u16string(stored.priv.Watermark.Text), u"COPY");
+    EXPECT_EQ(stored.priv.Watermark.Density, 100);
+    EXPECT_EQ(stored.priv.MarkKind, 0);
+    EXPECT_EQ(stored.priv.MarkPages, 2);
+    EXPECT_EQ(std::u16string(stored.priv.OverlayPath), u"C:\\WINDOWS\\system32\\logo.bmp");
 }
 
 }  // namespace

@@ -54,6 +54,14 @@ struct DrawOp {
     DWORD rop = SRCCOPY;             // bitmaps: SRCCOPY, SRCAND or SRCINVERT
     std::u16string text;
     bool underline = false;
+    // Texts with a font of their own (fontHeight above 0): the top left of
+    // the text's cell at dest.x, dest.y, turned counter-clockwise by
+    // `escapement` tenths of a degree, clipped to `clip`.
+    std::u16string face;
+    int fontHeight = 0;  // character height in pixels
+    bool bold = false, italic = false;
+    int escapement = 0;
+    DrawRect clip;
     bool operator==(const DrawOp&) const = default;
 };
 

@@ -92,6 +92,7 @@ struct FileDialogCall {
     std::string fileName;    // proposed file name
     std::string filter;      // "Text|*.txt|All|*.*" pairs of description and patterns
     std::string defaultExt;  // without the dot
+    DWORD flags = 0;         // GetOpenFileNameW's OFN_ flags, as the caller gave them
 };
 
 class FileDialogService {
