@@ -10,7 +10,6 @@
 #include "byte_order.h"
 #include "command_block.h"
 #include "family_scanner.h"
-#include "file_replace.h"
 #include "service_codes.h"
 #include "service_firmware_image.h"
 #include "win/files.h"
@@ -122,7 +121,7 @@ bool FamilyScanner::SaveFirmDebug() {
     if (!text) return Fail(kErrNoBuffer, kExtNoMemory);
     if (!ReadType(kDataFlashRead, kDebugQualifier, text.get(), size)) return false;
     const std::span<const BYTE> pieces[] = {{text.get(), size}};
-    if (!ReplaceWholeFile(folder + "\\firmDebug.txt", pieces)) return Fail(kErrIo);
+    if (!plat::ReplaceFileWhole((folder + "\\firmDebug.txt").c_str(), pieces)) return Fail(kErrIo);
     return true;
 }
 
