@@ -2,7 +2,8 @@
 // read: 0 to 64 bytes (the binary code/value block or a PJL reply) on each
 // port kind and in each mode of the job, over an exchange file of any bytes
 // whose counters and keys it reads back and rewrites. The result is a state
-// code, and the buffer is read only within the count given.
+// code, and the buffer is read only within the count given. The status
+// monitor's window is hosted in this process, so posts cost no program start.
 //
 // Input: a flags byte (port kind, query mode, start gate, toner shown), the
 // last packet byte, a count byte (0-64), a length-prefixed exchange file
@@ -17,9 +18,14 @@
 #include "fuzz_root.h"
 #include "job_state.h"
 #include "state_table.h"
+#include "status_link.h"
+#include "win/window.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::filesystem::path file = [] {
+        static plat::WindowHost* window = new plat::WindowHost(statuslink::kWindowClass, statuslink::kWindowTitle,
+                                                               plat::WindowCallbacks{nullptr, nullptr});
+        (void)window;
         const auto folder = fuzz::TheRoot() / "c" / "windows" / "system32";
         std::filesystem::create_directories(folder);
         return folder / "RT552CSM.dat";
