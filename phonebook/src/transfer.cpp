@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "win/codepage.h"
+#include "win/file_replace.h"
 #include "win/files.h"
 #include "win/handles.h"
 

@@ -15,6 +15,7 @@
 #include "spooler_store.h"
 #include "temp_root.h"
 #include "win/error.h"
+#include "win/file_replace.h"
 #include "win/files.h"
 #include "win/profile.h"
 #include "win/registry.h"

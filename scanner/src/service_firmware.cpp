@@ -12,6 +12,7 @@
 #include "family_scanner.h"
 #include "service_codes.h"
 #include "service_firmware_image.h"
+#include "win/file_replace.h"
 #include "win/files.h"
 #include "win/handles.h"
 #include "win/paths.h"

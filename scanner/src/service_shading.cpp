@@ -11,6 +11,7 @@
 #include "family_scanner.h"
 #include "service_codes.h"
 #include "service_settings.h"
+#include "win/file_replace.h"
 #include "win/files.h"
 #include "win/handles.h"
 #include "win/paths.h"

@@ -1,5 +1,5 @@
-// plat::ReplaceFileWhole: the Windows-name form of AtomicWriteFile for the
-// files a program writes whole (exports, calibration and debug dumps).
+// plat::ReplaceFileWhole (win/file_replace.h): AtomicWriteFile under the
+// file's lock, for a Windows name.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -9,6 +9,7 @@
 #include "files_common.h"
 #include "fileutil.h"
 #include "win/error.h"
+#include "win/file_replace.h"
 #include "win/files.h"
 
 namespace plat {
