@@ -437,26 +437,11 @@ std::vector<std::uint8_t> Encode(char request, const Reply& reply) {
 Outcome Device::Impl::Dispatch(Connection& c, ScannerSession& session, std::span<const std::uint8_t> packet,
                                std::unique_lock<std::mutex>& lock, char& request) {
     SessionContext ctx{state, handlers, faults, log, c.endpoint, c.id};
-    request = packet.empty() ? '\0' : static_cast<char>(packet[0]);
-    bool scanner = c.endpoint.kind == EndpointKind::UsbScan;
-    if (request == 'W') {
-        auto data = packet.subspan(1);
-        return scanner ? session.Write(ctx, data) : HandleEndpointWrite(ctx, data);
+    for (;;) {
+        if (auto outcome = DispatchPacket(ctx, session, packet, request)) return *outcome;
+        if (stopping || !present || net::PeerGone(c.fd)) return Outcome::Dropped();
+        changed.wait_for(lock, kReadRecheck);
     }
-    if (request == 'R' && packet.size() == 5) {
-        std::uint32_t most = net::GetU32(packet, 1);
-        if (scanner) return session.Read(ctx, most);
-        for (;;) {
-            if (auto outcome = TryEndpointRead(ctx, most)) return *outcome;
-            if (stopping || !present || net::PeerGone(c.fd)) return Outcome::Dropped();
-            changed.wait_for(lock, kReadRecheck);
-        }
-    }
-    if (request == 'C' && packet.size() >= 9)
-        return HandleControl(ctx, net::GetU32(packet, 1), net::GetU32(packet, 5), packet.subspan(9));
-    ctx.Note("malformed request packet of " + std::to_string(packet.size()) + " bytes");
-    request = '\0';
-    return Outcome::Of(Reply::Failed());
 }
 
 void Device::Impl::ServeDevice(Connection& c) {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "scanner_session.h"
+#include "socket_util.h"
+
 namespace mfpsim {
 
 Outcome HandleControl(const SessionContext& ctx, std::uint32_t code, std::uint32_t mostOut,
@@ -89,6 +92,26 @@ std::optional<Outcome> TryEndpointRead(const SessionContext& ctx, std::uint32_t 
     e.data = reply->data;
     ctx.Add(std::move(e));
     return Outcome::Of(std::move(*reply));
+}
+
+std::optional<Outcome> DispatchPacket(const SessionContext& ctx, ScannerSession& session,
+                                      std::span<const std::uint8_t> packet, char& request) {
+    request = packet.empty() ? '\0' : static_cast<char>(packet[0]);
+    const bool scanner = ctx.endpoint.kind == EndpointKind::UsbScan;
+    if (request == 'W') {
+        auto data = packet.subspan(1);
+        return scanner ? session.Write(ctx, data) : HandleEndpointWrite(ctx, data);
+    }
+    if (request == 'R' && packet.size() == 5) {
+        const std::uint32_t most = net::GetU32(packet, 1);
+        if (scanner) return session.Read(ctx, most);
+        return TryEndpointRead(ctx, most);
+    }
+    if (request == 'C' && packet.size() >= 9)
+        return HandleControl(ctx, net::GetU32(packet, 1), net::GetU32(packet, 5), packet.subspan(9));
+    ctx.Note("malformed request packet of " + std::to_string(packet.size()) + " bytes");
+    request = '\0';
+    return Outcome::Of(Reply::Failed());
 }
 
 }  // namespace mfpsim

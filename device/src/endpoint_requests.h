@@ -15,4 +15,13 @@ Outcome HandleEndpointWrite(const SessionContext& ctx, std::span<const std::uint
 // Nothing while the device has nothing to send; the caller waits and asks again.
 std::optional<Outcome> TryEndpointRead(const SessionContext& ctx, std::uint32_t most);
 
+class ScannerSession;
+
+// One request packet of a device connection on the context's endpoint: 'W'
+// data, 'R' u32 most, 'C' u32 code, u32 most out, input. Nothing for a read
+// of an endpoint that has nothing to send yet: the caller waits and asks
+// again. request is set to the packet's kind, '\0' for a malformed packet.
+std::optional<Outcome> DispatchPacket(const SessionContext& ctx, ScannerSession& session,
+                                      std::span<const std::uint8_t> packet, char& request);
+
 }  // namespace mfpsim

@@ -52,7 +52,9 @@ AppList BuildLcdAppList(const destinations::SettingsFile& settings, const LCD_IN
 
     std::vector<int> order;
     if (documentLeads) order = {3, 0, 1, 2};
-    for (int i = documentLeads ? 4 : 0; i < entries; ++i) order.push_back(i);
+    // The file's count only bounds the list; the display's count bounds the
+    // work, so a count of millions costs nothing.
+    for (int i = documentLeads ? 4 : 0; i < entries && order.size() < list.count; ++i) order.push_back(i);
     order.resize(list.count);
 
     for (int index : order) {

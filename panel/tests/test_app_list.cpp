@@ -150,6 +150,19 @@ TEST_F(AppListTest, NegativeOrZeroCountsGiveAnEmptyList) {
     EXPECT_EQ(list.bytes.size(), 8u);
 }
 
+// The file's count is the settings file's word, not the work done: the
+// largest count gives the display's entries at once, in order.
+TEST_F(AppListTest, AHugeCountInTheFileCostsOnlyTheDisplaysEntries) {
+    Count(2147483647);
+    Entry(0, "Scan|0");
+    for (const char* third : {"Other|3", "Papyrant|3"}) {
+        Entry(3, third);
+        const AppList list = BuildLcdAppList(settings_, Display(2, 8), 0);
+        EXPECT_EQ(list.count, 2u) << third;
+        EXPECT_EQ(Names(list, 8), std::string(third)[0] == 'P' ? "PapyrantScan    " : "Scan    Email   ") << third;
+    }
+}
+
 TEST(DeviceIdText, HexadecimalWithoutPrefix) {
     struct Case {
         const char* text;

@@ -2,9 +2,11 @@
 
 #include <cstring>
 #include <numeric>
+#include <span>
 #include <stdexcept>
 
 #include "win/codepage.h"
+#include "win/file_replace.h"
 #include "win/files.h"
 #include "win/handles.h"
 
@@ -47,29 +49,6 @@ bool ReadFileStart(const std::string& fileName, std::size_t most, std::vector<BY
         got += n;
     }
     bytes.resize(got);
-    return true;
-}
-
-bool WriteFileReplacing(const std::string& fileName, const std::vector<BYTE>& bytes) {
-    const std::string temp = fileName + ".tmp";
-    bool complete = false;
-    {
-        FileHandle file(CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-        if (!file.Valid()) return false;
-        DWORD written = 0;
-        complete = WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                   written == bytes.size() && FlushFileBuffers(file.Get());
-    }
-    if (!complete) {
-        DeleteFileA(temp.c_str());
-        return false;
-    }
-    // One rename puts the new file in the old one's place: at every moment
-    // the name holds either the whole old file or the whole new one.
-    if (!MoveFileExA(temp.c_str(), fileName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        DeleteFileA(temp.c_str());
-        return false;
-    }
     return true;
 }
 
@@ -207,9 +186,10 @@ void PhoneBookTransfer::SavePhoneBook(const std::string& fileName) {
             FillRawEntries(book_, [](int, const std::string& text) { return text; });
         }
         const std::vector<BYTE> record = BuildTransferRecord(book_);
-        if (FileMode == 1)
-            WriteFileReplacing(fileName + ".epf", record);
-        else
+        if (FileMode == 1) {
+            const std::span<const BYTE> pieces[] = {record};
+            plat::ReplaceFileWhole((fileName + ".epf").c_str(), pieces);
+        } else
             SaveToDevice(record);
     } catch (...) {
     }

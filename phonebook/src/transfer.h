@@ -92,8 +92,6 @@ private:
 // the first dot of its last component.
 std::string ExportBaseName(const std::string& chosenPath);
 
-// Writes bytes to a file, replacing it only once the whole of it is written.
-bool WriteFileReplacing(const std::string& fileName, const std::vector<BYTE>& bytes);
 // Up to `most` bytes from the start of a file; false when it cannot be opened.
 bool ReadFileStart(const std::string& fileName, std::size_t most, std::vector<BYTE>& bytes);
 

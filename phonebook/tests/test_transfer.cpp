@@ -304,7 +304,8 @@ TEST_F(PhoneBookTransferTest, ExportThatCannotCompleteKeepsTheOldFile) {
         if (!c.replaced) {
             EXPECT_EQ(contents(), "old") << c.what;
         }
-        EXPECT_FALSE(fs::exists(root_.c() / "keep.epf.tmp")) << c.what;
+        for (const auto& e : fs::directory_iterator(root_.c()))
+            EXPECT_NE(e.path().filename().string().rfind("keep.epf.tmp", 0), 0u) << c.what << " left " << e.path();
         fs::permissions(keep, fs::perms::owner_write, fs::perm_options::add);
     }
     EXPECT_TRUE(view_.messages.empty());

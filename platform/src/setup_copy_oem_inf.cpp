@@ -42,6 +42,21 @@ std::optional<unsigned long> OemNumber(const std::string& name) {
     return std::stoul(digits);
 }
 
+// Every writer of an oem file holds the installers' lock, which is not the
+// written file's own, so the writing helper cannot note its temporary file
+// for the next holder: under that lock, a temporary file of an oem name
+// ("oem3.inf.tmp<pid>-<n>") is one a killed installer left. Remove them.
+void RemoveDeadInstallersFiles(const fs::path& folder) {
+    std::error_code ec;
+    std::vector<fs::path> dead;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        const size_t tmp = plat::FoldAnsiCase(name).find(".INF.TMP");
+        if (tmp != std::string::npos && OemNumber(name.substr(0, tmp + 4))) dead.push_back(entry.path());
+    }
+    for (const auto& file : dead) fs::remove(file, ec);
+}
+
 struct Target {
     std::string name;  // "oem<N>.inf"
     bool existing = false;
@@ -108,6 +123,7 @@ extern "C" BOOL WINAPI SetupCopyOEMInfA(LPCSTR sourceInf, LPCSTR /*mediaLocation
         SetLastError(ERROR_SHARING_VIOLATION);
         return FALSE;
     }
+    RemoveDeadInstallersFiles(*folder);
     const Target target = ChooseTarget(*folder, *content);
     const std::string full = infFolder + "\\" + target.name;
     if (requiredSize != nullptr) *requiredSize = static_cast<DWORD>(full.size() + 1);

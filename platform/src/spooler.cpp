@@ -124,8 +124,8 @@ std::optional<std::vector<JobView>> Jobs(HANDLE printer) {
     auto answer = p->Call(wire::Writer(wire::kListJobs));
     if (!answer) return std::nullopt;
     wire::Reader r(*answer);
-    std::vector<JobView> jobs(r.U32());
-    for (auto& j : jobs) j = wire::GetJob(r);
+    auto jobs = wire::GetList(r, wire::GetJob);
+    if (!jobs) SetLastError(ERROR_INVALID_DATA);
     return jobs;
 }
 

@@ -72,9 +72,7 @@ std::vector<DriverEntry> Drivers(const std::string& environment) {
     auto answer = wire::CallOnce(w);
     if (!answer) return {};
     wire::Reader r(*answer);
-    std::vector<DriverEntry> list(r.U32());
-    for (auto& d : list) d = wire::GetDriver(r);
-    return list;
+    return wire::GetList(r, wire::GetDriver).value_or(std::vector<DriverEntry>{});
 }
 
 }  // namespace

@@ -104,8 +104,12 @@ BOOL Enum(DWORD flags, bool named, DWORD level, LPBYTE printers, DWORD size, LPD
     auto answer = wire::CallOnce(wire::Writer(wire::kListPrinters));
     if (!answer) return FALSE;
     wire::Reader r(*answer);
-    std::vector<wire::PrinterRecord> list(r.U32());
-    for (auto& p : list) p = wire::GetPrinter(r);
+    auto decoded = wire::GetList(r, wire::GetPrinter);
+    if (!decoded) {
+        SetLastError(ERROR_INVALID_DATA);
+        return FALSE;
+    }
+    std::vector<wire::PrinterRecord> list = std::move(*decoded);
     if (defaultOnly)
         std::erase_if(list, [&](const wire::PrinterRecord& p) { return !SameAsciiText(Out<char>(p.entry.name), defaultName); });
     return Pack<Info2, Info5, Char>(list, level, printers, size, needed, returned);

@@ -52,8 +52,12 @@ BOOL WINAPI EnumFormsW(HANDLE printer, DWORD level, LPBYTE forms, DWORD size, LP
     auto answer = p->Call(wire::Writer(wire::kListForms));
     if (!answer) return FALSE;
     wire::Reader r(*answer);
-    std::vector<FormEntry> all(r.U32());
-    for (auto& f : all) f = wire::GetForm(r);
+    auto decoded = wire::GetList(r, wire::GetForm);
+    if (!decoded) {
+        SetLastError(ERROR_INVALID_DATA);
+        return FALSE;
+    }
+    const std::vector<FormEntry> all = std::move(*decoded);
     return PackRecordsWith<FORM_INFO_1W, char16_t>(
         all.size(), [&](size_t i) { return std::vector<std::u16string>{Utf8ToWide(all[i].name)}; },
         [](size_t) { return std::string(); },

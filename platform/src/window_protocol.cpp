@@ -188,11 +188,7 @@ std::optional<std::string> Exchange(WindowId id, std::string_view request) {
     return answer;
 }
 
-std::optional<QueryAnswer> Query(WindowId id) {
-    std::string request(1, static_cast<char>(kQuery));
-    auto answer = Exchange(id, request);
-    if (!answer) return std::nullopt;
-    std::string_view in(*answer);
+std::optional<QueryAnswer> ParseQueryAnswer(std::string_view in) {
     QueryAnswer q;
     if (in.size() < 2 || in[0] != 0) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -207,6 +203,13 @@ std::optional<QueryAnswer> Query(WindowId id) {
     q.visible = (flags & kFlagVisible) != 0;
     q.iconic = (flags & kFlagIconic) != 0;
     return q;
+}
+
+std::optional<QueryAnswer> Query(WindowId id) {
+    std::string request(1, static_cast<char>(kQuery));
+    auto answer = Exchange(id, request);
+    if (!answer) return std::nullopt;
+    return ParseQueryAnswer(*answer);
 }
 
 }  // namespace plat::window_wire

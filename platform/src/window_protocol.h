@@ -71,5 +71,8 @@ struct QueryAnswer {
     bool iconic = false;
 };
 std::optional<QueryAnswer> Query(WindowId id);
+// The answer to a query; nothing (ERROR_INVALID_WINDOW_HANDLE) for a failed
+// or broken one.
+std::optional<QueryAnswer> ParseQueryAnswer(std::string_view answer);
 
 }  // namespace plat::window_wire

@@ -7,12 +7,16 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "fileutil.h"
 #include "spooler_store.h"
 #include "temp_root.h"
+#include "win/error.h"
+#include "win/file_replace.h"
+#include "win/files.h"
 #include "win/profile.h"
 #include "win/registry.h"
 #include "win/root.h"
@@ -104,6 +108,11 @@ TEST(StoredWritesTest, AFullDiskFailsTheWriteAndKeepsTheOldContent) {
                  return true;
              });
          }},
+        {"a file replaced whole", root.c() / "book.epf",
+         [](const char* v) {
+             const std::span<const BYTE> pieces[] = {{reinterpret_cast<const BYTE*>(v), std::strlen(v)}};
+             return plat::ReplaceFileWhole("c:\\book.epf", pieces);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -118,4 +127,39 @@ TEST(StoredWritesTest, AFullDiskFailsTheWriteAndKeepsTheOldContent) {
         EXPECT_TRUE(c.write("new"));
         EXPECT_NE(plat::ReadWholeFile(c.file), stored);
     }
+}
+
+// The pieces land one after the other; a name that cannot be replaced fails
+// with its error, keeps what is there and leaves no temporary file.
+TEST(ReplaceFileWholeTest, WritesThePiecesOrRefusesKeepingTheOldFile) {
+    mfptest::TempRoot root;
+    const std::string head = "head:", body(100000, 'x');
+    const std::span<const BYTE> pieces[] = {{reinterpret_cast<const BYTE*>(head.data()), head.size()},
+                                            {},
+                                            {reinterpret_cast<const BYTE*>(body.data()), body.size()}};
+    ASSERT_TRUE(plat::ReplaceFileWhole("C:\\OUT.BIN", pieces));
+    EXPECT_EQ(plat::ReadWholeFile(root.c() / "OUT.BIN"), head + body);
+
+    std::ofstream(root.c() / "old.bin") << "old";
+    fs::permissions(root.c() / "old.bin", fs::perms::owner_read);
+    fs::create_directory(root.c() / "folder.bin");
+    struct Case {
+        const char* name;
+        DWORD error;
+        fs::path kept;
+    };
+    for (const Case& c : {Case{"c:\\nofolder\\x.bin", ERROR_PATH_NOT_FOUND, {}},
+                          Case{"c:\\old.bin", ERROR_ACCESS_DENIED, root.c() / "old.bin"},
+                          Case{"c:\\folder.bin", ERROR_ACCESS_DENIED, {}}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(plat::ReplaceFileWhole(c.name, pieces));
+        EXPECT_EQ(GetLastError(), c.error);
+        if (!c.kept.empty()) {
+            EXPECT_EQ(plat::ReadWholeFile(c.kept), "old");
+        }
+    }
+    EXPECT_FALSE(fs::exists(root.c() / "nofolder"));
+    EXPECT_TRUE(fs::is_directory(root.c() / "folder.bin"));
+    EXPECT_EQ(TempFilesOf(root.c() / "old.bin"), std::vector<fs::path>{});
+    fs::permissions(root.c() / "old.bin", fs::perms::owner_write, fs::perm_options::add);
 }

@@ -10,9 +10,9 @@
 #include "byte_order.h"
 #include "command_block.h"
 #include "family_scanner.h"
-#include "file_replace.h"
 #include "service_codes.h"
 #include "service_firmware_image.h"
+#include "win/file_replace.h"
 #include "win/files.h"
 #include "win/handles.h"
 #include "win/paths.h"
@@ -122,7 +122,7 @@ bool FamilyScanner::SaveFirmDebug() {
     if (!text) return Fail(kErrNoBuffer, kExtNoMemory);
     if (!ReadType(kDataFlashRead, kDebugQualifier, text.get(), size)) return false;
     const std::span<const BYTE> pieces[] = {{text.get(), size}};
-    if (!ReplaceWholeFile(folder + "\\firmDebug.txt", pieces)) return Fail(kErrIo);
+    if (!plat::ReplaceFileWhole((folder + "\\firmDebug.txt").c_str(), pieces)) return Fail(kErrIo);
     return true;
 }
 

@@ -9,9 +9,9 @@
 #include "buffers.h"
 #include "byte_order.h"
 #include "family_scanner.h"
-#include "file_replace.h"
 #include "service_codes.h"
 #include "service_settings.h"
+#include "win/file_replace.h"
 #include "win/files.h"
 #include "win/handles.h"
 #include "win/paths.h"
@@ -52,7 +52,7 @@ void WritePrnuFile(const std::vector<BYTE>& header, const BYTE* data, DWORD size
     if (!folder.empty() && folder.back() == '\\') folder.pop_back();
     std::string name = folder + "\\Prnu.dat";
     const std::span<const BYTE> pieces[] = {{header.data(), header.size()}, {data, size}};
-    ReplaceWholeFile(name, pieces);
+    plat::ReplaceFileWhole(name.c_str(), pieces);
 }
 
 }  // namespace

@@ -41,6 +41,15 @@ std::optional<Bytes> GetFile(const std::string& name) {
     return data;
 }
 
+// Whether a temporary file of a replacement of the file is left beside it.
+bool TemporaryLeftBeside(const std::string& name) {
+    WIN32_FIND_DATAA found{};
+    HANDLE find = FindFirstFileA((name + ".tmp*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    FindClose(find);
+    return true;
+}
+
 std::string SystemFile(const std::string& name) {
     char folder[260] = {};
     GetSystemDirectoryA(folder, sizeof(folder));
@@ -181,7 +190,7 @@ TEST_F(DebugTextServices, ASaveTheDiskRefusesKeepsTheOldFile) {
     EXPECT_EQ(driver.Status(), 250);
     ASSERT_TRUE(plat::SetRootSetting("disk.full", ""));
     EXPECT_EQ(GetFile(DebugFile()).value_or(Bytes{}), (Bytes{'o', 'l', 'd', ' ', 't', 'e', 'x', 't'}));
-    EXPECT_FALSE(GetFile(DebugFile() + ".new"));
+    EXPECT_FALSE(TemporaryLeftBeside(DebugFile()));
 }
 
 TEST_F(DebugTextServices, WithoutTheFeatureBitNothingIsSaved) {
@@ -280,7 +289,7 @@ TEST_F(PrnuServices, APrnuDatTheDiskRefusesKeepsTheOldFile) {
     EXPECT_EQ(api.GetRawDataInfo(record), 1);  // the analysis stands; the file is skipped
     ASSERT_TRUE(plat::SetRootSetting("disk.full", ""));
     EXPECT_EQ(GetFile(WindowsFile("Prnu.dat")), before);
-    EXPECT_FALSE(GetFile(WindowsFile("Prnu.dat.new")));
+    EXPECT_FALSE(TemporaryLeftBeside(WindowsFile("Prnu.dat")));
 }
 
 TEST_F(PrnuServices, FormatWithoutAWholeLineGroupFailsWithoutAFile) {

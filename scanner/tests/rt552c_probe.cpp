@@ -7,13 +7,18 @@
 //   status, statusex                               the status code
 //   signal:<file>   creates the file;  wait:<file>   waits until it exists
 //   hold            sleeps until the process is killed
+//   uploadloop      uploads phone-book transfer records for ever, names
+//                   "AAAA" and "BBBB" in turn (a test kills the process)
 // Exit status 0 when every step ran, 2 when the library did not load.
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "rt552c/bind_export.h"
 #include "rt552c/exports.h"
@@ -28,6 +33,15 @@ bool WaitForFile(const std::filesystem::path& file) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
+}
+
+// A phone-book transfer record whose book is named four times `name`.
+std::vector<BYTE> PhoneBookRecord(char name) {
+    std::vector<BYTE> record(0x8078, 0);
+    std::memcpy(record.data(), "FPEX", 4);
+    std::memcpy(record.data() + 120, "KBHP", 4);
+    std::memset(record.data() + 124, name, 4);
+    return record;
 }
 
 }  // namespace
@@ -50,6 +64,7 @@ int main(int argc, char** argv) {
     auto getAbilityEx = rt552c::BindExport<decltype(&GetScannerAbilityEx)>(module, "GetScannerAbilityEx");
     auto setScanParameter = rt552c::BindExport<decltype(&SetScanParameter)>(module, "SetScanParameter");
     auto readScan = rt552c::BindExport<decltype(&ReadScan)>(module, "ReadScan");
+    auto writeFlash = rt552c::BindExport<decltype(&WriteFlashRAMData)>(module, "WriteFlashRAMData");
     // One inch square of grey at 100 dpi.
     SCAN_PARAMETER request{};
     request.Pixels = request.Lines = 100;
@@ -81,6 +96,15 @@ int main(int argc, char** argv) {
         else if (step.rfind("signal:", 0) == 0) value = std::ofstream(step.substr(7)).good() ? 1 : 0;
         else if (step.rfind("wait:", 0) == 0) value = WaitForFile(step.substr(5)) ? 1 : 0;
         else if (step == "hold") for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+        else if (step == "uploadloop") {
+            for (char name = 'A';; name = name == 'A' ? 'B' : 'A') {
+                std::vector<BYTE> record = PhoneBookRecord(name);
+                const std::uint32_t sum = std::accumulate(record.begin(), record.end(), std::uint32_t{0});
+                BYTE sumBytes[4] = {BYTE(sum >> 24), BYTE(sum >> 16), BYTE(sum >> 8), BYTE(sum)};
+                writeFlash(record.data(), static_cast<DWORD>(record.size()), 2);
+                writeFlash(sumBytes, 4, 2);
+            }
+        }
         results << step << "=" << value << std::endl;
     }
     FreeLibrary(module);

@@ -91,6 +91,21 @@ void WriteUpload(Exchange& x) {
     FlashState& flash = s.Part<FlashState>();
     auto data = x.DataOut();
     std::uint32_t writeSize = s.Part<InfoBlock>().values[1];
+    // A whole record is held and what comes is no sum: its host went away
+    // before the sum, and this is the next upload's record.
+    if (flash.upload.size() >= writeSize && data.size() != 4) {
+        x.Note("phone-book upload without its sum dropped");
+        flash.upload.clear();
+    }
+    // A sum while the record is not whole: a host went away in the middle of
+    // the record and the next one's pieces joined it. Refused, not taken as
+    // record bytes, so the host learns its upload did not take.
+    if (data.size() == 4 && !flash.upload.empty() && flash.upload.size() < writeSize) {
+        flash.upload.clear();
+        ++flash.uploadsRefused;
+        x.Note("phone-book upload refused: its sum came before the whole record");
+        return x.CheckCondition(kInvalidField);
+    }
     if (flash.upload.size() < writeSize) {
         flash.upload.insert(flash.upload.end(), data.begin(), data.end());
         return;

@@ -1,0 +1,42 @@
+// The list answers of the spooler service as its clients decode them: a
+// count the packet cannot hold, or a record cut short, is refused rather
+// than sizing an allocation or passing for a list.
+#include <gtest/gtest.h>
+
+#include "spooler_service_wire.h"
+
+namespace {
+
+namespace wire = plat::spool::wire;
+
+TEST(SpoolerWireList, RefusesCountsAndRecordsThePacketDoesNotHold) {
+    wire::Writer two;
+    two.U32(2);
+    for (const char* name : {"Card", "Label"}) {
+        plat::spool::FormEntry f;
+        f.name = name;
+        f.cx = 90000;
+        wire::Put(two, f);
+    }
+    const std::string whole = two.Data();
+    struct Case {
+        const char* what;
+        std::string packet;
+        bool decodes;
+    };
+    std::string lying = whole;
+    lying[0] = lying[1] = lying[2] = lying[3] = '\xFF';
+    for (const Case& c : {Case{"whole", whole, true}, Case{"a count of 2^32-1", lying, false},
+                          Case{"the last record cut short", whole.substr(0, whole.size() - 1), false},
+                          Case{"no count", std::string(), false}}) {
+        wire::Reader r(c.packet);
+        const auto list = wire::GetList(r, wire::GetForm);
+        EXPECT_EQ(list.has_value(), c.decodes) << c.what;
+        if (list) {
+            ASSERT_EQ(list->size(), 2u);
+            EXPECT_EQ((*list)[1].name, "Label");
+        }
+    }
+}
+
+}  // namespace

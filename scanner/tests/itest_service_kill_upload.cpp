@@ -1,0 +1,111 @@
+// A host killed with SIGKILL at a random moment while it uploads phone-book
+// transfer records: the device's phone book is the one before or a whole
+// uploaded one, never half, and the next host's upload goes through (after
+// one refusal when the killed host left half a record in the device).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <numeric>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "probe_process.h"
+#include "service_harness.h"
+#include "service_state.h"
+
+namespace {
+
+using namespace rt552ctest;
+using mfpsim::scanner::FlashState;
+
+// Kills, few by default; MFP_KILL_COUNT=2000 for the long run.
+int KillCount() {
+    const char* n = std::getenv("MFP_KILL_COUNT");
+    return n != nullptr && std::atoi(n) > 0 ? std::atoi(n) : 10;
+}
+
+Bytes Record(char name) {
+    Bytes record(0x8078, 0);
+    std::memcpy(record.data(), "FPEX", 4);
+    std::memcpy(record.data() + 120, "KBHP", 4);
+    std::memset(record.data() + 124, name, 4);
+    return record;
+}
+
+class KillDuringUpload : public ServiceTest {
+protected:
+    Bytes PhoneBook() {
+        Bytes book;
+        WithState([&](mfpsim::DeviceState& s) { book = s.Part<FlashState>().phoneBook; });
+        return book;
+    }
+    // Waits until the device has served every connection opened since the
+    // log was cleared to its end: what a killed host sent is all handled.
+    bool DeviceDoneWithKilledHosts() {
+        for (int i = 0; i < 1000; ++i) {
+            std::set<std::uint64_t> open;
+            for (const auto& e : device->Log()) {
+                if (e.kind == mfpsim::LogKind::Open) open.insert(e.connection);
+                if (e.kind == mfpsim::LogKind::Close) open.erase(e.connection);
+            }
+            if (open.empty()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    // Uploads the record from this process: whether the device took it.
+    bool TryUpload(char name) {
+        Bytes record = Record(name);
+        const std::uint32_t sum = std::accumulate(record.begin(), record.end(), std::uint32_t{0});
+        BYTE sumBytes[4] = {BYTE(sum >> 24), BYTE(sum >> 16), BYTE(sum >> 8), BYTE(sum)};
+        return api.WriteFlashRAMData(record.data(), static_cast<DWORD>(record.size()), 2) == 1 &&
+               api.WriteFlashRAMData(sumBytes, 4, 2) == 1;
+    }
+    // The phone book an upload that must go through leaves.
+    Bytes Upload(char name) {
+        EXPECT_TRUE(TryUpload(name));
+        return PhoneBook();
+    }
+};
+
+TEST_F(KillDuringUpload, ThePhoneBookIsTheOldOrAWholeNewOne) {
+    const Bytes a = Upload('A');
+    const Bytes b = Upload('B');
+    ASSERT_NE(a, b);
+    std::mt19937 rng(20261218);
+    const int kills = KillCount();
+    int refusedOnce = 0;
+    for (int i = 0; i < kills; ++i) {
+        device->ClearLog();
+        {
+            ProbeProcess host("host", {"init", "scanner", "signal:" + ProbeProcess::SignalFile("uploading"),
+                                       "uploadloop"});
+            ASSERT_TRUE(ProbeProcess::WaitForSignal("uploading"));
+            std::this_thread::sleep_for(
+                std::chrono::milliseconds(std::uniform_int_distribution<int>(5, 200)(rng)));
+            host.Kill();
+        }
+        std::remove(ProbeProcess::SignalFile("uploading").c_str());
+        ASSERT_TRUE(DeviceDoneWithKilledHosts()) << "kill " << i;
+        const Bytes now = PhoneBook();
+        ASSERT_TRUE(now == a || now == b) << "kill " << i << ": a phone book of neither upload";
+        // The next host's upload, from this process: when the killed host
+        // left half a record in the device, the device refuses it (never
+        // takes it as done) and keeps its phone book; the one after works.
+        const char name = i % 2 == 0 ? 'A' : 'B';
+        if (!TryUpload(name)) {
+            ++refusedOnce;
+            ASSERT_EQ(PhoneBook(), now) << "kill " << i;
+            ASSERT_TRUE(TryUpload(name)) << "kill " << i;
+        }
+        ASSERT_EQ(PhoneBook(), name == 'A' ? a : b) << "kill " << i;
+    }
+    std::cout << "[ kill ] phone-book upload: " << kills << " kills, " << refusedOnce
+              << " left half a record\n";
+}
+
+}  // namespace
