@@ -116,13 +116,16 @@ TEST(LanguageMonitorChain, JobsOnTwoPortsRunOneAfterTheOtherAndArriveWhole) {
         bytes[writes[i].endpoint] += writes[i].length;
     }
     EXPECT_EQ(switches, 1) << "the jobs interleaved at the device";
-    EXPECT_EQ(bytes["usbprint0"], usbJob.size());
-    EXPECT_EQ(bytes["lpt1"], lptJob.size());
+    // The job with the monitor's pads at its page boundaries (and, on the
+    // parallel port, the zero bytes after each status read).
+    EXPECT_GT(bytes["usbprint0"], usbJob.size());
+    EXPECT_GT(bytes["lpt1"], lptJob.size());
 
     const std::string printed = mfpsimtest::Run("mfpsim", {"ctl", "printed"}).out;
     EXPECT_NE(printed.find("job: 2 page(s)"), std::string::npos) << printed;
     EXPECT_NE(printed.find("job: 3 page(s)"), std::string::npos) << printed;
     EXPECT_EQ(printed.find("broken"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("incomplete"), std::string::npos) << printed;
 
     auto ini = langmontest::ReadIni(root.c() / "windows" / "system32" / "RT552CSM.dat");
     EXPECT_EQ(ini["job information"]["lmrun"], "0");
