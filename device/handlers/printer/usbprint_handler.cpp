@@ -3,6 +3,7 @@
 // and a report kept ("mfpsim ctl printed" lists them). A job that grows
 // beyond the port's limit (Options::printJobLimit) before its end is refused:
 // the write fails and the job is dropped.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -34,6 +35,25 @@ std::string HexBytes(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
+// Bytes that carry no page: zeros (pads, probes), the cancel sequence's
+// marker and job-not-ended packet, and PJL text. The receive buffer takes
+// them also while the memory is full.
+bool HoldsNoPage(std::span<const std::uint8_t> data) {
+    static constexpr std::uint8_t kMarker[3] = {0x1B, 0xFF, 0x2D};
+    static constexpr std::uint8_t kNotEnded[4] = {0x0B, 0x04, 0x16, 0xDB};
+    static constexpr std::string_view kUel("\x1B%-12345X");
+    static constexpr std::string_view kPjl("@PJL");
+    std::size_t at = 0;
+    while (at < data.size() && data[at] == 0) ++at;
+    const auto rest = data.subspan(at);
+    const std::string_view text(reinterpret_cast<const char*>(rest.data()), rest.size());
+    auto starts = [&](const std::uint8_t* p, std::size_t n) {
+        return rest.size() >= n && std::equal(p, p + n, rest.begin());
+    };
+    return rest.empty() || starts(kMarker, sizeof kMarker) || starts(kNotEnded, sizeof kNotEnded) ||
+           text.starts_with(kUel) || text.starts_with(kPjl);
+}
+
 Reply Write(EndpointRequest& request, std::span<const std::uint8_t> data) {
     std::uint32_t take = 0;
     auto& part = request.State().Part<PrinterPart>();
@@ -44,7 +64,7 @@ Reply Write(EndpointRequest& request, std::span<const std::uint8_t> data) {
     const std::string port = request.Where().Name();
     // The other interface's job, or a full memory, takes nothing for now.
     const bool otherJob = !part.model.owner.empty() && part.model.owner != port;
-    if (!data.empty() && (otherJob || MemoryFull(part.model))) {
+    if (!data.empty() && (otherJob || (MemoryFull(part.model) && !HoldsNoPage(data)))) {
         request.Note(std::string("printer write: took 0 of ") + std::to_string(data.size()) +
                      (otherJob ? " (job on " + part.model.owner + ")" : " (memory full)"));
         return Reply::Accepted(0);
