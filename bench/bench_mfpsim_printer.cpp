@@ -60,7 +60,7 @@ void ResetPrinter() {
     g_device->WithState([](mfpsim::DeviceState& s) {
         auto& part = s.Part<mfpsim::print::PrinterPart>();
         for (auto& [port, bytes] : part.pending) bytes.clear();
-        part.jobEnds.clear();
+        part.intakes.clear();
         part.jobs.clear();
     });
     g_device->ClearLog();

@@ -77,6 +77,27 @@ wait "$PRINTBLANK_PID"
 "$BIN/mfpsim" ctl printer pace 0 >/dev/null
 show_exchange_file "after the job"
 "$BIN/mfpsim" ctl printed
+# A two-page job with a jam on page 2: the language monitor holds the job
+# at its end while the device reports the jam (33, drum); once the exchange
+# file shows it, the jam is cleared from the device's control and the page
+# prints. Then the device's log of status requests and pacing, the
+# exchange file and the decoded pages.
+"$BIN/mfpsim" ctl printer jam drum page 2 >/dev/null
+"$BIN/mfpsim" ctl printer pagetime 500 >/dev/null
+"$BIN/printblank" "TESSARO ZR640" --pages 2 &
+PRINTBLANK_PID=$!
+for _ in $(seq 300); do
+  grep -qi '^CurrentPrinterStatus=33' "$exchange_file" 2>/dev/null && break
+  sleep 0.1
+done
+show_exchange_file "with the jam"
+"$BIN/mfpsim" ctl printer status
+"$BIN/mfpsim" ctl printer jam clear >/dev/null
+wait "$PRINTBLANK_PID"
+"$BIN/mfpsim" ctl printer pagetime 0 >/dev/null
+show_exchange_file "after the jam was cleared"
+"$BIN/mfpsim" ctl log | grep -E "note printer (status|write)" | tail -n 12
+"$BIN/mfpsim" ctl printed | tail -n 3
 # A text page, a grey photograph, a page of grey fills (solid greys,
 # hatches and pattern brushes) and a page of paths (stars in both fill
 # modes, wide lines with each join and cap, Béziers) through the printer

@@ -124,3 +124,50 @@ TEST(PrinterPortProcess, ARealJobOfThreeHundredPagesIsDecodedPageByPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The printer's status over both interfaces: scripted replies first (exact
+// bytes, a failed read), then the model's; the interface running a job
+// keeps the other one's writes at 0 bytes; the power off fails status reads
+// and shows in the parallel port's query; the vendor set command ends the job.
+TEST(PrinterPortProcess, StatusRepliesOwnershipPowerAndTheVendorSetCommand) {
+    mfptest::TempRoot root;
+    const Bytes job = mfpsimtest::MakePrintJob(2);
+    ASSERT_FALSE(job.empty());
+    Server server({"--lpt", "1"});
+    ASSERT_TRUE(server.Ready()) << server.Errors();
+    Host usb("usbprint0"), lpt("lpt1");
+    ASSERT_TRUE(usb.Open() && lpt.Open());
+    const Bytes get{0, 0, 0};
+    Ctl({"printer", "reply", "7F", "40", "83"});
+    Ctl({"printer", "reply", "fail"});
+    EXPECT_EQ(usb.Control(0x22003C, get, 64).data, (Bytes{0x7F, 0x40, 0x83}));
+    EXPECT_FALSE(lpt.Read(64).ok);
+    EXPECT_EQ(usb.Control(0x22003C, get, 64).data, (Bytes{0x7F, 64, 131, 116, 128, 0}));
+
+    // Half of a job on USB: the parallel port's writes take nothing.
+    const std::size_t half = job.size() / 2;
+    EXPECT_EQ(usb.Write(Bytes(job.begin(), job.begin() + static_cast<std::ptrdiff_t>(half))).count, half);
+    const auto other = lpt.Write(job);
+    EXPECT_TRUE(other.ok);
+    EXPECT_EQ(other.count, 0u);
+    EXPECT_EQ(lpt.Read(64).data, (Bytes{0x7F, 64, 131, 112, 128, 113, 1, 0, 116, 128, 0}));
+
+    Ctl({"printer", "off"});
+    EXPECT_FALSE(usb.Control(0x22003C, get, 64).ok);
+    EXPECT_EQ(lpt.Control(0x160004, {}, 2).data, (Bytes{0x10, 0}));
+    Ctl({"printer", "on"});
+    EXPECT_EQ(lpt.Control(0x160004, {}, 2).data, (Bytes{0, 0}));
+
+    // Request 1 of the vendor set command ends the USB job: page 1 kept, page 2 cut.
+    EXPECT_TRUE(usb.Control(0x220038, {1, 0, 0}, 0).ok);
+    const auto printed = Lines(Ctl({"printed"}));
+    ASSERT_FALSE(printed.empty());
+    EXPECT_NE(printed[0].find("cancelled (vendor set command)"), std::string::npos) << printed[0];
+    // The parallel port may go on now.
+    EXPECT_EQ(lpt.Write(job).count, job.size());
+    EXPECT_NE(Ctl({"printed"}).find("job: 2 page(s)"), std::string::npos);
+}
+
+}  // namespace

@@ -387,7 +387,7 @@ TEST_F(ScannerProtocol, PrinterEndpointsGoToTheirHandlers) {
     auto status = port.Control(0x0022003Cu, {0x80, 0, 0}, 64);
     ASSERT_TRUE(status.ok);
     EXPECT_EQ(status.data, (Bytes{0x7F, 0x74, 0x80, 0x00}));
-    EXPECT_FALSE(port.Control(0x00220038u, {1, 0, 0}, 0).ok);  // no handler
+    EXPECT_FALSE(port.Control(0x0022FFFCu, {1, 0, 0}, 0).ok);  // no handler
     auto control = Entries(LogKind::Control);
     ASSERT_EQ(control.size(), 2u);
     EXPECT_EQ(control[0].data, (Bytes{0x80, 0, 0}));

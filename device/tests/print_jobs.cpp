@@ -1,6 +1,9 @@
 #include "print_jobs.h"
 
 #include <algorithm>
+#include <chrono>
+#include <string_view>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -62,8 +65,17 @@ std::vector<std::uint8_t> MakePrintJob(int pages) {
     }
     ClosePrinter(printer);
     if (!ok) return {};
-    std::ifstream in(file, std::ios::binary);
-    std::vector<std::uint8_t> job((std::istreambuf_iterator<char>(in)), {});
+    // The spooler may still be writing the file port when the queue is
+    // closed: the job is read once it ends with its PJL end.
+    const std::string_view end("@PJL EOJ\r\n\x1B%-12345X");
+    std::vector<std::uint8_t> job;
+    for (int i = 0; i < 200; ++i) {
+        std::ifstream in(file, std::ios::binary);
+        job.assign(std::istreambuf_iterator<char>(in), {});
+        if (job.size() >= end.size() && std::equal(end.begin(), end.end(), job.end() - static_cast<std::ptrdiff_t>(end.size())))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     std::filesystem::remove(file);
     return job;
 }

@@ -24,8 +24,20 @@ constexpr std::size_t kSlot = 32;
 struct Broken {
     Violation v;
 };
+// The bytes end before the element being read does, and more may come.
+struct Short {
+    std::size_t offset;
+    std::string what;
+};
+// A port's stream holds the cancel sequence here.
+struct Cancelled {
+    std::size_t offset;
+};
 
 [[noreturn]] void Fail(std::size_t offset, std::string rule) { throw Broken{{offset, std::move(rule)}}; }
+
+constexpr std::uint8_t kContinue[4] = {0x0B, 0x04, 0x1E, 0xD3};
+constexpr std::uint8_t kNotEnded[4] = {0x0B, 0x04, 0x16, 0xDB};
 
 // Expected total length of each command's packet.
 int PacketLength(std::uint8_t cmd) {
@@ -55,14 +67,22 @@ std::string Hex(unsigned v) {
 
 class Reader {
 public:
-    Reader(std::span<const std::uint8_t> s, std::size_t gridStart) : s_(s), grid_(gridStart), pos_(gridStart) {}
+    Reader(std::span<const std::uint8_t> s, std::size_t gridStart, bool port, bool more)
+        : s_(s), grid_(gridStart), pos_(gridStart), port_(port), more_(more) {}
 
     std::size_t pos() const { return pos_; }
+    void Seek(std::size_t at) { pos_ = at; }
     bool AtEnd() const { return pos_ >= s_.size(); }
     std::size_t Left() const { return s_.size() - pos_; }
+    // Continue packets skipped at these offsets.
+    std::vector<std::size_t> continues;
 
+    [[noreturn]] void Ends(const std::string& what) {
+        if (more_) throw Short{s_.size(), what};
+        Fail(s_.size(), what);
+    }
     void Need(std::size_t n, const char* what) {
-        if (Left() < n) Fail(s_.size(), std::string("stream ends inside ") + what);
+        if (Left() < n) Ends(std::string("stream ends inside ") + what);
     }
     std::span<const std::uint8_t> Take(std::size_t n, const char* what) {
         Need(n, what);
@@ -81,13 +101,39 @@ public:
             if (s_[pos_ + i] != 0) Fail(pos_ + i, rule);
         pos_ += n;
     }
-    // Zeros up to the next multiple of 32 counted from the first PJL byte.
+    // Zeros up to the next multiple of 32 counted from the grid's start (the
+    // first PJL byte; on a port the last packet's first byte).
     void PadToGrid(const char* rule) {
         const std::size_t rel = (pos_ - grid_) % kSlot;
         if (rel != 0) Zeros(kSlot - rel, rule);
     }
+    bool At(const std::uint8_t* bytes, std::size_t n) const {
+        return Left() >= n && std::memcmp(s_.data() + pos_, bytes, n) == 0;
+    }
+    // On a port: what the language monitor writes between the stream's
+    // packets (zero bytes, its continue packet) is passed over; the cancel
+    // sequence ends the reading.
+    void SkipFill() {
+        if (!port_) return;
+        for (;;) {
+            while (pos_ < s_.size() && s_[pos_] == 0) ++pos_;
+            if (AtEnd()) Ends("stream ends between packets");
+            const std::uint8_t b = s_[pos_];
+            if (b == 0x0B) Need(4, "packet");
+            if (b == 0x1B) Need(sizeof kMarker, "marker");
+            if (At(kContinue, sizeof kContinue)) {
+                continues.push_back(pos_);
+                pos_ += sizeof kContinue;
+                continue;
+            }
+            if (At(kNotEnded, sizeof kNotEnded) || At(kMarker, sizeof kMarker)) throw Cancelled{pos_};
+            return;
+        }
+    }
     // One packet at the start of a slot: checks marker, length and checksum.
     std::span<const std::uint8_t> Packet(std::uint8_t expectCmd) {
+        SkipFill();
+        if (port_) grid_ = pos_;
         const std::size_t at = pos_;
         if ((pos_ - grid_) % kSlot != 0) Fail(at, "packet off the 32-byte slot grid");
         Need(3, "packet");
@@ -108,7 +154,12 @@ public:
         PadToGrid("slot padding not zero");
         return p;
     }
-    std::uint8_t PeekCommand() const { return Left() >= 3 && s_[pos_] == 0x0B ? s_[pos_ + 2] : 0; }
+    std::uint8_t PeekCommand() {
+        SkipFill();
+        if (!port_ && Left() < 3) return 0;
+        Need(3, "packet");
+        return s_[pos_] == 0x0B ? s_[pos_ + 2] : 0;
+    }
     // The bytes of one stripe up to and including its FF 02.
     std::span<const std::uint8_t> Stripe(bool first) {
         const std::size_t start = pos_;
@@ -118,7 +169,7 @@ public:
             i += 8;
         }
         for (;; ++i) {
-            if (i + 1 >= s_.size()) Fail(s_.size(), "stream ends inside compressed raster");
+            if (i + 1 >= s_.size()) Ends("stream ends inside compressed raster");
             if (s_[i] != 0xFF) continue;
             const std::uint8_t next = s_[i + 1];
             if (next == 0x00) {
@@ -126,6 +177,12 @@ public:
                 continue;
             }
             if (next == 0x02) break;
+            // The cancel sequence's marker cuts the page in mid-stripe.
+            if (port_ && i > start && s_[i - 1] == 0x1B) {
+                pos_ = i - 1;
+                if (Left() < sizeof kMarker) Ends("stream ends inside marker");
+                if (At(kMarker, sizeof kMarker)) throw Cancelled{pos_};
+            }
             Fail(i, "unexpected marker " + Hex(next) + " in compressed raster");
         }
         pos_ = i + 2;
@@ -136,6 +193,8 @@ private:
     std::span<const std::uint8_t> s_;
     std::size_t grid_;
     std::size_t pos_;
+    bool port_;
+    bool more_;
 };
 
 std::uint16_t U16(std::span<const std::uint8_t> p, std::size_t o) {
@@ -246,7 +305,6 @@ void ReadPage(Reader& rd, JobReport& /*job*/, PageReport& page, std::size_t grid
     for (auto v : marker) sum += v;
     rd.Zeros(32, "raster end marker not followed by 32 zeros");
     rd.PadToGrid("raster section padding not zero");
-    Decode(page, bandAt);
 
     const std::size_t sumAt = rd.pos();
     auto s = rd.SlotPacket(0x1A);
@@ -255,6 +313,8 @@ void ReadPage(Reader& rd, JobReport& /*job*/, PageReport& page, std::size_t grid
     auto d = rd.SlotPacket(0x1F);
     page.dotCount = U32(d, 3);
     rd.SlotPacket(0x18);
+    // Decoded once the page is all there (a port reads on as bytes arrive).
+    Decode(page, bandAt);
     (void)grid;
 }
 
@@ -277,42 +337,112 @@ std::optional<std::size_t> JobEndFinder::Find(std::span<const std::uint8_t> byte
 }
 
 JobReport CheckJob(std::span<const std::uint8_t> stream, const CheckOptions& options) {
-    JobReport job;
+    JobReader reader(false, options);
+    reader.Read(stream, false);
+    return std::move(reader.Report());
+}
+
+JobReader::JobReader(bool port, CheckOptions options) : port_(port), options_(std::move(options)) {}
+
+void JobReader::Finish(std::size_t consumed) {
+    done_ = true;
+    consumed_ = consumed;
+    inPage_ = false;
+}
+
+void JobReader::Cut(std::string how) {
+    if (done_) return;
+    report_.cancelled = std::move(how);
+    report_.pageCut = inPage_;
+    report_.length = resume_;
+    Finish(resume_);
+}
+
+void JobReader::Read(std::span<const std::uint8_t> stream, bool more) {
+    if (done_) return;
+    more = more && port_;
     std::string_view text(reinterpret_cast<const char*>(stream.data()), stream.size());
-    const std::size_t pjl = text.find(kPrologue.substr(0, 24));
-    if (pjl == std::string_view::npos) {
-        job.error = Violation{0, "no PJL prologue"};
-        return job;
+    JobReport& job = report_;
+    if (!started_ && !prologueAt_) {
+        // Bytes arrive in pieces: each search resumes where the last stopped.
+        const std::size_t back = std::min(prologueSearched_, kEpilogue.size() - 1);
+        const std::size_t from = prologueSearched_ - back;
+        prologueSearched_ = stream.size();
+        const std::size_t pjl = text.find(kPrologue.substr(0, 24), from);
+        const std::size_t end = text.find(kEpilogue, from);
+        // Bytes up to a PJL end without a prologue before it make a broken job of their own.
+        if (end != std::string_view::npos && (pjl == std::string_view::npos || end < pjl)) {
+            job.error = Violation{0, "no PJL prologue"};
+            return Finish(end + kEpilogue.size());
+        }
+        if (pjl == std::string_view::npos) {
+            if (more) return;
+            job.error = Violation{0, "no PJL prologue"};
+            return Finish(stream.size());
+        }
+        grid_ = pjl;
+        job.firmwareBytes = pjl;
+        prologueAt_ = pjl;
+        if (options_.jobCounter != nullptr) options_.pbmPrefix = "job" + std::to_string(++*options_.jobCounter) + "-";
     }
-    job.firmwareBytes = pjl;
-    Reader rd(stream, pjl);
+    Reader rd(stream, grid_, port_, more);
+    auto countContinues = [&] {
+        for (std::size_t at : rd.continues)
+            if (at >= continueSeen_) {
+                ++continues_;
+                continueSeen_ = at + 1;
+            }
+        rd.continues.clear();
+    };
+    // The job's bytes end at the first PJL end from `from`, when it is there.
+    auto jobEnd = [&](std::size_t from) -> std::optional<std::size_t> {
+        const std::size_t at = text.find(kEpilogue, from);
+        if (at == std::string_view::npos) return std::nullopt;
+        return at + kEpilogue.size();
+    };
+    // The job-not-ended packet comes between the last page read and the PJL end.
+    auto cancelledBefore = [&](std::size_t end) {
+        const std::string_view cut(reinterpret_cast<const char*>(kNotEnded), sizeof kNotEnded);
+        const std::size_t at = text.find(cut, resume_);
+        return at != std::string_view::npos && at < end;
+    };
     try {
-        rd.Literal(kPrologue, "PJL prologue");
-        rd.Zeros(64 - kPrologue.size(), "PJL prologue not padded with zeros to 64 bytes");
-        auto start = rd.SlotPacket(0x11);
-        if (start[3] != 0) Fail(rd.pos() - kSlot + 3, "job start byte 3 not 0");
-        job.jobFlags = start[4];
-        if (!(job.jobFlags & 0x10)) Fail(rd.pos() - kSlot + 4, "job start flag 0x10 missing");
-        job.tonerSave = rd.SlotPacket(0x19)[3];
-        job.density = rd.SlotPacket(0x15)[3];
-        bool pause = false;
+        if (!started_) {
+            rd.Literal(kPrologue, "PJL prologue");
+            rd.Zeros(64 - kPrologue.size(), "PJL prologue not padded with zeros to 64 bytes");
+            auto start = rd.SlotPacket(0x11);
+            if (start[3] != 0) Fail(rd.pos() - kSlot + 3, "job start byte 3 not 0");
+            const std::uint8_t flags = start[4];
+            if (!(flags & 0x10)) Fail(rd.pos() - kSlot + 4, "job start flag 0x10 missing");
+            const std::uint8_t tonerSave = rd.SlotPacket(0x19)[3];
+            job.density = rd.SlotPacket(0x15)[3];
+            job.jobFlags = flags;
+            job.tonerSave = tonerSave;
+            started_ = true;
+            resume_ = rd.pos();
+        }
+        rd.Seek(resume_);
         for (;;) {
             const std::uint8_t cmd = rd.PeekCommand();
             if (cmd == 0x12) {
                 PageReport page;
-                page.duplexPauseBefore = pause;
-                pause = false;
-                ReadPage(rd, job, page, pjl);
-                if (!options.pbmFolder.empty()) {
-                    auto file = options.pbmFolder /
-                                (options.pbmPrefix + "page" + std::to_string(job.pages.size() + 1) + ".pbm");
+                page.duplexPauseBefore = pause_;
+                inPage_ = true;
+                ReadPage(rd, job, page, grid_);
+                inPage_ = false;
+                pause_ = false;
+                if (!options_.pbmFolder.empty()) {
+                    auto file = options_.pbmFolder /
+                                (options_.pbmPrefix + "page" + std::to_string(job.pages.size() + 1) + ".pbm");
                     if (WritePbm(file, page.bitmap, page.paddedWidth, page.rasterHeight)) page.pbmFile = file.string();
                 }
-                if (!options.keepRaster) {
+                if (!options_.keepRaster) {
                     page.blocks = {};
                     page.bitmap = {};
                 }
                 job.pages.push_back(std::move(page));
+                resume_ = rd.pos();
+                countContinues();
                 continue;
             }
             const std::size_t at = rd.pos();
@@ -321,19 +451,64 @@ JobReport CheckJob(std::span<const std::uint8_t> stream, const CheckOptions& opt
             if (rd.PeekCommand() == 0x30) {
                 rd.SlotPacket(0x30);
                 ++job.duplexPauses;
-                pause = true;
+                pause_ = true;
+                resume_ = rd.pos();
+                countContinues();
                 continue;
             }
             rd.SlotPacket(0x17);
+            rd.SkipFill();
             rd.Literal(kEpilogue, "PJL epilogue");
             break;
         }
+        countContinues();
         job.complete = true;
+        job.length = rd.pos();
+        Finish(rd.pos());
+    } catch (const Short& s) {
+        countContinues();
+        // A job cut short ends at its PJL end; the job-not-ended packet
+        // before it tells a cancelled job from a broken one.
+        auto end = jobEnd(resume_);
+        if (!end) return;
+        if (cancelledBefore(*end)) {
+            job.cancelled = "cancel sequence";
+            job.pageCut = inPage_;
+            job.length = *end;
+        } else {
+            job.error = Violation{s.offset, s.what};
+            job.length = s.offset;
+        }
+        Finish(*end);
+    } catch (const Cancelled& c) {
+        countContinues();
+        auto end = jobEnd(c.offset);
+        if (!end) return;
+        job.cancelled = "cancel sequence";
+        job.pageCut = inPage_;
+        job.length = *end;
+        Finish(*end);
     } catch (const Broken& b) {
+        countContinues();
         job.error = b.v;
+        job.length = rd.pos();
+        if (!port_) return Finish(rd.pos());
+        auto end = jobEnd(resume_);
+        if (!end) {
+            job.error.reset();
+            if (more) return;
+            job.error = b.v;
+            return Finish(stream.size());
+        }
+        // The cancel sequence cut a packet short: what broke is its marker.
+        if (cancelledBefore(*end)) {
+            job.error.reset();
+            job.cancelled = "cancel sequence";
+            job.pageCut = inPage_;
+            job.length = *end;
+        }
+        Finish(*end);
     }
-    job.length = rd.pos();
-    return job;
 }
 
 bool WritePbm(const std::filesystem::path& file, const std::vector<std::uint8_t>& rows, std::uint32_t width,
@@ -357,6 +532,8 @@ std::string Describe(const JobReport& job) {
       << int(job.tonerSave) << ", density " << int(job.density) << ", firmware block " << job.firmwareBytes
       << " bytes, " << (job.complete ? "complete" : "incomplete");
     if (job.error) o << ", broken at byte " << job.error->offset << ": " << job.error->rule;
+    if (!job.cancelled.empty()) o << ", cancelled (" << job.cancelled << ")";
+    if (job.pageCut) o << ", page " << job.pages.size() + 1 << " cut and dropped";
     o << "\n";
     for (std::size_t i = 0; i < job.pages.size(); ++i) {
         const PageReport& p = job.pages[i];

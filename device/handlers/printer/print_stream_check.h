@@ -64,6 +64,10 @@ struct JobReport {
     int duplexPauses = 0;
     bool complete = false;           // the job end and PJL epilogue were read
     bool refused = false;            // a port refused it: too long without a job end
+    // A port's job ended short of its pages: how ("cancel sequence", "vendor
+    // set command", "device id query", "cancel key"); empty when not cancelled.
+    std::string cancelled;
+    bool pageCut = false;            // a page begun when the job was cancelled was dropped
     std::size_t length = 0;          // bytes of the job, firmware block included
     std::optional<Violation> error;  // the first broken rule; reading stops there
 };
@@ -76,10 +80,65 @@ struct CheckOptions {
     // False: each page's compressed blocks and decoded rows are dropped once
     // the page is counted and written, so that a long job's report stays small.
     bool keepRaster = true;
+    // When set, a job is numbered once its prologue is found: the prefix
+    // becomes "job<N>-" with N one more than the count, which goes up.
+    int* jobCounter = nullptr;
 };
 
-// Reads one job from the start of the bytes.
+// Reads one job from the start of the bytes (a stream file: every rule holds).
 JobReport CheckJob(std::span<const std::uint8_t> stream, const CheckOptions& options = {});
+
+// Reads one job page by page while its bytes arrive; CheckJob is this reader
+// over bytes that are all there. On a port (`port` set) the language
+// monitor's own bytes between the stream's packets are taken as they come:
+// zero bytes between packets are skipped and each packet starts the slot
+// grid afresh (pads and probes shift it), the continue packet 0x1E is
+// counted, and the cancel sequence (the page-end marker or the job-not-ended
+// packet 0x16, then the PJL end) ends the job; a page it cuts, also in
+// mid-stripe, is dropped.
+class JobReader {
+public:
+    JobReader(bool port, CheckOptions options);
+
+    // Reads on in the job's bytes, given from the job's first byte; between
+    // calls they only grow at the end. `more`: further bytes may come.
+    void Read(std::span<const std::uint8_t> bytes, bool more);
+
+    bool Done() const { return done_; }
+    // Pages read whole so far, and whether the bytes end inside a page.
+    std::size_t Pages() const { return report_.pages.size(); }
+    bool InPage() const { return inPage_; }
+    // Where the next page (or the job end) begins; bytes before it are read.
+    std::size_t Resume() const { return resume_; }
+    bool Started() const { return started_; }
+    // Continue packets seen so far.
+    int Continues() const { return continues_; }
+    // Once done: the bytes of the job up to and including its PJL end.
+    std::size_t Consumed() const { return consumed_; }
+    const JobReport& Report() const { return report_; }
+    JobReport& Report() { return report_; }
+    // Ends the job where its bytes stand (the device cancelled it): the pages
+    // read are kept, one begun is dropped.
+    void Cut(std::string how);
+
+private:
+    void Finish(std::size_t consumed);
+
+    bool port_;
+    CheckOptions options_;
+    JobReport report_;
+    bool started_ = false;       // prologue and job start read
+    std::size_t grid_ = 0;       // first PJL byte
+    std::optional<std::size_t> prologueAt_;
+    std::size_t prologueSearched_ = 0;  // no prologue starts before this byte
+    std::size_t resume_ = 0;     // where the next page (or the job end) begins
+    bool pause_ = false;         // a manual-duplex pause came after the last page
+    bool inPage_ = false;
+    int continues_ = 0;
+    std::size_t continueSeen_ = 0;  // continue packets before this byte are counted
+    bool done_ = false;
+    std::size_t consumed_ = 0;
+};
 
 // The length of the first whole job in the bytes (up to and including the PJL
 // epilogue), or nothing while it is not all there.

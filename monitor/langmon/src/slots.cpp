@@ -181,7 +181,7 @@ BOOL WINAPI StartDocPort(HANDLE port, LPWSTR printerName, DWORD jobId, DWORD lev
 BOOL WINAPI WritePort(HANDLE port, LPBYTE buffer, DWORD count, LPDWORD written) {
     PORT_RECORD* record = FindPort(port);
     if (record == nullptr || written == nullptr) return Fail(ERROR_INVALID_PARAMETER);
-    return PassThroughWrite(record, buffer, count, written) != 0;
+    return WriteCore(record, buffer, count, written) != 0;
 }
 
 BOOL WINAPI ReadPort(HANDLE port, LPBYTE buffer, DWORD count, LPDWORD read) {

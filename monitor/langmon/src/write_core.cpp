@@ -55,6 +55,9 @@ bool DecideGo(PORT_RECORD* port) {
     JobState& job = Job();
     const char* button = statuslink::kButtonSection;
     if (Sticky(job.currentState) && !job.queryMode) {
+        // Waiting for the user keeps the 500 ms rhythm too: the probe and
+        // the exchange file are not hit on every retry of the spooler.
+        job.lastPoll = GetTickCount();
         if (ReadExchangeInt(button, "ContinueGo", 0) == 0) return false;
         WriteExchangeKey(button, "ContinueGo", "0");
         job.currentState = 64;

@@ -17,8 +17,7 @@ int WriteCore(PORT_RECORD* port, LPBYTE buffer, DWORD count, LPDWORD written);
 
 // Every port's data passed on whole to the port monitor: a failure sets
 // port flag bit 8 and answers 0, a success clears it and answers 1 with the
-// port monitor's count. What WritePort uses until the simulated printer
-// reads a paced stream.
+// port monitor's count (the write core's step for a pass-through port).
 int PassThroughWrite(PORT_RECORD* port, LPBYTE buffer, DWORD count, LPDWORD written);
 
 // At the manual-duplex pause packet: closes the status monitor (waiting up

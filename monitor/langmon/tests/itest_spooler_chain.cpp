@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "exchange_file_reader.h"
+#include "monitored_queues.h"
 #include "print_jobs.h"
 #include "programs.h"
 #include "temp_root.h"
@@ -21,51 +22,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// The monitor installed as the installer does it, and a queue on each port
-// whose driver names it.
-void InstallMonitorQueues(const mfptest::TempRoot& root) {
-    fs::create_directories(root.c() / "windows" / "system32");
-    fs::create_directories(root.c() / "windows" / "system");
-    fs::copy_file(mfptest::BinDir() / "libRT552CLM.so", root.c() / "windows" / "system32" / "libRT552CLM.so");
-    std::u16string monitor = u"RT552C Language Monitor", library = u"RT552CLM.DLL";
-    MONITOR_INFO_2W info{monitor.data(), nullptr, library.data()};
-    ASSERT_TRUE(AddMonitorW(nullptr, 2, reinterpret_cast<LPBYTE>(&info)));
-    std::u16string driver = u"Monitored Driver", path = u"DV47K2DR.DLL", raw = u"RAW";
-    std::u16string dependents(u"\0\0", 2);
-    DRIVER_INFO_3W d{3, driver.data(), nullptr, path.data(), path.data(), path.data(), nullptr,
-                     dependents.data(), monitor.data(), raw.data()};
-    ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&d)));
-    for (auto [name, port] : {std::pair{u"Mon USB", u"USB001"}, std::pair{u"Mon LPT", u"LPT1"}}) {
-        std::u16string n = name, p = port;
-        PRINTER_INFO_2W queue{};
-        queue.pPrinterName = n.data();
-        queue.pPortName = p.data();
-        queue.pDriverName = driver.data();
-        queue.Attributes = PRINTER_ATTRIBUTE_DO_COMPLETE_FIRST;
-        HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&queue));
-        ASSERT_NE(h, nullptr);
-        ClosePrinter(h);
-    }
-}
-
-bool PrintRaw(const char* queue, const std::vector<std::uint8_t>& job) {
-    std::string name = queue;
-    HANDLE h = nullptr;
-    if (!OpenPrinterA(name.data(), &h, nullptr)) return false;
-    std::string doc = std::string("job for ") + queue;
-    DOC_INFO_1A info{doc.data(), nullptr, nullptr};
-    bool ok = StartDocPrinterA(h, 1, reinterpret_cast<LPBYTE>(&info)) != 0;
-    for (std::size_t at = 0; ok && at < job.size();) {
-        DWORD written = 0;
-        ok = WritePrinter(h, const_cast<std::uint8_t*>(job.data() + at), static_cast<DWORD>(job.size() - at),
-                          &written) != 0;
-        at += written;
-    }
-    ok = EndDocPrinter(h) && ok;
-    ClosePrinter(h);
-    return ok;
-}
+using langmontest::InstallMonitorQueues;
+using langmontest::PrintRaw;
 
 struct DeviceWrite {
     std::string endpoint;
@@ -90,7 +48,7 @@ std::vector<DeviceWrite> PrinterWrites(const std::string& log) {
 
 TEST(LanguageMonitorChain, JobsOnTwoPortsRunOneAfterTheOtherAndArriveWhole) {
     mfptest::TempRoot root;
-    InstallMonitorQueues(root);
+    InstallMonitorQueues(root, PRINTER_ATTRIBUTE_DO_COMPLETE_FIRST);
     if (HasFatalFailure()) return;
     const auto usbJob = mfpsimtest::MakePrintJob(2);
     const auto lptJob = mfpsimtest::MakePrintJob(3);
@@ -116,13 +74,16 @@ TEST(LanguageMonitorChain, JobsOnTwoPortsRunOneAfterTheOtherAndArriveWhole) {
         bytes[writes[i].endpoint] += writes[i].length;
     }
     EXPECT_EQ(switches, 1) << "the jobs interleaved at the device";
-    EXPECT_EQ(bytes["usbprint0"], usbJob.size());
-    EXPECT_EQ(bytes["lpt1"], lptJob.size());
+    // The job with the monitor's pads at its page boundaries (and, on the
+    // parallel port, the zero bytes after each status read).
+    EXPECT_GT(bytes["usbprint0"], usbJob.size());
+    EXPECT_GT(bytes["lpt1"], lptJob.size());
 
     const std::string printed = mfpsimtest::Run("mfpsim", {"ctl", "printed"}).out;
     EXPECT_NE(printed.find("job: 2 page(s)"), std::string::npos) << printed;
     EXPECT_NE(printed.find("job: 3 page(s)"), std::string::npos) << printed;
     EXPECT_EQ(printed.find("broken"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("incomplete"), std::string::npos) << printed;
 
     auto ini = langmontest::ReadIni(root.c() / "windows" / "system32" / "RT552CSM.dat");
     EXPECT_EQ(ini["job information"]["lmrun"], "0");
@@ -139,7 +100,7 @@ TEST(LanguageMonitorChain, JobsOnTwoPortsRunOneAfterTheOtherAndArriveWhole) {
 TEST(LanguageMonitorChain, OnWindows9xTheNamesAreEightBitText) {
     mfptest::TempRoot root;
     std::ofstream(root.path() / "platform.conf") << "version=4.10\n";
-    InstallMonitorQueues(root);
+    InstallMonitorQueues(root, PRINTER_ATTRIBUTE_DO_COMPLETE_FIRST);
     if (HasFatalFailure()) return;
     const auto job = mfpsimtest::MakePrintJob(1);
     ASSERT_FALSE(job.empty());

@@ -219,15 +219,16 @@ TEST_F(SlotHarness, OnlyTheOwningPortGivesTheBusyFlagBack) {
     EXPECT_EQ(langmon::Busy().Owner(), nullptr);
 }
 
+// A port that is neither USB nor LPT is passed through untracked.
 TEST_F(SlotHarness, WritesPassThroughAndAFailedWriteMarksThePort) {
-    HANDLE port = Open(u"USB001");
+    HANDLE port = Open(u"COM1");
     ASSERT_TRUE(Start(port, 1));
     std::string data = "\x1b%-12345X@PJL JOB\r\n";
     DWORD written = 0;
     ASSERT_TRUE(lm_.pfnWritePort(port, reinterpret_cast<LPBYTE>(data.data()), static_cast<DWORD>(data.size()),
                                  &written));
     EXPECT_EQ(written, data.size());
-    EXPECT_EQ(fake_.Sent("USB001"), data);
+    EXPECT_EQ(fake_.Sent("COM1"), data);
     auto* record = static_cast<langmon::PORT_RECORD*>(port);
     fake_.Fail("WritePort", ERROR_GEN_FAILURE);
     EXPECT_FALSE(lm_.pfnWritePort(port, reinterpret_cast<LPBYTE>(data.data()), 4, &written));

@@ -278,9 +278,9 @@ TEST_F(WriteCore, HoldsUntilTheStatusOrTheUserLetsThePageGo) {
             EXPECT_EQ(window_.Take(), c.posts);
             continue;
         }
-        // Polled again only after 500 ms; a sticky state asks the user at
-        // every call.
-        EXPECT_EQ(Write(page, written), c.stateBefore == 7 ? 2 : 1);
+        // Polled again only after 500 ms; a sticky state too asks the user
+        // (and probes the port) at most every 500 ms.
+        EXPECT_EQ(Write(page, written), 1);
         plat::test::AdvanceTestClock(500);
         if (c.needsContinue) {
             EXPECT_EQ(Write(page, written), 2);

@@ -1,11 +1,11 @@
-// printblank: writes a blank one-page job through the rendering library to a
-// printer queue (made on the port USB001 when it does not exist yet).
+// printblank: writes a blank job through the rendering library to a printer
+// queue (made on the port USB001 when it does not exist yet).
 //
-//   printblank [queue name]      default queue name "MFP Printer"
+//   printblank [queue name] [--pages N]   default queue name "MFP Printer", one page
 //
 // The queue's port USB001 is the device endpoint usbprint0. The job goes
 // through the root's spooler service; printblank lists the queue and its job
-// and waits (up to 30 s) until the job has left the queue, so that with the
+// and waits (up to 60 s) until the job has left the queue, so that with the
 // simulated device serving the root "mfpsim ctl printed" then shows what the
 // printer decoded. A job that the spooler keeps reporting in error for 5 s
 // (the port refuses it; the spooler keeps retrying) ends printblank with exit
@@ -13,6 +13,7 @@
 // On a direct queue the port's refusal already fails the job's writes.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,7 +59,7 @@ bool ShowQueueUntilEmpty(std::u16string name, DWORD jobId) {
     constexpr int kErrorPolls = 100;  // 5 s
     bool empty = false, error = false;
     int errorPolls = 0;
-    for (int i = 0; i < 600 && !error; ++i) {
+    for (int i = 0; i < 1200 && !error; ++i) {
         const auto jobs = Jobs(printer, buffer);
         if ((empty = jobs.empty())) break;
         bool inError = false;
@@ -82,7 +83,23 @@ bool ShowQueueUntilEmpty(std::u16string name, DWORD jobId) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::u16string name = plat::Utf8ToWide(argc > 1 ? argv[1] : "MFP Printer");
+    std::string queue = "MFP Printer";
+    int pages = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--pages" && i + 1 < argc) {
+            char* end = nullptr;
+            const long n = std::strtol(argv[++i], &end, 10);
+            if (end == argv[i] || *end != '\0' || n < 1 || n > 999) {
+                std::fprintf(stderr, "printblank: --pages takes a number from 1 to 999\n");
+                return 2;
+            }
+            pages = static_cast<int>(n);
+        } else {
+            queue = arg;
+        }
+    }
+    std::u16string name = plat::Utf8ToWide(queue);
     HANDLE printer = nullptr;
     if (!OpenPrinterW(name.data(), &printer, nullptr)) {
         std::u16string port = u"USB001";
@@ -110,8 +127,10 @@ int main(int argc, char** argv) {
         render::DeviceRecord& r = *render::RecordOf(h);
         ok = render::BeginJob(&r) == TRUE;
         if (ok) {
-            ++r.sidesOutput;
-            ok = StartPagePrinter(printer) && render::WriteBlankPage(&r) == TRUE && EndPagePrinter(printer);
+            for (int page = 0; ok && page < pages; ++page) {
+                ++r.sidesOutput;
+                ok = StartPagePrinter(printer) && render::WriteBlankPage(&r) == TRUE && EndPagePrinter(printer);
+            }
             ok = render::EndJob(&r) == TRUE && ok;
         }
     }
@@ -126,6 +145,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "printblank: the job could not be written (error %u)\n", GetLastError());
         return 1;
     }
-    std::printf("printblank: wrote a blank one-page job to \"%s\"\n", plat::WideToUtf8(name).c_str());
+    std::printf("printblank: wrote a blank %d-page job to \"%s\"\n", pages, plat::WideToUtf8(name).c_str());
     return ShowQueueUntilEmpty(name, jobId) ? 0 : 1;
 }
