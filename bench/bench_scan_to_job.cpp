@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -87,13 +88,18 @@ struct JobView : velto::ScanToView {
     void DestroyProgress() override { progress = false; }
     bool TakeCancelled() override { return false; }
     int ScanOnePage(const velto::ScanToEntry& entry, velto::PageImage& image) override {
+        const auto start = std::chrono::steady_clock::now();
         velto::PageScanEngine engine(binding, quiet, {}, settings);
         velto::PageScanJob job;
         job.ScanDpi = entry.ScanDpi;
         job.ScanSizeIndex = entry.ScanSizeIndex;
         job.ScanImageType = entry.ScanImageType;
-        return engine.ScanOnePage(job, image);
+        const int result = engine.ScanOnePage(job, image);
+        scanSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return result;
     }
+    // Time spent in ScanOnePage since the last reset.
+    double scanSeconds = 0;
     int SaveProgress(int, int, int) override { return 1; }
     void ClearAttachments() override {}
     void AddAttachment(const std::string&) override {}
@@ -231,9 +237,19 @@ void BM_Endpoint(benchmark::State& state, int imageType) {
                                                 benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The job; besides its time, the share the steps around the scans add to
+// the scans of the same job, page by page (a load that changes during the
+// run weighs on both sides alike).
 void BM_Job(benchmark::State& state, int imageType) {
-    for (auto _ : state)
+    double jobSeconds = 0, scanSeconds = 0;
+    for (auto _ : state) {
+        B().view->scanSeconds = 0;
+        const auto start = std::chrono::steady_clock::now();
         if (RunJob(imageType, 0, "bench") != B().sheets) state.SkipWithError("the job did not scan every sheet");
+        jobSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        scanSeconds += B().view->scanSeconds;
+    }
+    if (scanSeconds > 0) state.counters["added %"] = (jobSeconds / scanSeconds - 1) * 100;
 }
 
 std::uintmax_t PdfIn(const fs::path& folder, fs::path* found = nullptr) {
@@ -283,25 +299,32 @@ public:
         for (const Run& run : runs)
             if (!run.error_occurred && run.iterations > 0 &&
                 (run.aggregate_name.empty() || run.aggregate_name == "median"))
+            {
                 seconds_[run.run_name.function_name] =
                     run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+                const auto added = run.counters.find("added %");
+                if (added != run.counters.end()) inJob_[run.run_name.function_name] = added->second.value;
+            }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\nseconds for %d feeder sheets: raw endpoint reads, engine without saving, whole job;\n"
                     "added is the job against the engine:\n",
                     B().sheets);
-        std::printf("  %-9s %10s %10s %10s %8s\n", "kind", "endpoint", "engine", "job", "added");
+        std::printf("and, within the job, its time against its own page scans (page by page):\n");
+        std::printf("  %-9s %10s %10s %10s %8s %8s\n", "kind", "endpoint", "engine", "job", "added", "in job");
         for (const char* kind : {"lineart", "grey"}) {
             const double raw = seconds_["endpoint/" + std::string(kind)];
             const double engine = seconds_["engine/" + std::string(kind)], job = seconds_["job/" + std::string(kind)];
             if (engine > 0 && job > 0)
-                std::printf("  %-9s %10.3f %10.3f %10.3f %7.1f%%\n", kind, raw, engine, job, (job / engine - 1) * 100);
+                std::printf("  %-9s %10.3f %10.3f %10.3f %7.1f%% %7.1f%%\n", kind, raw, engine, job,
+                            (job / engine - 1) * 100, inJob_["job/" + std::string(kind)]);
         }
     }
 
 private:
     std::map<std::string, double> seconds_;
+    std::map<std::string, double> inJob_;
 };
 
 }  // namespace
