@@ -33,6 +33,7 @@
 #include "lamp_state.h"
 #include "mfpsim/device.h"
 #include "page_scan_engine.h"
+#include "scan_endpoint.h"
 #include "scan_engine.h"
 #include "scan_to_job.h"
 #include "win/files.h"
@@ -167,21 +168,6 @@ void BM_Engine(benchmark::State& state, int imageType) {
     }
 }
 
-constexpr DWORD kRingBytes = 8388608;
-constexpr DWORD kSlots = 6;
-constexpr DWORD kPiece = 0xF000;
-
-// One command on an open handle: the block, the data phase, the status.
-bool Exchange(HANDLE h, const BYTE* block, BYTE* data, DWORD length) {
-    DWORD done = 0;
-    if (!WriteFile(h, block, 10, &done, nullptr) || done != 10) return false;
-    DWORD got = 0;
-    for (DWORD have = 0; have < length; have += got)
-        if (!ReadFile(h, data + have, std::min(kPiece, length - have), &got, nullptr) || got == 0) return false;
-    BYTE status = 0xFF;
-    return ReadFile(h, &status, 1, &got, nullptr) && got == 1 && status == 0;
-}
-
 // The sheets' bytes straight from the endpoint: one engine page first gives
 // the window the engine asks for (its parameters, set again through the
 // driver, and the device's bytes per line and lines), then each sheet is a
@@ -214,23 +200,14 @@ void BM_Endpoint(benchmark::State& state, int imageType) {
         state.SkipWithError("the endpoint does not open");
         return;
     }
-    const DWORD slotLines = std::max<DWORD>(kRingBytes / lineBytes / kSlots, 1);
-    std::vector<BYTE> block(std::size_t{slotLines} * lineBytes);
-    const BYTE scan[10] = {0x1B, 0, 0, 0, 1, 0, 0, 0, 0, 0};
+    std::vector<BYTE> block;
     for (auto _ : state) {
         LoadSheets();
-        for (int sheet = 0; sheet < B().sheets; ++sheet) {
-            if (!Exchange(h, scan, nullptr, 0)) {
-                state.SkipWithError("SCAN failed");
+        for (int sheet = 0; sheet < B().sheets; ++sheet)
+            if (const char* failed = bench::ReadPageStraight(h, lineBytes, lines, block)) {
+                state.SkipWithError(failed);
                 break;
             }
-            for (DWORD line = 0; line < lines; line += slotLines) {
-                const DWORD bytes = std::min(slotLines, lines - line) * lineBytes;
-                const BYTE read[10] = {0x28, 0, 0, 0, 0x0A, 0x0D, BYTE(bytes >> 24), BYTE(bytes >> 16),
-                                       BYTE(bytes >> 8), BYTE(bytes)};
-                if (!Exchange(h, read, block.data(), bytes)) state.SkipWithError("image READ failed");
-            }
-        }
     }
     CloseHandle(h);
     state.counters["MB/s"] = benchmark::Counter(double(lineBytes) * lines * B().sheets / 1e6,
