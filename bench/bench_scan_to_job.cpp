@@ -30,11 +30,11 @@
 #include "bench_args.h"
 #include "destinations/settings_file.h"
 #include "feeder_state.h"
-#include "lamp_state.h"
 #include "mfpsim/device.h"
 #include "page_scan_engine.h"
 #include "scan_endpoint.h"
 #include "scan_engine.h"
+#include "scan_job_scanner.h"
 #include "scan_to_job.h"
 #include "win/files.h"
 #include "win/handles.h"
@@ -44,33 +44,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Quiet : velto::BindingView, velto::PageScanView {
-    void ShowInitProgress() override {}
-    void CloseInitProgress() override {}
-    void SetHourglass(bool) override {}
-    void SetConnectionCaption(int) override {}
-    void SetPhoneBookShown(bool) override {}
-    void ShowError(BYTE, int, int) override {}
-    void ShowText(int, int) override {}
-    void ShowStatus(BYTE, int) override {}
-    void ProgressNormal() override {}
-    void ProgressOnTop() override {}
-    void Repaint() override {}
-    void SetProgress(int) override {}
-    void CloseProgress() override {}
-    void ShowWarmUp() override {}
-    void WaitWarmUp(DWORD) override {}
-    void PumpAndWait() override {}
-    bool PollCancel() override { return false; }
-    bool CancelRequested() override { return false; }
-    void RequestDialogClose() override {}
-};
-
 // The job's view: pages through the engine, nothing shown, nothing delivered.
 struct JobView : velto::ScanToView {
-    JobView(velto::ScannerBinding& binding, Quiet& quiet) : binding(binding), quiet(quiet) {}
+    JobView(velto::ScannerBinding& binding, mfptest::QuietPageView& quiet) : binding(binding), quiet(quiet) {}
     velto::ScannerBinding& binding;
-    Quiet& quiet;
+    mfptest::QuietPageView& quiet;
     velto::PageScanSettings settings;
     bool progress = false;
     int failures = 0;
@@ -110,7 +88,8 @@ struct JobView : velto::ScanToView {
 
 struct Bench {
     std::unique_ptr<mfpsim::Device> device;
-    Quiet quiet;
+    paneltest::QuietBindingView bindingView;
+    mfptest::QuietPageView quiet;
     std::unique_ptr<velto::ScannerBinding> binding;
     std::unique_ptr<JobView> view;
     destinations::SettingsFile settings{"c:\\VELTO.INI"};
@@ -328,17 +307,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_scan_to_job: the simulated device does not start: %s\n", error.c_str());
         return 1;
     }
-    B().device->WithState([](mfpsim::DeviceState& s) {
-        auto& lamp = s.Part<mfpsim::scanner::LampState>();
-        lamp.warmUp = std::chrono::milliseconds(0);
-        lamp.Apply(mfpsim::scanner::kLampOn);
-    });
-    B().binding = std::make_unique<velto::ScannerBinding>(B().quiet);
-    if (B().binding->LoadScannerDriver("RT552C.DLL") != 1) {
+    B().binding = std::make_unique<velto::ScannerBinding>(B().bindingView);
+    if (!mfptest::ConnectScanner(*B().device, *B().binding, "RT552C.DLL")) {
         std::fprintf(stderr, "bench_scan_to_job: the driver library does not load\n");
         return 1;
     }
-    B().binding->ScannerConnected = 1;
     B().view = std::make_unique<JobView>(*B().binding, B().quiet);
 
     for (auto [kind, type] : {std::pair{"lineart", 0}, std::pair{"grey", 1}}) {
