@@ -25,6 +25,7 @@
 #include "rt552c/bind_export.h"
 #include "rt552c/exports.h"
 #include "rt552c/scan_parameter.h"
+#include "scan_endpoint.h"
 #include "scan_engine.h"
 #include "win/files.h"
 #include "win/handles.h"
@@ -32,10 +33,6 @@
 #include "win/root.h"
 
 namespace {
-
-constexpr DWORD kRingBytes = 8388608;
-constexpr DWORD kSlots = 6;
-constexpr DWORD kPiece = 0xF000;
 
 struct PageKind {
     std::string name;
@@ -96,18 +93,6 @@ void BM_Driver(benchmark::State& state, std::size_t index) {
     state.counters["MB/s"] = benchmark::Counter(page.Bytes() / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// One command on an open handle: the block, the data phase, the status.
-bool Exchange(HANDLE h, const BYTE* block, BYTE* data, DWORD length) {
-    DWORD done = 0;
-    if (!WriteFile(h, block, 10, &done, nullptr) || done != 10) return false;
-    DWORD got = 0;
-    for (DWORD have = 0; have < length; have += got) {
-        if (!ReadFile(h, data + have, std::min(kPiece, length - have), &got, nullptr) || got == 0) return false;
-    }
-    BYTE status = 0xFF;
-    return ReadFile(h, &status, 1, &got, nullptr) && got == 1 && status == 0;
-}
-
 void BM_Endpoint(benchmark::State& state, std::size_t index) {
     const PageKind& page = Pages()[index];
     if (!SetPage(page)) {
@@ -119,19 +104,12 @@ void BM_Endpoint(benchmark::State& state, std::size_t index) {
         state.SkipWithError("the endpoint does not open");
         return;
     }
-    const DWORD lineBytes = page.LineBytes();
-    const DWORD slotLines = kRingBytes / lineBytes / kSlots;
-    std::vector<BYTE> block(std::size_t{slotLines} * lineBytes);
-    const BYTE scan[10] = {0x1B, 0, 0, 0, 1, 0, 0, 0, 0, 0};
-    for (auto _ : state) {
-        if (!Exchange(h, scan, nullptr, 0)) state.SkipWithError("SCAN failed");
-        for (DWORD line = 0; line < page.lines; line += slotLines) {
-            DWORD bytes = std::min(slotLines, page.lines - line) * lineBytes;
-            BYTE read[10] = {0x28, 0, 0, 0, 0x0A, 0x0D, BYTE(bytes >> 24), BYTE(bytes >> 16), BYTE(bytes >> 8),
-                             BYTE(bytes)};
-            if (!Exchange(h, read, block.data(), bytes)) state.SkipWithError("image READ failed");
+    std::vector<BYTE> block;
+    for (auto _ : state)
+        if (const char* failed = bench::ReadPageStraight(h, page.LineBytes(), page.lines, block)) {
+            state.SkipWithError(failed);
+            break;
         }
-    }
     CloseHandle(h);
     state.counters["MB/s"] = benchmark::Counter(page.Bytes() / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }

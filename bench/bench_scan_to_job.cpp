@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,10 +30,11 @@
 #include "bench_args.h"
 #include "destinations/settings_file.h"
 #include "feeder_state.h"
-#include "lamp_state.h"
 #include "mfpsim/device.h"
 #include "page_scan_engine.h"
+#include "scan_endpoint.h"
 #include "scan_engine.h"
+#include "scan_job_scanner.h"
 #include "scan_to_job.h"
 #include "win/files.h"
 #include "win/handles.h"
@@ -42,33 +44,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Quiet : velto::BindingView, velto::PageScanView {
-    void ShowInitProgress() override {}
-    void CloseInitProgress() override {}
-    void SetHourglass(bool) override {}
-    void SetConnectionCaption(int) override {}
-    void SetPhoneBookShown(bool) override {}
-    void ShowError(BYTE, int, int) override {}
-    void ShowText(int, int) override {}
-    void ShowStatus(BYTE, int) override {}
-    void ProgressNormal() override {}
-    void ProgressOnTop() override {}
-    void Repaint() override {}
-    void SetProgress(int) override {}
-    void CloseProgress() override {}
-    void ShowWarmUp() override {}
-    void WaitWarmUp(DWORD) override {}
-    void PumpAndWait() override {}
-    bool PollCancel() override { return false; }
-    bool CancelRequested() override { return false; }
-    void RequestDialogClose() override {}
-};
-
 // The job's view: pages through the engine, nothing shown, nothing delivered.
 struct JobView : velto::ScanToView {
-    JobView(velto::ScannerBinding& binding, Quiet& quiet) : binding(binding), quiet(quiet) {}
+    JobView(velto::ScannerBinding& binding, mfptest::QuietPageView& quiet) : binding(binding), quiet(quiet) {}
     velto::ScannerBinding& binding;
-    Quiet& quiet;
+    mfptest::QuietPageView& quiet;
     velto::PageScanSettings settings;
     bool progress = false;
     int failures = 0;
@@ -87,13 +67,18 @@ struct JobView : velto::ScanToView {
     void DestroyProgress() override { progress = false; }
     bool TakeCancelled() override { return false; }
     int ScanOnePage(const velto::ScanToEntry& entry, velto::PageImage& image) override {
+        const auto start = std::chrono::steady_clock::now();
         velto::PageScanEngine engine(binding, quiet, {}, settings);
         velto::PageScanJob job;
         job.ScanDpi = entry.ScanDpi;
         job.ScanSizeIndex = entry.ScanSizeIndex;
         job.ScanImageType = entry.ScanImageType;
-        return engine.ScanOnePage(job, image);
+        const int result = engine.ScanOnePage(job, image);
+        scanSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return result;
     }
+    // Time spent in ScanOnePage since the last reset.
+    double scanSeconds = 0;
     int SaveProgress(int, int, int) override { return 1; }
     void ClearAttachments() override {}
     void AddAttachment(const std::string&) override {}
@@ -103,7 +88,8 @@ struct JobView : velto::ScanToView {
 
 struct Bench {
     std::unique_ptr<mfpsim::Device> device;
-    Quiet quiet;
+    paneltest::QuietBindingView bindingView;
+    mfptest::QuietPageView quiet;
     std::unique_ptr<velto::ScannerBinding> binding;
     std::unique_ptr<JobView> view;
     destinations::SettingsFile settings{"c:\\VELTO.INI"};
@@ -161,21 +147,6 @@ void BM_Engine(benchmark::State& state, int imageType) {
     }
 }
 
-constexpr DWORD kRingBytes = 8388608;
-constexpr DWORD kSlots = 6;
-constexpr DWORD kPiece = 0xF000;
-
-// One command on an open handle: the block, the data phase, the status.
-bool Exchange(HANDLE h, const BYTE* block, BYTE* data, DWORD length) {
-    DWORD done = 0;
-    if (!WriteFile(h, block, 10, &done, nullptr) || done != 10) return false;
-    DWORD got = 0;
-    for (DWORD have = 0; have < length; have += got)
-        if (!ReadFile(h, data + have, std::min(kPiece, length - have), &got, nullptr) || got == 0) return false;
-    BYTE status = 0xFF;
-    return ReadFile(h, &status, 1, &got, nullptr) && got == 1 && status == 0;
-}
-
 // The sheets' bytes straight from the endpoint: one engine page first gives
 // the window the engine asks for (its parameters, set again through the
 // driver, and the device's bytes per line and lines), then each sheet is a
@@ -208,32 +179,33 @@ void BM_Endpoint(benchmark::State& state, int imageType) {
         state.SkipWithError("the endpoint does not open");
         return;
     }
-    const DWORD slotLines = std::max<DWORD>(kRingBytes / lineBytes / kSlots, 1);
-    std::vector<BYTE> block(std::size_t{slotLines} * lineBytes);
-    const BYTE scan[10] = {0x1B, 0, 0, 0, 1, 0, 0, 0, 0, 0};
+    std::vector<BYTE> block;
     for (auto _ : state) {
         LoadSheets();
-        for (int sheet = 0; sheet < B().sheets; ++sheet) {
-            if (!Exchange(h, scan, nullptr, 0)) {
-                state.SkipWithError("SCAN failed");
+        for (int sheet = 0; sheet < B().sheets; ++sheet)
+            if (const char* failed = bench::ReadPageStraight(h, lineBytes, lines, block)) {
+                state.SkipWithError(failed);
                 break;
             }
-            for (DWORD line = 0; line < lines; line += slotLines) {
-                const DWORD bytes = std::min(slotLines, lines - line) * lineBytes;
-                const BYTE read[10] = {0x28, 0, 0, 0, 0x0A, 0x0D, BYTE(bytes >> 24), BYTE(bytes >> 16),
-                                       BYTE(bytes >> 8), BYTE(bytes)};
-                if (!Exchange(h, read, block.data(), bytes)) state.SkipWithError("image READ failed");
-            }
-        }
     }
     CloseHandle(h);
     state.counters["MB/s"] = benchmark::Counter(double(lineBytes) * lines * B().sheets / 1e6,
                                                 benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The job; besides its time, the share the steps around the scans add to
+// the scans of the same job, page by page (a load that changes during the
+// run weighs on both sides alike).
 void BM_Job(benchmark::State& state, int imageType) {
-    for (auto _ : state)
+    double jobSeconds = 0, scanSeconds = 0;
+    for (auto _ : state) {
+        B().view->scanSeconds = 0;
+        const auto start = std::chrono::steady_clock::now();
         if (RunJob(imageType, 0, "bench") != B().sheets) state.SkipWithError("the job did not scan every sheet");
+        jobSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        scanSeconds += B().view->scanSeconds;
+    }
+    if (scanSeconds > 0) state.counters["added %"] = (jobSeconds / scanSeconds - 1) * 100;
 }
 
 std::uintmax_t PdfIn(const fs::path& folder, fs::path* found = nullptr) {
@@ -283,25 +255,32 @@ public:
         for (const Run& run : runs)
             if (!run.error_occurred && run.iterations > 0 &&
                 (run.aggregate_name.empty() || run.aggregate_name == "median"))
+            {
                 seconds_[run.run_name.function_name] =
                     run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+                const auto added = run.counters.find("added %");
+                if (added != run.counters.end()) inJob_[run.run_name.function_name] = added->second.value;
+            }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\nseconds for %d feeder sheets: raw endpoint reads, engine without saving, whole job;\n"
                     "added is the job against the engine:\n",
                     B().sheets);
-        std::printf("  %-9s %10s %10s %10s %8s\n", "kind", "endpoint", "engine", "job", "added");
+        std::printf("and, within the job, its time against its own page scans (page by page):\n");
+        std::printf("  %-9s %10s %10s %10s %8s %8s\n", "kind", "endpoint", "engine", "job", "added", "in job");
         for (const char* kind : {"lineart", "grey"}) {
             const double raw = seconds_["endpoint/" + std::string(kind)];
             const double engine = seconds_["engine/" + std::string(kind)], job = seconds_["job/" + std::string(kind)];
             if (engine > 0 && job > 0)
-                std::printf("  %-9s %10.3f %10.3f %10.3f %7.1f%%\n", kind, raw, engine, job, (job / engine - 1) * 100);
+                std::printf("  %-9s %10.3f %10.3f %10.3f %7.1f%% %7.1f%%\n", kind, raw, engine, job,
+                            (job / engine - 1) * 100, inJob_["job/" + std::string(kind)]);
         }
     }
 
 private:
     std::map<std::string, double> seconds_;
+    std::map<std::string, double> inJob_;
 };
 
 }  // namespace
@@ -328,17 +307,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_scan_to_job: the simulated device does not start: %s\n", error.c_str());
         return 1;
     }
-    B().device->WithState([](mfpsim::DeviceState& s) {
-        auto& lamp = s.Part<mfpsim::scanner::LampState>();
-        lamp.warmUp = std::chrono::milliseconds(0);
-        lamp.Apply(mfpsim::scanner::kLampOn);
-    });
-    B().binding = std::make_unique<velto::ScannerBinding>(B().quiet);
-    if (B().binding->LoadScannerDriver("RT552C.DLL") != 1) {
+    B().binding = std::make_unique<velto::ScannerBinding>(B().bindingView);
+    if (!mfptest::ConnectScanner(*B().device, *B().binding, "RT552C.DLL")) {
         std::fprintf(stderr, "bench_scan_to_job: the driver library does not load\n");
         return 1;
     }
-    B().binding->ScannerConnected = 1;
     B().view = std::make_unique<JobView>(*B().binding, B().quiet);
 
     for (auto [kind, type] : {std::pair{"lineart", 0}, std::pair{"grey", 1}}) {

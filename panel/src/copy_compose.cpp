@@ -45,7 +45,8 @@ bool TwoUp(CopySheetState& state, PageImage& page) {
     if (state.SheetPieces == 0 && !NewSheetLike(page, sheet)) return false;
     const long half = sheet.Height() / 2;
     const float ratio = static_cast<float>(static_cast<long double>(half) / page.Width());
-    PageImage piece, turned;
+    PageImage& piece = state.Piece;
+    PageImage& turned = state.TurnedPiece;
     if (!Scaled(page, TruncatedProduct(half, kPieceShare), ScaledByRatio(page.Height(), ratio), piece) ||
         !RotateQuarter(piece, turned))
         return false;
@@ -58,7 +59,7 @@ bool TwoUp(CopySheetState& state, PageImage& page) {
 bool FourUp(CopySheetState& state, PageImage& page) {
     PageImage& sheet = state.CopySheet;
     if (state.SheetPieces == 0 && !NewSheetLike(page, sheet)) return false;
-    PageImage piece;
+    PageImage& piece = state.Piece;
     if (!Scaled(page, TruncatedProduct(page.Width() / 2, kPieceShare), TruncatedProduct(page.Height() / 2, kPieceShare),
                 piece))
         return false;
@@ -73,7 +74,7 @@ bool FourUp(CopySheetState& state, PageImage& page) {
 
 bool Card(CopySheetState& state, PageImage& page) {
     PageImage& sheet = state.CopySheet;
-    PageImage piece;
+    PageImage& piece = state.Piece;
     if (!Scaled(page, TruncatedProduct(page.Width(), kPieceShare), TruncatedProduct(page.Height(), kPieceShare), piece))
         return false;
     const int n = state.SheetPieces;

@@ -31,6 +31,10 @@ struct CopySheetState {
         CopySheet.Free();
         SheetPieces = 0;
     }
+    // The piece being scaled and turned: working bitmaps kept from piece to
+    // piece, so that each piece reuses their memory.
+    PageImage Piece;
+    PageImage TurnedPiece;
 };
 
 // Places the page as piece SheetPieces and counts it; does nothing once the

@@ -92,14 +92,19 @@ std::string DevicePrinterName() {
         destinations::ReadRegistryText(HKEY_LOCAL_MACHINE, kTwainKey, "PRINTER_NAME");
     DWORD count = 0;
     const std::vector<BYTE> buffer = EnumeratePrinters(PRINTER_ENUM_LOCAL, 2, count);
-    if (wanted.status != ERROR_SUCCESS || wanted.text.empty()) return {};
-    const std::string name = Folded(wanted.text);
+    if (wanted.status != ERROR_SUCCESS) return {};
+    return MatchDevicePrinter(reinterpret_cast<const PRINTER_INFO_2A*>(buffer.data()), count, wanted.text);
+}
+
+std::string MatchDevicePrinter(const PRINTER_INFO_2A* printers, DWORD count, const std::string& wanted) {
+    if (wanted.empty()) return {};
+    const std::string name = Folded(wanted);
     std::string found;
-    const auto* info = reinterpret_cast<const PRINTER_INFO_2A*>(buffer.data());
     for (DWORD i = 0; i < count; ++i) {
-        if (info[i].pPrinterName == nullptr || info[i].pPortName == nullptr) continue;
-        const std::string port = Folded(info[i].pPortName);
-        if (Folded(info[i].pPrinterName) == name && port.compare(0, 3, "usb") == 0) found = info[i].pPrinterName;
+        if (printers[i].pPrinterName == nullptr || printers[i].pPortName == nullptr) continue;
+        const std::string port = Folded(printers[i].pPortName);
+        if (Folded(printers[i].pPrinterName) == name && port.compare(0, 3, "usb") == 0)
+            found = printers[i].pPrinterName;
     }
     return found;
 }

@@ -16,6 +16,7 @@
 #include "destinations/settings_file.h"
 #include "page_image.h"
 #include "scanner_binding.h"
+#include "win/spooler.h"
 
 namespace velto {
 
@@ -68,6 +69,8 @@ CopyEntry ReadCopyEntry(const destinations::SettingsFile& settings, int copyMode
 // PRINTER_NAME (any case) whose port begins with "usb" (any case); the last
 // such printer wins; empty when there is none.
 std::string DevicePrinterName();
+// The same choice among printer records, with the name wanted.
+std::string MatchDevicePrinter(const PRINTER_INFO_2A* printers, DWORD count, const std::string& wanted);
 
 class CopyJobView {
 public:

@@ -182,12 +182,10 @@ bool ScanToJob::SaveOnePage(const ScanToRequest& request, const ScanToEntry& ent
     int saved = 0;
     switch (entry.SaveFormat) {
     case kSavePdf: {
-        // The page goes to the PDF writer through a packed DIB, as the
-        // pipeline hands pages on; the writer turns it upright again.
-        const std::vector<BYTE> dib = plat::imaging::ToDib(image);
-        PageImage pdfPage;
-        if (dib.empty() || !plat::imaging::FromDib(dib.data(), dib.size(), pdfPage)) return false;
-        pdfPage.XResolution = pdfPage.YResolution = entry.ScanDpi;
+        // The page goes to the PDF writer as scanned: upright, a set bit
+        // black. A packed DIB in between would only turn it over and back
+        // (two more copies of the page).
+        image.XResolution = image.YResolution = entry.ScanDpi;
         if (page == 1 || !pdfStarted_) {
             SYSTEMTIME now{};
             GetLocalTime(&now);
@@ -196,11 +194,11 @@ bool ScanToJob::SaveOnePage(const ScanToRequest& request, const ScanToEntry& ent
             if (plat::pdf::pdfStartFile(2) != 1) return false;
             pdfStarted_ = true;
         }
-        const int kind = PageKind(pdfPage.BitsPerPixel());
-        if (plat::pdf::pdfStartPage(page, kind, pdfPage.Width(), pdfPage.Height(), entry.ScanDpi, entry.ScanDpi) != 1)
+        const int kind = PageKind(image.BitsPerPixel());
+        if (plat::pdf::pdfStartPage(page, kind, image.Width(), image.Height(), entry.ScanDpi, entry.ScanDpi) != 1)
             return false;
-        if (kind == 0) plat::pdf::pdfLineart(pdfPage);
-        else plat::pdf::jpegWriteImage(pdfPage);
+        if (kind == 0) plat::pdf::pdfLineart(image);
+        else plat::pdf::jpegWriteImage(image);
         SavedFileName = pdfName;
         return plat::pdf::pdfEndPage() == 1;
     }

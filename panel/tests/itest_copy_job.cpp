@@ -27,6 +27,7 @@
 #include "feeder_state.h"
 #include "page_scan_engine.h"
 #include "scan_engine.h"
+#include "scan_job_scanner.h"
 #include "scan_test_support.h"
 #include "temp_root.h"
 #include "twain_key.h"
@@ -46,31 +47,8 @@ using velto::PageImage;
 
 constexpr const char* kQueue = "TESSARO ZR640";
 
-struct QuietBindingView : velto::BindingView {
-    void ShowInitProgress() override {}
-    void CloseInitProgress() override {}
-    void SetHourglass(bool) override {}
-    void SetConnectionCaption(int) override {}
-    void SetPhoneBookShown(bool) override {}
-    void ShowError(BYTE, int, int) override {}
-};
-
-struct QuietPageView : velto::PageScanView {
-    std::vector<std::string>* messages = nullptr;
-    void ShowText(int textId, int) override { messages->push_back("text " + std::to_string(textId)); }
-    void ShowStatus(BYTE code, int) override { messages->push_back("status " + std::to_string(code)); }
-    void ProgressNormal() override {}
-    void ProgressOnTop() override {}
-    void Repaint() override {}
-    void SetProgress(int) override {}
-    void CloseProgress() override {}
-    void ShowWarmUp() override {}
-    void WaitWarmUp(DWORD) override {}
-    void PumpAndWait() override {}
-    bool PollCancel() override { return false; }
-    bool CancelRequested() override { return false; }
-    void RequestDialogClose() override {}
-};
+using paneltest::QuietBindingView;
+using mfptest::QuietPageView;
 
 // Records what the job shows and scans through the page scan engine with
 // the copy layout's settings.
@@ -241,9 +219,7 @@ struct RecordingPrinter : velto::CopyPrinter {
 class CopyJobTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        rt552ctest::LampReady(device_);
-        ASSERT_EQ(binding_.LoadScannerDriver((mfptest::BinDir() / "libRT552C.so").string()), 1);
-        binding_.ScannerConnected = 1;
+        ASSERT_TRUE(mfptest::ConnectScanner(*device_, binding_, (mfptest::BinDir() / "libRT552C.so").string()));
         destinations::WriteDefaultCopyPresets(settings_);
         for (int mode : {1, 2, 4}) Preset(mode, 1, 3);
         AddQueue(kQueue, "USB001");

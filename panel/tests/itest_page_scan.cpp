@@ -189,6 +189,33 @@ TEST_F(PageScanTest, LineArtPageHasAWhiteBlackPalette) {
     EXPECT_EQ(image.Palette()[1], (velto::PaletteEntry{0, 0, 0}));
 }
 
+// The default "To File" entry's page (A4 line art at 200 dpi from the
+// feeder): the device takes it as 8-bit grey at 150 dpi, so its window
+// carries 8 bits per pixel (about 2.2 MB a sheet); the host replicates,
+// scales and thresholds it into the 1-bit page at 200 dpi.
+TEST_F(PageScanTest, FeederLineArtIsTakenAsGreyAndReachesThePageAsOneBit) {
+    rt552ctest::LoadSheets(device_, 1);
+    velto::PageScanEngine engine = Engine();
+    PageImage image;
+    ASSERT_EQ(engine.ScanOnePage(Job(0, 0, 200), image), 1);
+    const SCAN_PARAMETER& p = engine.LastParameter();
+    EXPECT_EQ(p.ImageType, 0);
+    EXPECT_EQ(p.BitsPerPixel, 1);
+    EXPECT_EQ(p.Source, 1);
+    const auto window = rt552ctest::Engine(device_).window;
+    EXPECT_EQ(window.composition, 2);  // grey
+    EXPECT_EQ(window.bitsPerSample, 8);
+    EXPECT_EQ(window.xResolution, 150);
+    EXPECT_EQ(window.bytesPerLine, window.Pixels());
+    EXPECT_NEAR(double(window.bytesPerLine) * window.lines, 2.2e6, 0.1e6);
+    EXPECT_EQ(image.BitsPerPixel(), 1);
+    EXPECT_EQ(image.Width(), int(p.Pixels));
+    EXPECT_EQ(image.Height(), int(p.Lines));
+    EXPECT_EQ(image.XResolution, 200);
+    EXPECT_GE(image.BytesPerLine(), int(p.Pixels) / 8);
+    EXPECT_LT(image.BytesPerLine(), int(p.Pixels) / 8 + 4);
+}
+
 TEST_F(PageScanTest, FeederPageWhenTheFeederHoldsPaperElseFlatbed) {
     rt552ctest::LoadSheets(device_, 1);
     velto::PageScanEngine engine = Engine();

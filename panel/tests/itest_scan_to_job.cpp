@@ -28,6 +28,7 @@
 #include "mfpsim/faults.h"
 #include "error_message.h"
 #include "page_scan_engine.h"
+#include "scan_job_scanner.h"
 #include "scan_test_support.h"
 #include "scan_to_job.h"
 #include "temp_root.h"
@@ -38,31 +39,8 @@ namespace {
 namespace fs = std::filesystem;
 using velto::PageImage;
 
-struct QuietBindingView : velto::BindingView {
-    void ShowInitProgress() override {}
-    void CloseInitProgress() override {}
-    void SetHourglass(bool) override {}
-    void SetConnectionCaption(int) override {}
-    void SetPhoneBookShown(bool) override {}
-    void ShowError(BYTE, int, int) override {}
-};
-
-struct QuietPageView : velto::PageScanView {
-    std::vector<std::string> messages;
-    void ShowText(int textId, int) override { messages.push_back("text " + std::to_string(textId)); }
-    void ShowStatus(BYTE code, int) override { messages.push_back("status " + std::to_string(code)); }
-    void ProgressNormal() override {}
-    void ProgressOnTop() override {}
-    void Repaint() override {}
-    void SetProgress(int) override {}
-    void CloseProgress() override {}
-    void ShowWarmUp() override {}
-    void WaitWarmUp(DWORD) override {}
-    void PumpAndWait() override {}
-    bool PollCancel() override { return false; }
-    bool CancelRequested() override { return false; }
-    void RequestDialogClose() override {}
-};
+using paneltest::QuietBindingView;
+using mfptest::QuietPageView;
 
 // Records the job's messages, labels, attachments and delivery; scans
 // through the page scan engine; hooks let a test act between pages.
@@ -140,9 +118,7 @@ std::string Shell(const std::string& command) {
 class ScanToJobTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        rt552ctest::LampReady(device_);
-        ASSERT_EQ(binding_.LoadScannerDriver((mfptest::BinDir() / "libRT552C.so").string()), 1);
-        binding_.ScannerConnected = 1;
+        ASSERT_TRUE(mfptest::ConnectScanner(*device_, binding_, (mfptest::BinDir() / "libRT552C.so").string()));
         Entry(0, 0, 0);
     }
     // Entry 0 ("To File") or 1 (e-mail): a business card at 100 dpi.
@@ -286,7 +262,7 @@ TEST_F(ScanToJobTest, AJamOnSheetTwoOrEscAfterPageOneDeliversPageOne) {
     EXPECT_EQ(result.PagesScanned, 1);
     EXPECT_EQ(OutFiles(), std::vector<std::string>{"20060102-100407-1.tif"});
     EXPECT_EQ(view_.delivered, "c:\\Scans\\Out\\20060102-100407-1.tif");
-    EXPECT_EQ(view_.pageView.messages.size(), 1u);  // the engine showed the jam
+    EXPECT_EQ(view_.pageView.messages->size(), 1u);  // the engine showed the jam
 
     ClearOut();
     view_.beforeScan = nullptr;

@@ -5,20 +5,15 @@
 // the mail composer and the programs.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
+#include <optional>
 #include <sstream>
-#include <thread>
+#include <string>
+#include <vector>
 
-#include "child_process.h"
-#include "install_root.h"
 #include "recorder_log.h"
-#include "temp_root.h"
+#include "velto_process_fixture.h"
 #include "win/profile.h"
 #include "win/root.h"
 #include "win/window.h"
@@ -27,20 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = 60000) {
-    for (int waited = 0; waited < timeoutMs; waited += 50) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return done();
-}
-
-std::string Mfpsim() { return (mfptest::BinDir() / "mfpsim").string(); }
-
-int RunMfpsim(const std::vector<std::string>& args) {
-    const pid_t pid = mfptest::Spawn(Mfpsim(), args);
-    return pid > 0 ? mfptest::WaitPid(pid) : -1;
-}
+using paneltest::RunMfpsim;
+using paneltest::WaitFor;
 
 // The one file of a folder with this extension.
 std::optional<fs::path> OnlyFile(const fs::path& folder, const std::string& extension) {
@@ -54,13 +37,11 @@ std::optional<fs::path> OnlyFile(const fs::path& folder, const std::string& exte
     return found;
 }
 
-class VeltoDeliveryTest : public ::testing::Test {
+class VeltoDeliveryTest : public paneltest::VeltoProcessTest {
 protected:
     void SetUp() override {
-        veltoinstall::Options options;
-        options.binDir = mfptest::BinDir();
-        ASSERT_EQ(veltoinstall::InstallIntoRoot(options), "");
-        program_ = veltoinstall::InstalledProgram();
+        paneltest::VeltoProcessTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(plat::SetRootSetting("shell.opener", opener_.string()));
         ASSERT_TRUE(plat::SetRootSetting("mail.composer", composer_.string()));
         mfptest::InstallRecorderAs(opener_);
@@ -69,21 +50,12 @@ protected:
         mfptest::InstallRecorderAs(root_.c() / "windows" / "system32" / "mspaint.exe");
         mfptest::InstallRecorderAs(viewer_);
         WriteSettings();
-        device_ = mfptest::Spawn(Mfpsim(), {"serve"});
-        ASSERT_GT(device_, 0);
-        ASSERT_TRUE(WaitFor([] { return RunMfpsim({"ctl", "ping"}) == 0; }));
     }
 
-    void TearDown() override {
-        if (panel_) {
-            const HWND panel = FindWindowA("TLogoForm", "Velto");
-            WaitFor([&] { return !IsWindowVisible(panel); }, 10000);
-            const pid_t quit = mfptest::Spawn(program_.string(), {"0"});
-            mfptest::WaitPid(quit);
-            panel_->Wait(20000);
-        }
-        RunMfpsim({"ctl", "quit"});
-        mfptest::WaitPid(device_);
+    // The last job's panel back in the tray.
+    void BeforePanelQuits() override {
+        const HWND panel = FindWindowA("TLogoForm", "Velto");
+        WaitFor([&] { return !IsWindowVisible(panel); }, 10000);
     }
 
     // Five entries, each saving BMP pages (TIFF for the program) into its own folder.
@@ -122,26 +94,6 @@ protected:
         }
     }
 
-    void StartPanel() {
-        out_ = root_.path() / "velto.out";
-        const std::string program = program_.string();
-        const std::string out = out_.string();
-        std::ofstream(root_.path() / "platform.conf", std::ios::app) << "velto.trace=1\n";
-        panel_ = std::make_unique<mfptest::ForkedChild>([program, out] {
-            if (!std::freopen(out.c_str(), "w", stdout)) return 126;
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-            return 127;
-        });
-    }
-
-    std::string Output() const {
-        std::ifstream in(out_);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
     // Presses the application key of the entry and returns the hand-off it led to.
     std::optional<mfptest::RecordedStart> Deliver(int entry) {
         const std::size_t before = mfptest::ReadRecordedStarts(records_).size();
@@ -151,15 +103,10 @@ protected:
         return starts.back();
     }
 
-    mfptest::TempRoot root_;
-    fs::path program_;
-    fs::path out_;
     fs::path opener_ = root_.path() / "desktop" / "xdg-open";
     fs::path composer_ = root_.path() / "desktop" / "xdg-email";
     fs::path viewer_ = root_.c() / "Program Files" / "Image View" / "view.exe";
     fs::path records_ = mfptest::RecorderFolder(root_.path());
-    pid_t device_ = -1;
-    std::unique_ptr<mfptest::ForkedChild> panel_;
 };
 
 TEST_F(VeltoDeliveryTest, EachKindOfDestinationGetsItsScan) {

@@ -4,63 +4,20 @@
 // trace setting is on.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include <string>
 
-#include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <sstream>
-#include <thread>
-
-#include "child_process.h"
-#include "install_root.h"
-#include "temp_root.h"
+#include "velto_process_fixture.h"
 #include "win/codepage.h"
 #include "win/profile.h"
 #include "win/window.h"
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = 30000) {
-    for (int waited = 0; waited < timeoutMs; waited += 50) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return done();
-}
+using paneltest::RunMfpsim;
+using paneltest::WaitFor;
 
-std::string Mfpsim() { return (mfptest::BinDir() / "mfpsim").string(); }
-
-int RunMfpsim(const std::vector<std::string>& args) {
-    const pid_t pid = mfptest::Spawn(Mfpsim(), args);
-    return pid > 0 ? mfptest::WaitPid(pid) : -1;
-}
-
-class VeltoScanKeyTest : public ::testing::Test {
+class VeltoScanKeyTest : public paneltest::VeltoProcessTest {
 protected:
-    void SetUp() override {
-        veltoinstall::Options options;
-        options.binDir = mfptest::BinDir();
-        ASSERT_EQ(veltoinstall::InstallIntoRoot(options), "");
-        program_ = veltoinstall::InstalledProgram();
-        std::ofstream(root_.path() / "platform.conf", std::ios::app) << "velto.trace=1\n";
-        device_ = mfptest::Spawn(Mfpsim(), {"serve"});
-        ASSERT_GT(device_, 0);
-        ASSERT_TRUE(WaitFor([] { return RunMfpsim({"ctl", "ping"}) == 0; }));
-    }
-
-    void TearDown() override {
-        if (panel_) {
-            const pid_t quit = mfptest::Spawn(program_.string(), {"0"});
-            mfptest::WaitPid(quit);
-            panel_->Wait(20000);
-        }
-        RunMfpsim({"ctl", "quit"});
-        mfptest::WaitPid(device_);
-    }
-
     // The settings file the panel finds at its start: the folder and e-mail
     // entries, two programs, and entry 3 with this name.
     void WriteSettings(const std::string& entry3) {
@@ -76,38 +33,12 @@ protected:
         write("Papy", "Find", "0");
     }
 
-    // Starts the panel with its output into a file of the root.
-    void StartPanel() {
-        out_ = root_.path() / "velto.out";
-        const std::string program = program_.string();
-        const std::string out = out_.string();
-        panel_ = std::make_unique<mfptest::ForkedChild>([program, out] {
-            if (!std::freopen(out.c_str(), "w", stdout)) return 126;
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-            return 127;
-        });
-    }
-
-    std::string Output() const {
-        std::ifstream in(out_);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
     // The dialog's lines from "scan dialog:" on.
     std::string DialogTrace() const {
         const std::string text = Output();
         const auto at = text.find("scan dialog:");
         return at == std::string::npos ? std::string() : text.substr(at);
     }
-
-    mfptest::TempRoot root_;
-    std::filesystem::path program_;
-    std::filesystem::path out_;
-    pid_t device_ = -1;
-    std::unique_ptr<mfptest::ForkedChild> panel_;
 };
 
 TEST_F(VeltoScanKeyTest, ScanKeyOpensTheDialogOnTheDocumentApplication) {

@@ -1,8 +1,10 @@
-// The exit order around jobs, the warm-up wait and the progress callbacks.
+// The exit order around jobs, the warm-up wait, the progress callbacks and the
+// choice of the device's printer queue.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "copy_job.h"
 #include "exit_gate.h"
 #include "progress_callbacks.h"
 #include "wait_seconds.h"
@@ -118,6 +120,42 @@ TEST(ProgressCallbacks, SaveCopiesRowsAndCountsThem) {
     rows.shortRow = 3;
     EXPECT_EQ(velto::SaveProgressCallback(rows, buffer, 2, 2, quiet, &window, nullptr), 0);  // short row stops
     EXPECT_EQ(quiet.rowsDone, 0);
+}
+
+// The device's queue among the local printers: named like PRINTER_NAME in
+// any case and on a port beginning "usb" in any case, the last such one.
+// The spooler itself keeps no two names alike in case, so the records are
+// made here.
+TEST(DevicePrinter, TheQueueNamedLikeTheDeviceOnAUsbPortTheLastOneWins) {
+    struct Printer {
+        const char* name;
+        const char* port;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Printer> printers;
+        const char* wanted;
+        const char* chosen;
+    };
+    const Case cases[] = {
+        {"USB001 after LPT1", {{"Tessaro ZR640", "LPT1:"}, {"TESSARO zr640", "USB001"}}, "tessaro ZR640", "TESSARO zr640"},
+        {"USB001 before LPT1", {{"TESSARO zr640", "USB001"}, {"Tessaro ZR640", "LPT1:"}}, "tessaro ZR640", "TESSARO zr640"},
+        {"LPT1 alone", {{"Tessaro ZR640", "LPT1:"}}, "Tessaro ZR640", ""},
+        {"two on USB: the last", {{"Tessaro ZR640", "usb001"}, {"TESSARO ZR640", "Usb002"}}, "Tessaro ZR640", "TESSARO ZR640"},
+        {"another name on USB", {{"Tessaro ZR640 Copy", "USB001"}}, "Tessaro ZR640", ""},
+        {"no name wanted", {{"Tessaro ZR640", "USB001"}}, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> texts;
+        for (const Printer& p : c.printers) texts.insert(texts.end(), {p.name, p.port});
+        std::vector<PRINTER_INFO_2A> records(c.printers.size());
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            records[i].pPrinterName = texts[2 * i].data();
+            records[i].pPortName = texts[2 * i + 1].data();
+        }
+        EXPECT_EQ(velto::MatchDevicePrinter(records.data(), DWORD(records.size()), c.wanted), c.chosen);
+    }
 }
 
 }  // namespace

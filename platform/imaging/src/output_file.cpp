@@ -78,12 +78,12 @@ bool OutputFile::Seek(std::uint64_t position) {
     return true;
 }
 
-bool OutputFile::Commit() {
+bool OutputFile::Commit(bool flush) {
     if (handle_ == nullptr || failed_) {
         Discard();
         return false;
     }
-    const bool flushed = FlushFileBuffers(handle_) != FALSE;
+    const bool flushed = !flush || FlushFileBuffers(handle_) != FALSE;
     CloseHandle(handle_);
     handle_ = nullptr;
     if (!flushed) {
@@ -110,9 +110,18 @@ void OutputFile::Discard() {
     }
 }
 
-bool WriteWholeFile(const std::string& target, const void* data, std::size_t size) {
+bool WriteWholeFile(const std::string& target, const void* data, std::size_t size, bool flush) {
     OutputFile file(target);
-    return file.Open() && file.Write(data, size) && file.Commit();
+    return file.Open() && file.Write(data, size) && file.Commit(flush);
+}
+
+bool FlushWholeFile(const std::string& windowsPath) {
+    HANDLE h = CreateFileA(windowsPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE || h == nullptr) return false;
+    const bool flushed = FlushFileBuffers(h) != FALSE;
+    CloseHandle(h);
+    return flushed;
 }
 
 bool ReadWholeFile(const std::string& windowsPath, std::vector<BYTE>& data) {

@@ -67,23 +67,68 @@ bool MakeLike(const PageImage& source, int width, int height, PageImage& target)
 // Rotation tiles: a square of source pixels whose target rows stay in the cache.
 constexpr int kTile = 64;
 
-template <int Bytes>
-void RotateBytes(const PageImage& source, PageImage& target) {
+// A 24-bit pixel as the low three bytes of a word (x86 is little-endian);
+// `wide` when a four-byte load stays inside the row.
+inline std::uint32_t Load3(const BYTE* p, bool wide) {
+    if (wide) {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v & 0xFFFFFFu;
+    }
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
+}
+
+// 24-bit quarter turn in tiles. Eight (or four) source rows at a time give
+// twenty-four (or twelve) bytes that lie side by side in the target row,
+// written as whole words.
+// The rows' memory and strides are taken once: a store through a byte
+// pointer could otherwise be the bitmap's own fields, to be read again
+// after every pixel.
+void RotateColour(const PageImage& source, PageImage& target) {
     const int w = source.Width(), h = source.Height();
+    const BYTE* const from0 = source.Bits();
+    BYTE* const to0 = target.Bits();
+    const std::size_t fromStride = std::size_t(source.BytesPerLine()), toStride = std::size_t(target.BytesPerLine());
     for (int y0 = 0; y0 < h; y0 += kTile) {
         const int y1 = std::min(h, y0 + kTile);
+        const int fours = y0 + ((y1 - y0) & ~3);
         for (int x0 = 0; x0 < w; x0 += kTile) {
             const int x1 = std::min(w, x0 + kTile);
             for (int x = x0; x < x1; ++x) {
-                BYTE* to = target.Row(x);
-                for (int y = y0; y < y1; ++y) {
-                    const BYTE* from = source.Row(y) + std::size_t(x) * Bytes;
-                    BYTE* p = to + std::size_t(h - 1 - y) * Bytes;
-                    if constexpr (Bytes == 1) {
-                        *p = *from;
-                    } else {
-                        p[0] = from[0], p[1] = from[1], p[2] = from[2];
+                BYTE* const row = to0 + std::size_t(x) * toStride;
+                const bool wide = x + 1 < w;
+                const BYTE* from = from0 + std::size_t(y0) * fromStride + std::size_t(x) * 3;
+                int y = y0;
+                if (wide) {
+                    // Eight rows: twenty-four bytes, three words.
+                    for (; y + 8 <= fours; y += 8, from += 8 * fromStride) {
+                        std::uint32_t v[8];
+                        for (int k = 0; k < 8; ++k) v[k] = Load3(from + std::size_t(k) * fromStride, true);
+                        const std::uint64_t w0 = std::uint64_t(v[7]) | std::uint64_t(v[6]) << 24 |
+                                                 std::uint64_t(v[5] & 0xFFFFu) << 48;
+                        const std::uint64_t w1 = std::uint64_t(v[5] >> 16) | std::uint64_t(v[4]) << 8 |
+                                                 std::uint64_t(v[3]) << 32 | std::uint64_t(v[2] & 0xFFu) << 56;
+                        const std::uint64_t w2 = std::uint64_t(v[2] >> 8) | std::uint64_t(v[1]) << 16 |
+                                                 std::uint64_t(v[0]) << 40;
+                        BYTE* const p = row + std::size_t(h - 8 - y) * 3;
+                        std::memcpy(p, &w0, 8);
+                        std::memcpy(p + 8, &w1, 8);
+                        std::memcpy(p + 16, &w2, 8);
                     }
+                }
+                for (; y < fours; y += 4, from += 4 * fromStride) {
+                    const std::uint32_t a = Load3(from, wide), b = Load3(from + fromStride, wide);
+                    const std::uint32_t c = Load3(from + 2 * fromStride, wide), d = Load3(from + 3 * fromStride, wide);
+                    // Target pixels h-4-y .. h-1-y are source rows y+3 .. y.
+                    const std::uint64_t low = std::uint64_t(d) | std::uint64_t(c) << 24 | std::uint64_t(b & 0xFFFFu) << 48;
+                    const std::uint32_t high = (b >> 16) | (a << 8);
+                    BYTE* const p = row + std::size_t(h - 4 - y) * 3;
+                    std::memcpy(p, &low, 8);
+                    std::memcpy(p + 8, &high, 4);
+                }
+                for (; y < y1; ++y, from += fromStride) {
+                    BYTE* const p = row + std::size_t(h - 1 - y) * 3;
+                    p[0] = from[0], p[1] = from[1], p[2] = from[2];
                 }
             }
         }
@@ -96,6 +141,9 @@ void RotateBytes(const PageImage& source, PageImage& target) {
 void RotateGrey(const PageImage& source, PageImage& target) {
     const int w = source.Width(), h = source.Height();
     const int fullW = w & ~7, fullH = h & ~7;
+    const BYTE* const from0 = source.Bits();
+    BYTE* const to0 = target.Bits();
+    const std::size_t fromStride = std::size_t(source.BytesPerLine()), toStride = std::size_t(target.BytesPerLine());
     for (int y0 = 0; y0 < fullH; y0 += kTile) {
         const int y1 = std::min(fullH, y0 + kTile);
         for (int x0 = 0; x0 < fullW; x0 += kTile) {
@@ -104,7 +152,8 @@ void RotateGrey(const PageImage& source, PageImage& target) {
                 for (int bx = x0; bx < x1; bx += 8) {
                     __m128i r[8];
                     for (int k = 0; k < 8; ++k)
-                        r[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source.Row(by + 7 - k) + bx));
+                        r[k] = _mm_loadl_epi64(
+                            reinterpret_cast<const __m128i*>(from0 + std::size_t(by + 7 - k) * fromStride + bx));
                     const __m128i a0 = _mm_unpacklo_epi8(r[0], r[1]), a1 = _mm_unpacklo_epi8(r[2], r[3]);
                     const __m128i a2 = _mm_unpacklo_epi8(r[4], r[5]), a3 = _mm_unpacklo_epi8(r[6], r[7]);
                     const __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpackhi_epi16(a0, a1);
@@ -114,7 +163,7 @@ void RotateGrey(const PageImage& source, PageImage& target) {
                     const int column = h - 8 - by;
                     for (int i = 0; i < 8; ++i) {
                         const __m128i v = (i & 1) ? _mm_srli_si128(c[i / 2], 8) : c[i / 2];
-                        _mm_storel_epi64(reinterpret_cast<__m128i*>(target.Row(bx + i) + column), v);
+                        _mm_storel_epi64(reinterpret_cast<__m128i*>(to0 + std::size_t(bx + i) * toStride + column), v);
                     }
                 }
             }
@@ -122,9 +171,9 @@ void RotateGrey(const PageImage& source, PageImage& target) {
     }
     // The right edge (columns past the last block) and the bottom edge.
     for (int y = 0; y < h; ++y) {
-        const BYTE* from = source.Row(y);
+        const BYTE* from = from0 + std::size_t(y) * fromStride;
         const int firstX = y < fullH ? fullW : 0;
-        for (int x = firstX; x < w; ++x) target.Row(x)[h - 1 - y] = from[x];
+        for (int x = firstX; x < w; ++x) to0[std::size_t(x) * toStride + std::size_t(h - 1 - y)] = from[x];
     }
 }
 
@@ -243,7 +292,7 @@ bool RotateQuarter(const PageImage& source, PageImage& target) {
     const int h = source.Height();
     switch (source.BitsPerPixel()) {
     case 8: RotateGrey(source, target); break;
-    case 24: RotateBytes<3>(source, target); break;
+    case 24: RotateColour(source, target); break;
     default:
         for (int y = 0; y < h; ++y) {
             const BYTE* from = source.Row(y);

@@ -99,13 +99,18 @@ TEST_P(PageOps, ScaleTakesTheNearestPixelDownAndUp) {
 
 TEST_P(PageOps, QuarterTurnIsClockwiseWithTheCanvasTurned) {
     const int bits = GetParam();
-    const PageImage source = Pattern(bits, 70, 45);
+    // Sizes that leave part tiles and part groups of rows at every edge; the
+    // target is reused with another shape.
     PageImage turned;
-    ASSERT_TRUE(RotateQuarter(source, turned));
-    EXPECT_EQ(turned.XResolution, 200);
-    EXPECT_EQ(turned.YResolution, 300);
-    // The source's top row becomes the right column, read downwards.
-    ExpectPixels(turned, 45, 70, [&](int x, int y) { return Get(source, y, 45 - 1 - x); });
+    for (const auto& [w, h] : {std::pair{70, 45}, std::pair{13, 133}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        const PageImage source = Pattern(bits, w, h);
+        ASSERT_TRUE(RotateQuarter(source, turned));
+        EXPECT_EQ(turned.XResolution, 200);
+        EXPECT_EQ(turned.YResolution, 300);
+        // The source's top row becomes the right column, read downwards.
+        ExpectPixels(turned, h, w, [&](int x, int y) { return Get(source, y, h - 1 - x); });
+    }
 }
 
 TEST_P(PageOps, CombineClipsToBothBitmapsOnEverySide) {

@@ -148,7 +148,9 @@ int PdfWriter::EndPage() {
         writer.setDecodeLevel(qpdf_dl_none);
         writer.write();
         std::shared_ptr<Buffer> bytes = writer.getBufferSharedPointer();
-        if (!imaging::WriteWholeFile(d.partName, bytes->getBuffer(), bytes->getSize())) {
+        // Each page's document replaces the last one whole; only the
+        // finished document is flushed to the disk, by EndFile.
+        if (!imaging::WriteWholeFile(d.partName, bytes->getBuffer(), bytes->getSize(), false)) {
             // The page stays out: the temporary file still holds the earlier pages.
             QPDFPageDocumentHelper(pdf).removePage(QPDFPageDocumentHelper(pdf).getAllPages().back());
             --d.pages;
@@ -168,7 +170,7 @@ int PdfWriter::EndFile() {
         DeleteFileA(document->partName.c_str());
         return 0;
     }
-    if (!MoveFileA(document->partName.c_str(), path_.c_str())) {
+    if (!imaging::FlushWholeFile(document->partName) || !MoveFileA(document->partName.c_str(), path_.c_str())) {
         DeleteFileA(document->partName.c_str());
         return 0;
     }

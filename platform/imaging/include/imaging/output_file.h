@@ -32,7 +32,9 @@ public:
     bool Failed() const { return failed_; }
 
     // Closes the file and renames it to the target, replacing an older one.
-    bool Commit();
+    // With `flush` the data are on the disk before the rename; without, a
+    // later FlushWholeFile of the target does that.
+    bool Commit(bool flush = true);
     const std::string& Target() const { return target_; }
     const std::string& TemporaryName() const { return temporary_; }
 
@@ -48,7 +50,9 @@ private:
 };
 
 // Writes `data` as the whole file `target` the same way.
-bool WriteWholeFile(const std::string& target, const void* data, std::size_t size);
+bool WriteWholeFile(const std::string& target, const void* data, std::size_t size, bool flush = true);
+// Puts what was written to the file on the disk; false when that fails.
+bool FlushWholeFile(const std::string& windowsPath);
 // The whole file through the platform's file layer; false when it cannot be read.
 bool ReadWholeFile(const std::string& windowsPath, std::vector<BYTE>& data);
 

@@ -22,8 +22,9 @@ struct PaletteEntry {
 
 class PageImage {
 public:
-    // Allocates zero-filled rows of `stride` bytes; false (and the image left
-    // empty) when the memory cannot be had or the sizes do not fit together.
+    // Zero-filled rows of `stride` bytes, in the image's own memory when it
+    // is large enough; false (and the image left empty) when the memory
+    // cannot be had or the sizes do not fit together.
     bool Create(int width, int height, int bitsPerPixel, int stride, std::vector<PaletteEntry> palette);
     // Back to the empty image, the memory given back.
     void Free();
