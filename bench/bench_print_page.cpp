@@ -358,7 +358,7 @@ void SetMark(render::SettingsRecord& s, Mark mark) {
 }
 
 // The text page with a mark against the same page without one: a round is a
-// job of a few plain pages, then a job of as many marked pages (a process
+// job of a few plain pages and a job of as many marked pages (a process
 // prints one job at a time); only the pages are timed. Paper 5 (Legal) is
 // printed at 1200 dpi in bands. "ppm" is the marked pages' rate, "x plain"
 // their time over the plain pages'.
@@ -381,11 +381,17 @@ void PrintMarkedPages(benchmark::State& state, Mark mark, SHORT paper) {
             if (!doc.Page(draw, times)) return false;
         return true;
     };
+    // Every other round starts with the marked job, so that neither kind
+    // always comes first.
+    bool markedFirst = false;
     for (auto _ : state) {
-        if (!job(plainPage, &plain) || !job(marked, &withMark)) {
+        const bool ok = markedFirst ? job(marked, &withMark) && job(plainPage, &plain)
+                                    : job(plainPage, &plain) && job(marked, &withMark);
+        if (!ok) {
             state.SkipWithError("a job failed");
             return;
         }
+        markedFirst = !markedFirst;
     }
     const double pages = static_cast<double>(state.iterations()) * perJob;
     if (pages <= 0 || plain.Total() <= 0 || withMark.Total() <= 0) return;
