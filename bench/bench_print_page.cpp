@@ -30,6 +30,7 @@
 #include <vector>
 
 #include <dlfcn.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "bench_print_peers.h"
@@ -115,15 +116,23 @@ void DrawPage(HDC dc, PageKind kind) {
                                     GetDeviceCaps(dc, VERTRES), GetDeviceCaps(dc, LOGPIXELSX));
 }
 
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 // Seconds of one page: its drawing calls, its EndPage and the part of
-// EndPage spent inside WritePrinter.
+// EndPage spent inside WritePrinter; and the processor time of this thread
+// for the whole page, which a busy machine disturbs less.
 struct PageTimes {
-    double drawing = 0, output = 0, writing = 0;
+    double drawing = 0, output = 0, writing = 0, cpu = 0;
     double Total() const { return drawing + output; }
     PageTimes& operator+=(const PageTimes& o) {
         drawing += o.drawing;
         output += o.output;
         writing += o.writing;
+        cpu += o.cpu;
         return *this;
     }
 };
@@ -154,6 +163,7 @@ public:
 
     // One page; false when EndPage failed.
     bool Page(const std::function<void(HDC)>& draw, PageTimes* times) {
+        const double c0 = ThreadCpuSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         StartPage(dc_);
         draw(dc_);
@@ -164,6 +174,7 @@ public:
         times->drawing += std::chrono::duration<double>(t1 - t0).count();
         times->output += std::chrono::duration<double>(t2 - t1).count();
         times->writing += g_writeSeconds - written;
+        times->cpu += ThreadCpuSeconds() - c0;
         return ok;
     }
 
@@ -361,7 +372,8 @@ void SetMark(render::SettingsRecord& s, Mark mark) {
 // job of a few plain pages and a job of as many marked pages (a process
 // prints one job at a time); only the pages are timed. Paper 5 (Legal) is
 // printed at 1200 dpi in bands. "ppm" is the marked pages' rate, "x plain"
-// their time over the plain pages'.
+// their time over the plain pages' ("x plain cpu" in this thread's processor
+// time).
 void PrintMarkedPages(benchmark::State& state, Mark mark, SHORT paper) {
     if (mark == Mark::Overlay && !WriteOverlayFile()) {
         state.SkipWithError("no overlay file");
@@ -398,6 +410,7 @@ void PrintMarkedPages(benchmark::State& state, Mark mark, SHORT paper) {
     state.counters["ppm"] = 60.0 * pages / withMark.Total();
     state.counters["plain ppm"] = 60.0 * pages / plain.Total();
     state.counters["x plain"] = withMark.Total() / plain.Total();
+    if (plain.cpu > 0) state.counters["x plain cpu"] = withMark.cpu / plain.cpu;
 }
 
 void BM_TextA4Watermark(benchmark::State& s) { PrintMarkedPages(s, Mark::Watermark, 9); }
