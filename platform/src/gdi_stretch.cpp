@@ -190,6 +190,19 @@ extern "C" BOOL WINAPI EngStretchBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ*,
             firstSource = std::min(firstSource, tap.index);
             lastSource = std::max(lastSource, tap.index);
         }
+    // A target column under one source pixel (every column of an enlarged
+    // picture) has that pixel's whole width as its weight; with a target row
+    // under one source row too, the area average is that pixel's grey as it
+    // is. Where all columns are so, such rows skip the sums.
+    bool singleColumns = true;
+    std::vector<LONG> columnSource(static_cast<size_t>(across));
+    for (LONG x = all.left; x < all.right && singleColumns; ++x) {
+        const std::vector<Tap>& taps = xTaps[static_cast<size_t>(uOf(x))];
+        singleColumns = taps.size() == 1;
+        if (singleColumns) columnSource[static_cast<size_t>(x - all.left)] = taps[0].index;
+    }
+    BYTE darkOf[256];
+    for (int l = 0; l < 256; ++l) darkOf[l] = static_cast<BYTE>(255 - gamma[l]);
     std::deque<std::pair<LONG, std::vector<std::int64_t>>> cache;
     std::vector<BYTE> greys(static_cast<size_t>(sw));
     auto resampled = [&](LONG j) -> const std::vector<std::int64_t>& {
@@ -241,7 +254,12 @@ extern "C" BOOL WINAPI EngStretchBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ*,
                           std::equal(taps.begin(), taps.end(), lastTaps->begin(), [](const Tap& p, const Tap& q) {
                               return p.index == q.index && p.weight == q.weight;
                           });
-        if (!same) {
+        if (!same && singleColumns && taps.size() == 1) {
+            grey.Row(src.left, src.top + taps[0].index, firstSource, lastSource + 1, greys.data());
+            BYTE* d = darkness.data() + (all.left - base);
+            for (LONG i = 0; i < across; ++i) d[i] = darkOf[greys[static_cast<size_t>(columnSource[static_cast<size_t>(i)])]];
+            lastTaps = &taps;
+        } else if (!same) {
             std::fill(sums.begin(), sums.end(), 0);
             for (const Tap& tap : taps) {
                 const std::int64_t* row = resampled(tap.index).data();
