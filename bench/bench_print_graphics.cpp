@@ -4,15 +4,18 @@
 // per minute (the pages through the printer DC and the driver are
 // BM_GreyA4 and BM_PathsA4 beside the other pages); and the driver's pattern
 // raster operation against the engine's blit of the same realised pattern
-// over an A4 600-dpi page, in Mpixel/s.
+// over an A4 600-dpi page, in Mpixel/s. And the text page drawn the same
+// way, for the text page's peer in bench_print_page.cpp.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
 #include <array>
 #include <cmath>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "bench_print_peers.h"
 #include "brush_pattern.h"
 #include "hooks_brush.h"
 #include "testing/jbig_oracle.h"
@@ -143,6 +146,52 @@ void PeerPages(benchmark::State& state, bool grey) {
     state.counters["ppm"] = benchmark::Counter(static_cast<double>(state.iterations()) * 60.0, benchmark::Counter::kIsRate);
     state.counters["bytes/page"] = state.iterations() > 0 ? static_cast<double>(bytes) / static_cast<double>(state.iterations()) : 0;
 }
+
+}  // namespace
+
+namespace bench {
+
+std::size_t CairoTextPage(int dpi) {
+    const int width = kWidth * dpi / kDpi / 32 * 32, height = kHeight * dpi / kDpi;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A1, width, height);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_FULL);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+    cairo_set_font_options(cr, options);
+    cairo_font_options_destroy(options);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    // The printer DC's 10-point font: an em of (10 * dpi + 36) / 72 dots.
+    cairo_set_font_size(cr, (10 * dpi + 36) / 72);
+    cairo_font_extents_t extents;
+    cairo_font_extents(cr, &extents);
+    const double line = std::round(extents.ascent) + std::round(extents.descent);
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    for (int i = 0; i < 60; ++i) {
+        const std::string text = "Line " + std::to_string(i + 1) + ": The quick brown fox jumps over the lazy dog, 0123456789.";
+        cairo_move_to(cr, 0, i * line + std::round(extents.ascent));
+        cairo_show_text(cr, text.c_str());
+    }
+    cairo_surface_flush(s);
+    printer::testing::Raster raster;
+    raster.bytesPerLine = static_cast<uint32_t>(width / 8);
+    raster.lines = static_cast<uint32_t>(height);
+    raster.bits.resize(static_cast<size_t>(raster.bytesPerLine) * raster.lines);
+    const BYTE* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < height; ++y)
+        for (uint32_t i = 0; i < raster.bytesPerLine; ++i) raster.Row(static_cast<uint32_t>(y))[i] = kReverse[data[y * stride + static_cast<int>(i)]];
+    const std::size_t bytes = printer::testing::EncodeWithLibjbig(raster, 128).size();
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+    return bytes;
+}
+
+}  // namespace bench
+
+namespace {
 
 void BM_GreyA4CairoPeer(benchmark::State& s) { PeerPages(s, true); }
 void BM_PathsA4CairoPeer(benchmark::State& s) { PeerPages(s, false); }

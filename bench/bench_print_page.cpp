@@ -2,33 +2,70 @@
 // the NUL: port, in pages per minute (one core): the A4 600-dpi text page
 // (60 lines of 10-point text), and the same page in landscape, at 1200 dpi,
 // blank, as a grey photograph, and printdemo's grey and paths pages. The counters split each page's time into
-// drawing (the calls up to EndPage) and the page's output (band work,
-// encoding and writing, all inside EndPage).
+// drawing (the calls up to EndPage) and the page's output inside EndPage:
+// writing (the time inside WritePrinter), encoding (the page's own raster,
+// read back from the job, encoded again block by block as the driver does)
+// and band work (the rest of EndPage).
+// The text page's peer: the same page drawn by cairo alone on an A1 surface
+// and encoded by libjbig, a peer page after each page through the DC.
 // The marked pages: the A4 600-dpi text page with a 72-point watermark and
 // with an A4 300-dpi overlay picture, and both on Legal at 1200 dpi in bands
-// (the mark drawn once per band) next to the plain Legal text page.
+// (the mark drawn once per band), each page after a plain text page of the
+// same paper printed in the same round, so that the ratio holds on a busy
+// machine.
 //
 //   bench_print_page [--small] [Google Benchmark flags]
 //
 // --small prints the pages at 300 dpi.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
+#include <time.h>
 #include <unistd.h>
 
+#include "bench_print_peers.h"
+#include "jbig_block.h"
+#include "print_stream_check.h"
 #include "printdemo_graphics.h"
 #include "settings_record.h"
 #include "win/root.h"
 #include "win/codepage.h"
 #include "win/gdi_dc.h"
 #include "win/spooler.h"
+
+// The time the driver spends inside WritePrinter, and the bytes it writes
+// while a job is captured. This definition in the program comes before the
+// platform library's for the driver, which the printer DC loads into this
+// process; it hands every call on to the library's.
+namespace {
+double g_writeSeconds = 0;
+bool g_capture = false;
+std::vector<BYTE> g_captured;
+}  // namespace
+
+extern "C" BOOL WINAPI WritePrinter(HANDLE printer, LPVOID buffer, DWORD count, LPDWORD written) {
+    using Fn = BOOL(WINAPI*)(HANDLE, LPVOID, DWORD, LPDWORD);
+    static const Fn next = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "WritePrinter"));
+    if (next == nullptr) return FALSE;
+    const auto t0 = std::chrono::steady_clock::now();
+    const BOOL ok = next(printer, buffer, count, written);
+    g_writeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (g_capture && ok && buffer != nullptr) {
+        const BYTE* bytes = static_cast<const BYTE*>(buffer);
+        g_captured.insert(g_captured.end(), bytes, bytes + (written != nullptr ? *written : count));
+    }
+    return ok;
+}
 
 namespace {
 
@@ -71,50 +108,197 @@ void DrawPhoto(HDC dc) {
                   DIB_RGB_COLORS, SRCCOPY);
 }
 
-void PrintPages(benchmark::State& state, PageKind kind, SHORT dpi, bool landscape) {
+void DrawPage(HDC dc, PageKind kind) {
+    if (kind == PageKind::Text) DrawText(dc);
+    if (kind == PageKind::Photo) DrawPhoto(dc);
+    if (kind == PageKind::Grey || kind == PageKind::Paths)
+        printdemo::DrawGraphicsPage(dc, kind == PageKind::Grey ? "grey" : "paths", GetDeviceCaps(dc, HORZRES),
+                                    GetDeviceCaps(dc, VERTRES), GetDeviceCaps(dc, LOGPIXELSX));
+}
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Seconds of one page: its drawing calls, its EndPage and the part of
+// EndPage spent inside WritePrinter; and the processor time of this thread
+// for the whole page, which a busy machine disturbs less.
+struct PageTimes {
+    double drawing = 0, output = 0, writing = 0, cpu = 0;
+    double Total() const { return drawing + output; }
+    PageTimes& operator+=(const PageTimes& o) {
+        drawing += o.drawing;
+        output += o.output;
+        writing += o.writing;
+        cpu += o.cpu;
+        return *this;
+    }
+};
+
+// A document open on the bench queue. `banded`: made while little free
+// memory is reported, so that the page is rendered in bands.
+class PrintingDc {
+public:
+    PrintingDc(const render::SettingsRecord& s, bool banded) {
+        if (banded) plat::SetRootSetting("memory.avail", "6291456");
+        dc_ = CreateDCW(nullptr, kQueue, nullptr, &s.dm);
+        if (banded) plat::SetRootSetting("memory.avail", "");
+        DOCINFOW doc{20, u"bench", nullptr, nullptr, 0};
+        if (dc_ != nullptr && StartDocW(dc_, &doc) <= 0) {
+            DeleteDC(dc_);
+            dc_ = nullptr;
+        }
+    }
+    ~PrintingDc() {
+        if (dc_ == nullptr) return;
+        EndDoc(dc_);
+        DeleteDC(dc_);
+    }
+    PrintingDc(const PrintingDc&) = delete;
+    PrintingDc& operator=(const PrintingDc&) = delete;
+
+    bool Open() const { return dc_ != nullptr; }
+
+    // One page; false when EndPage failed.
+    bool Page(const std::function<void(HDC)>& draw, PageTimes* times) {
+        const double c0 = ThreadCpuSeconds();
+        const auto t0 = std::chrono::steady_clock::now();
+        StartPage(dc_);
+        draw(dc_);
+        const auto t1 = std::chrono::steady_clock::now();
+        const double written = g_writeSeconds;
+        const bool ok = EndPage(dc_) > 0;
+        const auto t2 = std::chrono::steady_clock::now();
+        times->drawing += std::chrono::duration<double>(t1 - t0).count();
+        times->output += std::chrono::duration<double>(t2 - t1).count();
+        times->writing += g_writeSeconds - written;
+        times->cpu += ThreadCpuSeconds() - c0;
+        return ok;
+    }
+
+private:
+    HDC dc_ = nullptr;
+};
+
+// The settings of a page (the record's private part follows its DEVMODEW).
+render::SettingsRecord PageMode(SHORT paper, SHORT dpi, bool landscape) {
     render::SettingsRecord s;
     render::SetDefaultDevmode(&s, kQueue);
-    s.dm.dmPaperSize = 9;
+    s.dm.dmPaperSize = paper;
     s.dm.dmPrintQuality = s.dm.dmYResolution = g_small ? 300 : dpi;
     s.dm.dmOrientation = landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
-    HDC dc = CreateDCW(nullptr, kQueue, nullptr, &s.dm);
-    if (dc == nullptr) {
-        state.SkipWithError("no printer DC");
-        return;
+    return s;
+}
+
+// Seconds the driver's encoder takes for one such page: the page printed in
+// a job of its own, read back from the stream and encoded again block by
+// block as the stream writer does (the blocks must come out as they were
+// sent). 0 when the job cannot be read back.
+double EncodingSeconds(const render::SettingsRecord& dm, const std::function<void(HDC)>& draw) {
+    g_captured.clear();
+    g_capture = true;
+    {
+        PrintingDc job(dm, false);
+        PageTimes ignored;
+        if (job.Open()) job.Page(draw, &ignored);
     }
-    DOCINFOW doc{20, u"bench", nullptr, nullptr, 0};
-    if (StartDocW(dc, &doc) <= 0) {
-        state.SkipWithError("no document");
-        DeleteDC(dc);
-        return;
-    }
-    double drawing = 0, output = 0;
-    for (auto _ : state) {
+    g_capture = false;
+    const auto report = mfpsim::print::CheckJob(g_captured);
+    g_captured.clear();
+    g_captured.shrink_to_fit();
+    if (report.error || report.pages.size() != 1) return 0;
+    const auto& page = report.pages[0];
+    const DWORD bytesPerLine = page.paddedWidth / 8u, lines = page.linesPerBlock;
+    if (bytesPerLine == 0 || lines == 0 || page.bitmap.size() % bytesPerLine != 0) return 0;
+    const size_t blockBytes = size_t{bytesPerLine} * lines;
+    std::vector<BYTE> out(blockBytes * 2 + 4096);
+    double best = 0;
+    for (int round = 0; round < (g_small ? 1 : 3); ++round) {
+        size_t block = 0;
         const auto t0 = std::chrono::steady_clock::now();
-        StartPage(dc);
-        if (kind == PageKind::Text) DrawText(dc);
-        if (kind == PageKind::Photo) DrawPhoto(dc);
-        if (kind == PageKind::Grey || kind == PageKind::Paths)
-            printdemo::DrawGraphicsPage(dc, kind == PageKind::Grey ? "grey" : "paths", GetDeviceCaps(dc, HORZRES),
-                                        GetDeviceCaps(dc, VERTRES), GetDeviceCaps(dc, LOGPIXELSX));
-        const auto t1 = std::chrono::steady_clock::now();
-        if (EndPage(dc) <= 0) {
-            state.SkipWithError("EndPage failed");
-            break;
+        for (size_t at = 0; at < page.bitmap.size(); at += blockBytes, ++block) {
+            const DWORD length = static_cast<DWORD>(std::min(blockBytes, page.bitmap.size() - at));
+            const LONG n = render::JbigBlock(page.bitmap.data() + at, out.data(), length, static_cast<DWORD>(out.size()),
+                                             bytesPerLine, static_cast<DWORD>(block));
+            if (n <= 0 || block >= page.blocks.size() || page.blocks[block].size() != static_cast<size_t>(n) ||
+                !std::equal(out.begin(), out.begin() + n, page.blocks[block].begin()))
+                return 0;
         }
-        const auto t2 = std::chrono::steady_clock::now();
-        drawing += std::chrono::duration<double>(t1 - t0).count();
-        output += std::chrono::duration<double>(t2 - t1).count();
+        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        best = round == 0 ? t : std::min(best, t);
     }
-    EndDoc(dc);
-    DeleteDC(dc);
-    const double total = drawing + output;
-    state.counters["ppm"] = benchmark::Counter(static_cast<double>(state.iterations()) * 60.0, benchmark::Counter::kIsRate);
-    if (total > 0) {
-        state.counters["drawing%"] = 100.0 * drawing / total;
-        state.counters["output%"] = 100.0 * output / total;
+    return best;
+}
+
+// The counters of pages printed: pages per minute of the pages' own time and
+// the shares of drawing, band work, encoding and writing.
+void ReportPages(benchmark::State& state, const PageTimes& t, double encodingPerPage) {
+    const double pages = static_cast<double>(state.iterations());
+    if (t.Total() <= 0 || pages <= 0) return;
+    state.counters["ppm"] = 60.0 * pages / t.Total();
+    const double encoding = std::min(encodingPerPage * pages, t.output - t.writing);
+    state.counters["drawing%"] = 100.0 * t.drawing / t.Total();
+    state.counters["band%"] = 100.0 * (t.output - t.writing - encoding) / t.Total();
+    state.counters["encoding%"] = 100.0 * encoding / t.Total();
+    state.counters["writing%"] = 100.0 * t.writing / t.Total();
+}
+
+void PrintPages(benchmark::State& state, PageKind kind, SHORT dpi, bool landscape) {
+    const render::SettingsRecord dm = PageMode(9, dpi, landscape);
+    const auto draw = [kind](HDC dc) { DrawPage(dc, kind); };
+    PageTimes times;
+    {
+        PrintingDc doc(dm, false);
+        if (!doc.Open()) {
+            state.SkipWithError("no printer DC or document");
+            return;
+        }
+        for (auto _ : state) {
+            if (!doc.Page(draw, &times)) {
+                state.SkipWithError("EndPage failed");
+                return;
+            }
+        }
+    }
+    // A process prints one job at a time: this one after the pages' job.
+    ReportPages(state, times, EncodingSeconds(dm, draw));
+}
+
+// The text page through the DC and its cairo and libjbig peer, one of each a
+// round; "x peer" is the DC page's time over the peer's.
+void BM_TextA4WithCairoPeer(benchmark::State& state) {
+    const render::SettingsRecord dm = PageMode(9, 600, false);
+    const auto draw = [](HDC dc) { DrawText(dc); };
+    PageTimes times;
+    double peer = 0;
+    size_t peerBytes = 0;
+    {
+        PrintingDc doc(dm, false);
+        if (!doc.Open()) {
+            state.SkipWithError("no printer DC or document");
+            return;
+        }
+        for (auto _ : state) {
+            if (!doc.Page(draw, &times)) {
+                state.SkipWithError("EndPage failed");
+                return;
+            }
+            const auto t0 = std::chrono::steady_clock::now();
+            peerBytes += bench::CairoTextPage(g_small ? 300 : 600);
+            peer += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        }
+    }
+    ReportPages(state, times, EncodingSeconds(dm, draw));
+    const double pages = static_cast<double>(state.iterations());
+    if (peer > 0 && pages > 0) {
+        state.counters["peer ppm"] = 60.0 * pages / peer;
+        state.counters["x peer"] = times.Total() / peer;
+        state.counters["peer bytes"] = static_cast<double>(peerBytes) / pages;
     }
 }
+BENCHMARK(BM_TextA4WithCairoPeer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_TextA4(benchmark::State& s) { PrintPages(s, PageKind::Text, 600, false); }
 void BM_TextA4Landscape(benchmark::State& s) { PrintPages(s, PageKind::Text, 600, true); }
@@ -184,39 +368,49 @@ void SetMark(render::SettingsRecord& s, Mark mark) {
     }
 }
 
-// The text page with a mark; paper 5 (Legal) is printed at 1200 dpi in bands.
+// The text page with a mark against the same page without one: a round is a
+// job of a few plain pages and a job of as many marked pages (a process
+// prints one job at a time); only the pages are timed. Paper 5 (Legal) is
+// printed at 1200 dpi in bands. "ppm" is the marked pages' rate, "x plain"
+// their time over the plain pages' ("x plain cpu" in this thread's processor
+// time).
 void PrintMarkedPages(benchmark::State& state, Mark mark, SHORT paper) {
     if (mark == Mark::Overlay && !WriteOverlayFile()) {
         state.SkipWithError("no overlay file");
         return;
     }
     const bool banded = paper == 5;
-    render::SettingsRecord s;
-    render::SetDefaultDevmode(&s, kQueue);
-    s.dm.dmPaperSize = paper;
-    s.dm.dmPrintQuality = s.dm.dmYResolution = g_small ? 300 : banded ? 1200 : 600;
-    SetMark(s, mark);
-    // Little free memory: the page is rendered in bands.
-    if (banded) plat::SetRootSetting("memory.avail", "6291456");
-    HDC dc = CreateDCW(nullptr, kQueue, nullptr, &s.dm);
-    if (banded) plat::SetRootSetting("memory.avail", "");
-    DOCINFOW doc{20, u"bench marks", nullptr, nullptr, 0};
-    if (dc == nullptr || StartDocW(dc, &doc) <= 0) {
-        state.SkipWithError("no printer DC or document");
-        if (dc != nullptr) DeleteDC(dc);
-        return;
-    }
+    const render::SettingsRecord plainPage = PageMode(paper, banded ? 1200 : 600, false);
+    render::SettingsRecord marked = plainPage;
+    SetMark(marked, mark);
+    const int perJob = g_small ? 2 : 3;
+    const auto draw = [](HDC dc) { DrawText(dc); };
+    PageTimes plain, withMark;
+    auto job = [&](const render::SettingsRecord& settings, PageTimes* times) {
+        PrintingDc doc(settings, banded);
+        if (!doc.Open()) return false;
+        for (int i = 0; i < perJob; ++i)
+            if (!doc.Page(draw, times)) return false;
+        return true;
+    };
+    // Every other round starts with the marked job, so that neither kind
+    // always comes first.
+    bool markedFirst = false;
     for (auto _ : state) {
-        StartPage(dc);
-        DrawText(dc);
-        if (EndPage(dc) <= 0) {
-            state.SkipWithError("EndPage failed");
-            break;
+        const bool ok = markedFirst ? job(marked, &withMark) && job(plainPage, &plain)
+                                    : job(plainPage, &plain) && job(marked, &withMark);
+        if (!ok) {
+            state.SkipWithError("a job failed");
+            return;
         }
+        markedFirst = !markedFirst;
     }
-    EndDoc(dc);
-    DeleteDC(dc);
-    state.counters["ppm"] = benchmark::Counter(static_cast<double>(state.iterations()) * 60.0, benchmark::Counter::kIsRate);
+    const double pages = static_cast<double>(state.iterations()) * perJob;
+    if (pages <= 0 || plain.Total() <= 0 || withMark.Total() <= 0) return;
+    state.counters["ppm"] = 60.0 * pages / withMark.Total();
+    state.counters["plain ppm"] = 60.0 * pages / plain.Total();
+    state.counters["x plain"] = withMark.Total() / plain.Total();
+    if (plain.cpu > 0) state.counters["x plain cpu"] = withMark.cpu / plain.cpu;
 }
 
 void BM_TextA4Watermark(benchmark::State& s) { PrintMarkedPages(s, Mark::Watermark, 9); }

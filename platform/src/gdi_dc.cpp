@@ -239,6 +239,12 @@ DcPtr FindDc(HDC hdc) {
     return it->second;
 }
 
+bool DrawsAtOnce(const Dc& dc) {
+    if (!dc.device) return true;
+    const PrinterDevice& d = *dc.device;
+    return d.entryBand.has_value() || (d.pageOpen && !d.banding);
+}
+
 bool Run(Dc& dc, Command command) {
     if (!dc.device) {
         if (!dc.bitmap || !dc.bitmap->picture || dc.bitmap->picture->so == nullptr) return true;
@@ -512,6 +518,13 @@ BOOL WINAPI SetBrushOrgEx(HDC hdc, int x, int y, POINT* previous) {
     return TRUE;
 }
 
+BOOL WINAPI GetBrushOrgEx(HDC hdc, POINT* origin) {
+    DcPtr dc = FindDc(hdc);
+    if (!dc || origin == nullptr) return FALSE;
+    *origin = dc->brushOrg;
+    return TRUE;
+}
+
 int WINAPI SetROP2(HDC hdc, int mode) {
     DcPtr dc = FindDc(hdc);
     if (!dc || mode < R2_BLACK || mode > R2_WHITE) return 0;
@@ -559,6 +572,25 @@ int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) 
     const int kind = out.empty() ? NULLREGION : out.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
     dc->clip = std::move(out);
     return kind;
+}
+
+int WINAPI GetClipBox(HDC hdc, RECT* box) {
+    DcPtr dc = FindDc(hdc);
+    if (!dc || box == nullptr) return ERROR_REGION;
+    if (!dc->clip) {
+        *box = {0, 0, GetDeviceCaps(hdc, HORZRES), GetDeviceCaps(hdc, VERTRES)};
+        return SIMPLEREGION;
+    }
+    if (dc->clip->empty()) {
+        *box = {0, 0, 0, 0};
+        return NULLREGION;
+    }
+    RECTL all = dc->clip->front();
+    for (const RECTL& r : *dc->clip)
+        all = {std::min(all.left, r.left), std::min(all.top, r.top), std::max(all.right, r.right),
+               std::max(all.bottom, r.bottom)};
+    *box = {all.left, all.top, all.right, all.bottom};
+    return dc->clip->size() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
 int WINAPI SelectClipRgn(HDC hdc, HRGN region) {

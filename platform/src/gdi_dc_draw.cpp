@@ -185,7 +185,9 @@ int WINAPI StretchDIBits(HDC hdc, int x, int y, int width, int height, int sx, i
         return 0;
     }
     bool bottomUp = true;
-    std::shared_ptr<Picture> picture = PictureOfPackedDib(info, bits, &bottomUp);
+    // Drawn at once, the picture is gone before StretchDIBits returns: it
+    // reads the caller's rows in place. A journaled one keeps its own copy.
+    std::shared_ptr<Picture> picture = PictureOfPackedDib(info, bits, &bottomUp, DrawsAtOnce(*dc));
     if (!picture) return 0;
     // A bottom-up DIB counts its source rows from the bottom.
     const LONG top = bottomUp ? picture->height - sy - sh : sy;

@@ -20,13 +20,16 @@ namespace plat::dc {
 // A bitmap the engine can read: a DIB section, or a copy of one (or of a
 // DIB) that a journal command keeps.
 struct Picture {
-    Picture(LONG width, LONG height, int bpp, bool bottomUp, const BYTE* rows, const ULONG* palette, ULONG colours);
+    // borrowRows: the surface reads the caller's rows where they are (for a
+    // picture drawn at once and dropped before the caller's rows may change).
+    Picture(LONG width, LONG height, int bpp, bool bottomUp, const BYTE* rows, const ULONG* palette, ULONG colours,
+            bool borrowRows = false);
     ~Picture();
     Picture(const Picture&) = delete;
     Picture& operator=(const Picture&) = delete;
     LONG width, height, stride;
     int bpp;
-    std::vector<BYTE> bits;
+    std::vector<BYTE> bits;      // empty when the rows are borrowed
     std::vector<ULONG> palette;  // 0x00BBGGRR
     HSURF surface = nullptr;
     SURFOBJ* so = nullptr;
@@ -143,10 +146,14 @@ DcPtr FindDc(HDC hdc);
 // `bits`): 12-, 40-, 108- and 124-byte headers; 1, 4, 8, 16, 24 and 32 bits
 // per pixel, uncompressed or bit fields; null (ERROR_INVALID_PARAMETER) for
 // anything else.
-std::shared_ptr<Picture> PictureOfPackedDib(const BITMAPINFO* info, const void* bits, bool* bottomUp);
+// borrowRows: the picture reads `bits` in place where no conversion is needed.
+std::shared_ptr<Picture> PictureOfPackedDib(const BITMAPINFO* info, const void* bits, bool* bottomUp,
+                                            bool borrowRows = false);
 
 // Runs a drawing command on the DC: at once, or into the page's journal.
 bool Run(Dc& dc, Command command);
+// Whether Run would draw at once (and keep nothing of the command).
+bool DrawsAtOnce(const Dc& dc);
 // The grey (0-255) of a colour.
 int GreyOf(COLORREF colour);
 // The picture of a memory DC's bitmap, copied for a journal (null: none).

@@ -80,14 +80,19 @@ ObjectPtr MakeStockObject(int index) {
 
 }  // namespace
 
-Picture::Picture(LONG w, LONG h, int depth, bool bottomUp, const BYTE* rows, const ULONG* colours, ULONG count)
+Picture::Picture(LONG w, LONG h, int depth, bool bottomUp, const BYTE* rows, const ULONG* colours, ULONG count,
+                 bool borrowRows)
     : width(w), height(h), stride(((w * depth + 31) / 32) * 4), bpp(depth) {
-    bits.assign(static_cast<size_t>(stride) * static_cast<size_t>(h), 0);
-    if (rows != nullptr) std::memcpy(bits.data(), rows, bits.size());
+    BYTE* pixels = const_cast<BYTE*>(rows);  // a borrowed picture is only read
+    if (!borrowRows || rows == nullptr) {
+        bits.assign(static_cast<size_t>(stride) * static_cast<size_t>(h), 0);
+        if (rows != nullptr) std::memcpy(bits.data(), rows, bits.size());
+        pixels = bits.data();
+    }
     if (colours != nullptr) palette.assign(colours, colours + count);
     ULONG format = depth == 1 ? BMF_1BPP : depth == 4 ? BMF_4BPP : depth == 8 ? BMF_8BPP : depth == 16 ? BMF_16BPP
                  : depth == 24 ? BMF_24BPP : BMF_32BPP;
-    surface = reinterpret_cast<HSURF>(EngCreateBitmap({w, h}, stride, format, bottomUp ? 0 : BMF_TOPDOWN, bits.data()));
+    surface = reinterpret_cast<HSURF>(EngCreateBitmap({w, h}, stride, format, bottomUp ? 0 : BMF_TOPDOWN, pixels));
     so = surface != nullptr ? EngLockSurface(surface) : nullptr;
     xlate = depth <= 8 ? CreateXlateToMono(palette.empty() ? nullptr : palette.data(), static_cast<ULONG>(palette.size()))
                        : CreateXlateToMono(nullptr, 0);

@@ -94,7 +94,7 @@ bool ReadLayout(const BITMAPINFO* info, Layout& out) {
 
 }  // namespace
 
-std::shared_ptr<Picture> PictureOfPackedDib(const BITMAPINFO* info, const void* bits, bool* bottomUp) {
+std::shared_ptr<Picture> PictureOfPackedDib(const BITMAPINFO* info, const void* bits, bool* bottomUp, bool borrowRows) {
     Layout l;
     if (info == nullptr || bits == nullptr || !ReadLayout(info, l)) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -127,7 +127,8 @@ std::shared_ptr<Picture> PictureOfPackedDib(const BITMAPINFO* info, const void* 
         }
         auto picture = std::make_shared<Picture>(l.width, l.height, depth, l.bottomUp, rows,
                                                  l.palette.empty() ? nullptr : l.palette.data(),
-                                                 static_cast<ULONG>(l.palette.size()));
+                                                 static_cast<ULONG>(l.palette.size()),
+                                                 borrowRows && converted.empty());
         if (picture->so == nullptr) {
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return nullptr;

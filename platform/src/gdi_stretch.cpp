@@ -5,10 +5,15 @@
 // phase ((x - origin x) mod width, (y - origin y) mod height). Black and
 // white stay exact, so 1-bit line art scaled by whole factors is unchanged.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <deque>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "gdi_raster.h"
 #include "win/error.h"
@@ -48,6 +53,17 @@ public:
             for (ULONG i = 0; i < lut_.size(); ++i) lut_[i] = static_cast<BYTE>(SourceGrey(xlate, v.format, i));
         }
     }
+    // Greys of source pixels x0 + i for i in [from, to) of row y into out[i].
+    void Row(LONG x0, LONG y, LONG from, LONG to, BYTE* out) const {
+        if (from >= to) return;
+        const bool inside = view_.scan0 != nullptr && y >= 0 && y < view_.size.cy && x0 + from >= 0 && x0 + to <= view_.size.cx;
+        if (inside && view_.format == BMF_8BPP) {
+            const BYTE* row = view_.Row(y) + x0;
+            for (LONG i = from; i < to; ++i) out[i] = lut_[row[i]];
+            return;
+        }
+        for (LONG i = from; i < to; ++i) out[i] = static_cast<BYTE>(Grey(x0 + i, y));
+    }
     int Grey(LONG x, LONG y) const {
         const ULONG value = ReadPixel(view_, x, y);
         if (!lut_.empty()) return value < lut_.size() ? lut_[value] : 0;
@@ -59,6 +75,39 @@ private:
     XLATEOBJ* xlate_;
     std::vector<BYTE> lut_;
 };
+
+constexpr std::array<BYTE, 256> MakeReversed() {
+    std::array<BYTE, 256> t{};
+    for (int i = 0; i < 256; ++i) {
+        int r = 0;
+        for (int b = 0; b < 8; ++b)
+            if (i & (1 << b)) r |= 0x80 >> b;
+        t[static_cast<size_t>(i)] = static_cast<BYTE>(r);
+    }
+    return t;
+}
+constexpr std::array<BYTE, 256> kReversed = MakeReversed();
+
+// One target word of 32 pixels: bit 31 - i set (white) where darkness[i] is
+// below the cell's threshold[i].
+inline Word WhiteBits(const BYTE* darkness, const BYTE* threshold) {
+#if defined(__SSE2__)
+    Word word = 0;
+    for (int half = 0; half < 2; ++half) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(darkness + 16 * half));
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(threshold + 16 * half));
+        // d >= t exactly where max(d, t) is d: black.
+        const unsigned black = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(d, t), d)));
+        const unsigned white = ~black & 0xFFFF;  // bit k: pixel 16 * half + k
+        word = (word << 16) | Word{kReversed[white & 0xFF]} << 8 | Word{kReversed[white >> 8]};
+    }
+    return word;
+#else
+    Word word = 0;
+    for (int i = 0; i < 32; ++i) word = (word << 1) | (darkness[i] < threshold[i] ? 1u : 0u);
+    return word;
+#endif
+}
 
 void WriteRow(const View& t, LONG y, const std::vector<RECTL>& rects, LONG first, const std::vector<Word>& words) {
     BYTE* row = t.Row(y);
@@ -134,13 +183,33 @@ extern "C" BOOL WINAPI EngStretchBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ*,
     const auto xTaps = AreaTaps(dw, sw), yTaps = AreaTaps(dh, sh);
     // Source rows resampled across: sums of grey × weight for each target column of `all`.
     const LONG across = all.right - all.left;
+    // Greys are read only over the source columns the target columns use.
+    LONG firstSource = sw, lastSource = -1;
+    for (LONG x = all.left; x < all.right; ++x)
+        for (const Tap& tap : xTaps[static_cast<size_t>(uOf(x))]) {
+            firstSource = std::min(firstSource, tap.index);
+            lastSource = std::max(lastSource, tap.index);
+        }
+    // A target column under one source pixel (every column of an enlarged
+    // picture) has that pixel's whole width as its weight; with a target row
+    // under one source row too, the area average is that pixel's grey as it
+    // is. Where all columns are so, such rows skip the sums.
+    bool singleColumns = true;
+    std::vector<LONG> columnSource(static_cast<size_t>(across));
+    for (LONG x = all.left; x < all.right && singleColumns; ++x) {
+        const std::vector<Tap>& taps = xTaps[static_cast<size_t>(uOf(x))];
+        singleColumns = taps.size() == 1;
+        if (singleColumns) columnSource[static_cast<size_t>(x - all.left)] = taps[0].index;
+    }
+    BYTE darkOf[256];
+    for (int l = 0; l < 256; ++l) darkOf[l] = static_cast<BYTE>(255 - gamma[l]);
     std::deque<std::pair<LONG, std::vector<std::int64_t>>> cache;
+    std::vector<BYTE> greys(static_cast<size_t>(sw));
     auto resampled = [&](LONG j) -> const std::vector<std::int64_t>& {
         for (auto& c : cache)
             if (c.first == j) return c.second;
         std::vector<std::int64_t> row(static_cast<size_t>(across));
-        std::vector<int> greys(static_cast<size_t>(sw));
-        for (LONG i = 0; i < sw; ++i) greys[static_cast<size_t>(i)] = grey.Grey(src.left + i, src.top + j);
+        grey.Row(src.left, src.top + j, firstSource, lastSource + 1, greys.data());
         for (LONG x = all.left; x < all.right; ++x) {
             std::int64_t sum = 0;
             for (const Tap& tap : xTaps[static_cast<size_t>(uOf(x))]) sum += tap.weight * greys[static_cast<size_t>(tap.index)];
@@ -151,11 +220,33 @@ extern "C" BOOL WINAPI EngStretchBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ*,
         return cache.back().second;
     };
     const std::int64_t total = std::int64_t{sw} * sh;
+    const double perTotal = 1.0 / static_cast<double>(total);
+    // The rounded quotient (sum + total / 2) / total: a product with the
+    // reciprocal, put right where rounding made it one off.
+    auto level = [&](std::int64_t sum) {
+        const std::int64_t n = sum + total / 2;
+        std::int64_t q = static_cast<std::int64_t>(static_cast<double>(n) * perTotal);
+        if (q * total > n) --q;
+        else if ((q + 1) * total <= n) ++q;
+        return static_cast<int>(std::clamp<std::int64_t>(q, 0, 255));
+    };
     std::vector<std::int64_t> sums(static_cast<size_t>(across));
-    // 255 - the level after gamma of each column of the row; a target row
-    // under the same source rows as the one before (an enlarged picture)
-    // keeps them and is only thresholded at its own cell row.
-    std::vector<BYTE> darkness(static_cast<size_t>(across));
+    // Darkness (255 - the level after gamma) and the cell thresholds, both
+    // laid out over the whole words of `all` (base is the first word's first
+    // pixel), so that each word is thresholded in one go. A target row under
+    // the same source rows as the one before (an enlarged picture) keeps its
+    // darkness and is only thresholded at its own cell row.
+    const LONG base = first * 32, span = count * 32;
+    std::vector<BYTE> darkness(static_cast<size_t>(span), 0);
+    std::vector<BYTE> thresholds(static_cast<size_t>(cells.height) * static_cast<size_t>(span));
+    for (int cy = 0; cy < cells.height; ++cy) {
+        BYTE* t = thresholds.data() + static_cast<size_t>(cy) * static_cast<size_t>(span);
+        LONG phase = Mod(base - org.x, cells.width);
+        for (LONG i = 0; i < span; ++i) {
+            t[i] = cells.cells[cy * cells.width + phase];
+            if (++phase == cells.width) phase = 0;
+        }
+    }
     const std::vector<Tap>* lastTaps = nullptr;
     for (LONG y = all.top; y < all.bottom; ++y) {
         const std::vector<Tap>& taps = yTaps[static_cast<size_t>(vOf(y))];
@@ -163,25 +254,27 @@ extern "C" BOOL WINAPI EngStretchBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ*,
                           std::equal(taps.begin(), taps.end(), lastTaps->begin(), [](const Tap& p, const Tap& q) {
                               return p.index == q.index && p.weight == q.weight;
                           });
-        if (!same) {
+        if (!same && singleColumns && taps.size() == 1) {
+            grey.Row(src.left, src.top + taps[0].index, firstSource, lastSource + 1, greys.data());
+            BYTE* d = darkness.data() + (all.left - base);
+            for (LONG i = 0; i < across; ++i) d[i] = darkOf[greys[static_cast<size_t>(columnSource[static_cast<size_t>(i)])]];
+            lastTaps = &taps;
+        } else if (!same) {
             std::fill(sums.begin(), sums.end(), 0);
             for (const Tap& tap : taps) {
-                const auto& row = resampled(tap.index);
-                for (LONG i = 0; i < across; ++i) sums[static_cast<size_t>(i)] += tap.weight * row[static_cast<size_t>(i)];
+                const std::int64_t* row = resampled(tap.index).data();
+                std::int64_t* out = sums.data();
+                const std::int64_t weight = tap.weight;
+                for (LONG i = 0; i < across; ++i) out[i] += weight * row[i];
             }
+            BYTE* d = darkness.data() + (all.left - base);
             for (LONG i = 0; i < across; ++i)
-                darkness[static_cast<size_t>(i)] =
-                    static_cast<BYTE>(255 - gamma[static_cast<int>((sums[static_cast<size_t>(i)] + total / 2) / total)]);
+                d[i] = static_cast<BYTE>(255 - gamma[level(sums[static_cast<size_t>(i)])]);
             lastTaps = &taps;
         }
-        const BYTE* cellRow = cells.cells + Mod(y - org.y, cells.height) * cells.width;
-        std::fill(words.begin(), words.end(), Word{0});
-        LONG phase = Mod(all.left - org.x, cells.width);
-        for (LONG x = all.left; x < all.right; ++x) {
-            const bool black = darkness[static_cast<size_t>(x - all.left)] >= cellRow[phase];
-            if (!black) words[static_cast<size_t>(x / 32 - first)] |= Word{1} << (31 - (x & 31));
-            if (++phase == cells.width) phase = 0;
-        }
+        const BYTE* cellRow = thresholds.data() + static_cast<size_t>(Mod(y - org.y, cells.height)) * static_cast<size_t>(span);
+        for (LONG w = 0; w < count; ++w)
+            words[static_cast<size_t>(w)] = WhiteBits(darkness.data() + 32 * w, cellRow + 32 * w);
         WriteRow(t, y, rects, first, words);
     }
     return TRUE;

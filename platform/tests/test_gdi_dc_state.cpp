@@ -56,6 +56,46 @@ TEST(GdiDcState, RestoreDcPutsBackWhatSaveDcKept) {
     EXPECT_FALSE(RestoreDC(dc, 2));
 }
 
+TEST(GdiDcState, ClipBoxAndBrushOriginReportTheDcsState) {
+    Page page(64, 16);
+    HDC dc = page.dc;
+    struct Step {
+        const char* name;
+        RECT cut;       // IntersectClipRect; empty: SelectClipRgn(null) first
+        int kind;
+        RECT box;
+    };
+    const Step steps[] = {{"no clip: the whole bitmap", {0, 0, 0, 0}, SIMPLEREGION, {0, 0, 64, 16}},
+                          {"one rectangle", {4, 2, 30, 12}, SIMPLEREGION, {4, 2, 30, 12}},
+                          {"cut again", {10, 0, 64, 8}, SIMPLEREGION, {10, 2, 30, 8}},
+                          {"cut to nothing", {40, 0, 50, 16}, NULLREGION, {0, 0, 0, 0}}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        if (s.cut.right == 0) SelectClipRgn(dc, nullptr);
+        else IntersectClipRect(dc, s.cut.left, s.cut.top, s.cut.right, s.cut.bottom);
+        RECT box{-1, -1, -1, -1};
+        EXPECT_EQ(GetClipBox(dc, &box), s.kind);
+        EXPECT_EQ(std::memcmp(&box, &s.box, sizeof box), 0) << box.left << "," << box.top << "," << box.right << "," << box.bottom;
+    }
+    // A region selected as the clip.
+    HRGN region = CreateRectRgn(2, 3, 20, 9);
+    SelectClipRgn(dc, region);
+    RECT box{};
+    EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+    EXPECT_EQ(box.left, 2);
+    EXPECT_EQ(box.bottom, 9);
+    DeleteObject(region);
+
+    SetBrushOrgEx(dc, 5, -3, nullptr);
+    POINT org{};
+    EXPECT_TRUE(GetBrushOrgEx(dc, &org));
+    EXPECT_EQ(org.x, 5);
+    EXPECT_EQ(org.y, -3);
+    // A stray handle answers nothing.
+    EXPECT_EQ(GetClipBox(reinterpret_cast<HDC>(0x1234), &box), ERROR_REGION);
+    EXPECT_FALSE(GetBrushOrgEx(reinterpret_cast<HDC>(0x1234), &org));
+}
+
 TEST(GdiDcState, TransformsOriginsAndStrayHandles) {
     Page page(16, 16);
     HDC dc = page.dc;

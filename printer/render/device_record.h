@@ -197,6 +197,23 @@ struct DeviceRecord {
     WCHAR overlayPath[260] = {};
     LONG overlayPages = 0;
     DWORD overlayScale = 0;
+    // What the work surface holds from the last band's marks, so that the
+    // next band with the same key (the next page of a one-band job) does not
+    // draw them again.
+    struct MarksOnWork {
+        bool valid = false;
+        bool watermark = false, overlay = false;
+        LONG bandX = 0, bandY = 0;
+        LONG pageWidth = 0, pageHeight = 0;
+        int clipKind = 0;
+        RECTL clip = {};
+        POINTL brushOrigin = {};
+        void* context = nullptr;
+        HANDLE overlayBitmap = nullptr;
+        DWORD overlayScale = 0, yDpi = 0;
+        WATERMARK_RECORD watermarkRecord = {};
+        RECTL drawn = {};  // page area the marks may have touched
+    } marksOnWork;
 
     // poster and work surface
     DWORD posterTiles = 1;

@@ -82,6 +82,45 @@ bool MarkThisPage(const DeviceRecord& r, LONG markPages) {
     return true;
 }
 
+namespace {
+
+// The key of the marks a band gets: everything their drawing depends on
+// besides the device's fixed halftone. Valid only while the overlay context
+// clips to at most one rectangle, which its box then describes exactly.
+DeviceRecord::MarksOnWork MarksKey(const DeviceRecord& r, bool watermark, bool overlay) {
+    DeviceRecord::MarksOnWork k;
+    HDC context = ContextOf(r);
+    k.watermark = watermark;
+    k.overlay = overlay;
+    k.bandX = r.bandOriginX;
+    k.bandY = r.bandOriginY;
+    k.pageWidth = GetDeviceCaps(context, HORZRES);
+    k.pageHeight = GetDeviceCaps(context, VERTRES);
+    RECT clip{};
+    POINT brushOrigin{};
+    k.clipKind = GetClipBox(context, &clip);
+    k.valid = (k.clipKind == NULLREGION || k.clipKind == SIMPLEREGION) && GetBrushOrgEx(context, &brushOrigin);
+    k.clip = {clip.left, clip.top, clip.right, clip.bottom};
+    k.brushOrigin = {brushOrigin.x, brushOrigin.y};
+    k.context = r.overlayContext;
+    k.overlayBitmap = r.overlayBitmap;
+    k.overlayScale = r.overlayScale;
+    k.yDpi = r.reportedYDpi;
+    if (watermark) k.watermarkRecord = r.watermark;
+    return k;
+}
+
+bool SameMarks(const DeviceRecord::MarksOnWork& a, const DeviceRecord::MarksOnWork& b) {
+    return a.valid && b.valid && a.watermark == b.watermark && a.overlay == b.overlay && a.bandX == b.bandX &&
+           a.bandY == b.bandY && a.pageWidth == b.pageWidth && a.pageHeight == b.pageHeight &&
+           a.clipKind == b.clipKind && std::memcmp(&a.clip, &b.clip, sizeof a.clip) == 0 &&
+           a.brushOrigin.x == b.brushOrigin.x && a.brushOrigin.y == b.brushOrigin.y && a.context == b.context &&
+           a.overlayBitmap == b.overlayBitmap && a.overlayScale == b.overlayScale && a.yDpi == b.yDpi &&
+           std::memcmp(&a.watermarkRecord, &b.watermarkRecord, sizeof a.watermarkRecord) == 0;
+}
+
+}  // namespace
+
 void DrawMarksIntoBand(DeviceRecord* r) {
     if (r->workSurface == nullptr || r->bandSurface == nullptr) return;
     const bool watermark = (r->flags & kFlagWatermark) && MarkThisPage(*r, r->watermarkPages);
@@ -89,13 +128,25 @@ void DrawMarksIntoBand(DeviceRecord* r) {
     // A page without its mark keeps the band as it is: the white work
     // surface would change nothing.
     if (!watermark && !overlay) return;
-    r->drawingOnWork = 1;
     SURFOBJ* work = r->workSurface;
-    if (work->pvBits != nullptr) std::memset(work->pvBits, 0xFF, work->cjBits);
+    // The work surface is drawn on only here, so it still holds the marks of
+    // the last band drawn; a band with the same key (every page of a
+    // one-band job after the first) takes them as they are.
+    DeviceRecord::MarksOnWork key = MarksKey(*r, watermark, overlay);
     RECT drawn{0, 0, 0, 0};
-    if (watermark) DrawWatermarkText(*r, &drawn);
-    if (overlay) DrawOverlayBitmap(*r, ContextOf(*r), r->overlayBitmap, static_cast<LONG>(r->overlayScale), &drawn);
-    r->drawingOnWork = 0;
+    if (SameMarks(key, r->marksOnWork)) {
+        const RECTL& kept = r->marksOnWork.drawn;
+        drawn = {kept.left, kept.top, kept.right, kept.bottom};
+    } else {
+        r->marksOnWork.valid = false;
+        r->drawingOnWork = 1;
+        if (work->pvBits != nullptr) std::memset(work->pvBits, 0xFF, work->cjBits);
+        if (watermark) DrawWatermarkText(*r, &drawn);
+        if (overlay) DrawOverlayBitmap(*r, ContextOf(*r), r->overlayBitmap, static_cast<LONG>(r->overlayScale), &drawn);
+        r->drawingOnWork = 0;
+        key.drawn = {drawn.left, drawn.top, drawn.right, drawn.bottom};
+        r->marksOnWork = key;
+    }
     // Only the part of the band the mark can reach changes: the rest of the
     // work surface is white.
     const LONG ox = r->bandOriginX, oy = r->bandOriginY;
@@ -186,6 +237,8 @@ HGLOBAL LoadOverlayBitmap(LPCWSTR path) {
 }
 
 void FreeOverlayBitmap(DeviceRecord* r) {
+    // A later block may come back under the same handle.
+    r->marksOnWork.valid = false;
     if (r->overlayBitmap != nullptr) GlobalFree(std::exchange(r->overlayBitmap, nullptr));
 }
 

@@ -256,6 +256,7 @@ HSURF EnableSurface(DHPDEV handle) {
         if (!EngAssociateSurface(work, r->engineDevice, 0)) return nullptr;
         r->workSurface = EngLockSurface(work);
         if (r->workSurface == nullptr) return nullptr;
+        r->marksOnWork.valid = false;
     }
     r->deviceSurface = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(r), size, BMF_1BPP);
     if (r->deviceSurface == nullptr) return nullptr;
@@ -274,6 +275,7 @@ void DisableSurface(DHPDEV handle) {
     if (!IsValidRecord(r)) return;
     if (r->bandSurface != nullptr) EngUnlockSurface(std::exchange(r->bandSurface, nullptr));
     if (r->workSurface != nullptr) EngUnlockSurface(std::exchange(r->workSurface, nullptr));
+    r->marksOnWork.valid = false;
     for (HSURF s : {reinterpret_cast<HSURF>(r->bandBitmap), reinterpret_cast<HSURF>(r->workBitmap), r->deviceSurface})
         if (s != nullptr) EngDeleteSurface(s);
     r->bandBitmap = nullptr;

@@ -248,6 +248,7 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ object);
 BOOL WINAPI DeleteObject(HGDIOBJ object);
 
 BOOL WINAPI SetBrushOrgEx(HDC hdc, int x, int y, POINT* previous);
+BOOL WINAPI GetBrushOrgEx(HDC hdc, POINT* origin);
 int WINAPI SetROP2(HDC hdc, int mode);
 COLORREF WINAPI SetTextColor(HDC hdc, COLORREF colour);
 COLORREF WINAPI SetBkColor(HDC hdc, COLORREF colour);
@@ -268,6 +269,9 @@ BOOL WINAPI SetWindowOrgEx(HDC hdc, int x, int y, POINT* previous);
 BOOL WINAPI DPtoLP(HDC hdc, POINT* points, int count);
 int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
 int WINAPI SelectClipRgn(HDC hdc, HRGN region);
+// The clip's bounding box in page coordinates (the whole page without a clip)
+// and its kind: NULLREGION, SIMPLEREGION (one rectangle) or COMPLEXREGION.
+int WINAPI GetClipBox(HDC hdc, RECT* box);
 
 BOOL WINAPI PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop);
 int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH brush);

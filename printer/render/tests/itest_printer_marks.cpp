@@ -406,3 +406,57 @@ TEST_F(PrinterMarksTest, AMissingOverlayOrAStrayMarkContextPrintsThePageWithoutA
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PrinterMarksTest, LaterPagesTakeTheDrawnMarkUntilTheMarkContextsClipChanges) {
+    // One-band pages keep the overlay drawn for the page before when nothing
+    // it depends on changed; a clip set on the DC in between must show.
+    ASSERT_TRUE(plat::SetRootSetting("memory.avail", "67108864"));
+    const std::vector<BYTE> bmp = OverlayBmp(400, 300, 5906);
+    std::ofstream(root_.c() / "overlay.bmp", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
+    render::SettingsRecord s = Settings(9, 300);
+    s.priv.MarkKind = 1;
+    SetText(s.priv.OverlayPath, 264, u"c:\\overlay.bmp");
+    HDC dc = CreateDCW(nullptr, kQueue, nullptr, &s.dm);
+    ASSERT_NE(dc, nullptr);
+    const LONG w = GetDeviceCaps(dc, HORZRES), h = GetDeviceCaps(dc, VERTRES);
+    const auto file = render::ParseOverlayFile(bmp.data(), bmp.size());
+    ASSERT_TRUE(file);
+    const RECT at = render::OverlayPlacement(*file, w, h, 100, 300);
+    // The clip of page 3 cuts through the picture.
+    const RECT clip{0, 0, (at.left + at.right) / 2, (at.top + at.bottom) / 2};
+    const bool clipped[] = {false, false, true, false};
+    DOCINFOW doc{20, u"overlay pages", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &doc), 0);
+    for (const bool c : clipped) {
+        ASSERT_GT(StartPage(dc), 0);
+        SelectClipRgn(dc, nullptr);
+        if (c) IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
+        ASSERT_GT(EndPage(dc), 0);
+    }
+    ASSERT_GT(EndDoc(dc), 0);
+
+    auto reference = [&](bool c) {
+        auto p = std::make_unique<MemoryPage>(w, h, dc);
+        if (c) IntersectClipRect(p->dc, clip.left, clip.top, clip.right, clip.bottom);
+        SetStretchBltMode(p->dc, HALFTONE);
+        StretchDIBits(p->dc, at.left, at.top, at.right - at.left, at.bottom - at.top, 0, 0, 400, 300, file->bits,
+                      file->info, DIB_RGB_COLORS, SRCCOPY);
+        return p;
+    };
+    const auto whole = reference(false), cut = reference(true);
+    DeleteDC(dc);
+    EXPECT_GT(InkOf(*whole).count, InkOf(*cut).count + 1000);
+
+    const auto report = mfpsim::print::CheckJob(Stream());
+    ASSERT_FALSE(report.error) << report.error->rule;
+    ASSERT_EQ(report.pages.size(), std::size(clipped));
+    for (size_t i = 0; i < std::size(clipped); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(Mismatches(report.pages[i], clipped[i] ? *cut : *whole, nullptr), 0);
+    }
+}
+
+}  // namespace
