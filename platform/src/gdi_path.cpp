@@ -11,6 +11,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bit_reverse.h"
 #include "gdi_raster.h"
 #include "win/error.h"
 #include "win/gdi_path.h"
@@ -20,19 +21,9 @@ using namespace plat::gdi;
 
 namespace {
 
-constexpr std::array<BYTE, 256> MakeReverse() {
-    std::array<BYTE, 256> t{};
-    for (int i = 0; i < 256; ++i) {
-        int r = 0;
-        for (int b = 0; b < 8; ++b)
-            if (i & (1 << b)) r |= 0x80 >> b;
-        t[static_cast<size_t>(i)] = static_cast<BYTE>(r);
-    }
-    return t;
-}
 // cairo's A1 pixels run from the least significant bit of each byte (on
 // this little-endian machine); ours from the most significant.
-constexpr std::array<BYTE, 256> kReverse = MakeReverse();
+constexpr const std::array<BYTE, 256>& kReverse = kBitReversed;
 
 bool IsOneBit(const SURFOBJ* s) {
     return s != nullptr && s->iBitmapFormat == BMF_1BPP && s->pvScan0 != nullptr && s->sizlBitmap.cx > 0 &&

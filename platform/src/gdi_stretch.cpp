@@ -15,6 +15,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "bit_reverse.h"
 #include "gdi_raster.h"
 #include "win/error.h"
 
@@ -76,17 +77,7 @@ private:
     std::vector<BYTE> lut_;
 };
 
-constexpr std::array<BYTE, 256> MakeReversed() {
-    std::array<BYTE, 256> t{};
-    for (int i = 0; i < 256; ++i) {
-        int r = 0;
-        for (int b = 0; b < 8; ++b)
-            if (i & (1 << b)) r |= 0x80 >> b;
-        t[static_cast<size_t>(i)] = static_cast<BYTE>(r);
-    }
-    return t;
-}
-constexpr std::array<BYTE, 256> kReversed = MakeReversed();
+constexpr const std::array<BYTE, 256>& kReversed = kBitReversed;
 
 // One target word of 32 pixels: bit 31 - i set (white) where darkness[i] is
 // below the cell's threshold[i].

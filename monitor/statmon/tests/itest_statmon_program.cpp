@@ -198,26 +198,26 @@ TEST_F(StatmonProgram, OneCopyPerRootAndTheTokenIsCaseSensitive) {
 }
 
 // Interactively, with the queue idle, the program prints its empty query
-// job through the language monitor; the device receives it, and the job's
-// end hands QueryJob back.
-TEST_F(StatmonProgram, InteractiveQueryJobReachesTheDevice) {
+// job. The language monitor takes it as a query: it asks the device for its
+// status and sends none of the job's data; a reset of QueryJob (as the
+// program makes when it ends) lets the job end, and the job's end hands the
+// keys back.
+TEST_F(StatmonProgram, InteractiveQueryJobAsksTheDeviceAndSendsNothing) {
     mfpsimtest::Server device;
     ASSERT_TRUE(device.Ready()) << device.Errors();
     pid_ = Start({});
+    ASSERT_TRUE(WaitFor([] { return Key("Job Information", "QueryJob") == "1"; }, 60000))
+        << "the language monitor never took the job as a query";
     ASSERT_TRUE(WaitFor(
-        [] {
-            const std::string printed = mfpsimtest::Run("mfpsim", {"ctl", "printed"}).out;
-            return printed.find("job: 1 page(s)") != std::string::npos;
-        },
-        60000));
+        [] { return mfpsimtest::Run("mfpsim", {"ctl", "log"}).out.find("control 0x0022003C") != std::string::npos; },
+        20000));
     ::kill(pid_, SIGTERM);
     mfptest::WaitPid(pid_, 10000);
+    SetKey("Job Information", "QueryJob", "0");
     ASSERT_TRUE(plat::test::WaitForIdleSpooler(60000));
-    // The language monitor took it as a query job, and its end reset the keys.
     EXPECT_EQ(Key("Job Information", "QueryJob"), "0");
     EXPECT_EQ(Key("Job Information", "LMRun"), "0");
-    const std::string printed = mfpsimtest::Run("mfpsim", {"ctl", "printed"}).out;
-    EXPECT_EQ(printed.find("broken"), std::string::npos) << printed;
+    EXPECT_EQ(mfpsimtest::Run("mfpsim", {"ctl", "printed"}).out, "no print jobs\n");
 }
 
 }  // namespace

@@ -8,37 +8,13 @@
 #include "imaging/colour_planes.h"
 #include "imaging/page_ops.h"
 #include "imaging/print_bitmap.h"
-#include "win/gdi_dc.h"
+#include "memory_page.h"
 
 namespace {
 
 using plat::imaging::PageImage;
 
-struct MemoryPage {
-    MemoryPage(LONG w, LONG h) : width(w), height(h), stride(((w + 31) / 32) * 4) {
-        struct {
-            BITMAPINFOHEADER head;
-            RGBQUAD colours[2];
-        } info{};
-        info.head = {sizeof(BITMAPINFOHEADER), w, -h, 1, 1, BI_RGB, 0, 0, 0, 2, 2};
-        info.colours[1] = {255, 255, 255, 0};
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
-        SelectObject(dc, bitmap);
-        PatBlt(dc, 0, 0, w, h, WHITENESS);
-    }
-    ~MemoryPage() {
-        DeleteDC(dc);
-        DeleteObject(bitmap);
-    }
-    bool Black(LONG x, LONG y) const {
-        return ((static_cast<const BYTE*>(bits)[y * stride + x / 8] >> (7 - x % 8)) & 1) == 0;
-    }
-    LONG width, height, stride;
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    void* bits = nullptr;
-};
+using mfptest::MemoryPage;
 
 // A 1-bit picture (a set bit black) whose dot (x, y) is black where x / 3 + y / 5 is odd.
 PageImage Pattern(int w, int h) {
