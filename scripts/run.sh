@@ -55,9 +55,10 @@ echo "scanned page: $PLATFORM_ROOT/page.pgm ($(head -c 20 "$PLATFORM_ROOT/page.p
 # printer decoded from it.
 "$BIN/velto-install-root" >/dev/null
 # The queue's driver names the language monitor, which publishes the job in
-# the status exchange file. The device takes 16 bytes a write and refuses
-# writes for the first 1.5 s, so the job is still being sent when the file's
-# job, printer status and printer sections are shown; then again after it.
+# the status exchange file. The device takes 16 bytes a write, so the job is
+# still being sent when the file's job, printer status and printer sections
+# are shown; then again after it. (A refused write would hold the job until
+# the user presses Continue in the status monitor.)
 exchange_file="$PLATFORM_ROOT/c/windows/system32/RT552CSM.dat"
 show_exchange_file() {
   echo "RT552CSM.dat $1:"
@@ -65,7 +66,6 @@ show_exchange_file() {
        keep { sub(/\r$/, ""); print "  " $0 }' "$exchange_file"
 }
 "$BIN/mfpsim" ctl printer pace 16 >/dev/null
-"$BIN/mfpsim" ctl printer busy 1500 >/dev/null
 "$BIN/printblank" "TESSARO ZR640" &
 PRINTBLANK_PID=$!
 for _ in $(seq 100); do

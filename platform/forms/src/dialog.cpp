@@ -95,7 +95,7 @@ struct DialogCore::Impl {
 };
 
 DialogCore::DialogCore(HMODULE module, UINT templateId, DLGPROC proc, LPARAM initParam, QWidget* parent)
-    : QWidget(parent), impl_(std::make_unique<Impl>()), module_(module), proc_(proc), initParam_(initParam) {
+    : QWidget(parent), impl_(std::make_unique<Impl>()), proc_(proc), initParam_(initParam) {
     template_ = res::FindDialog(module, templateId);
     if (template_ == nullptr) return;
     setFont(TemplateFont(Q(template_->face), template_->points));

@@ -110,7 +110,6 @@ private:
     void Notify(int id, int code);
     std::unique_ptr<Impl> impl_;
     const res::DialogTemplate* template_ = nullptr;
-    HMODULE module_ = nullptr;
     DLGPROC proc_ = nullptr;
     LPARAM initParam_ = 0;
     LRESULT result_ = 0;
