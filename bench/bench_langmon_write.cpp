@@ -5,6 +5,11 @@
 // and answers a ready status; then the same buffers straight to that port
 // monitor. Reports both rates and core/direct (the pass copies nothing and
 // scans raster at one compare per 32 bytes, so the ratio should stay near 1).
+// On the test clock the run is the same each time: one status read at the
+// start gate and one at each page boundary. The second benchmark times the
+// parts of one page boundary on their own: the status read and its judging
+// with the exchange file's write, the post to the status monitor's window,
+// the read of ContinueGo.
 //
 //   bench_langmon_write [--small] [Google Benchmark flags]
 #include <benchmark/benchmark.h>
@@ -19,10 +24,13 @@
 #include <vector>
 
 #include "bench_args.h"
+#include "device_status.h"
+#include "exchange_file.h"
 #include "job_state.h"
 #include "print_jobs.h"
 #include "state_table.h"
 #include "status_link.h"
+#include "status_window.h"
 #include "win/monitor.h"
 #include "win/system.h"
 #include "win/window.h"
@@ -32,6 +40,7 @@ namespace {
 
 constexpr std::size_t kBuffer = 64 * 1024;
 std::vector<std::uint8_t> g_stream;
+long g_boundaries = 0;            // page boundaries (0x32, 0x31) in the stream
 std::atomic<long> g_posts{0};     // WM_LM2SM_STATUS the stand-in window took
 std::atomic<long> g_statuses{0};  // status reads the write core made
 
@@ -103,7 +112,49 @@ void BM_WriteCoreAgainstDirect(benchmark::State& state) {
     state.counters["direct_MBps"] = mb * n / direct;
     state.counters["ratio"] = direct / core;  // core rate over direct rate
     state.counters["status_reads"] = static_cast<double>(g_statuses - statuses) / n;
+    state.counters["boundaries"] = static_cast<double>(g_boundaries);
     state.counters["posts"] = static_cast<double>(g_posts - posts) / n;
+}
+
+// The work of one page boundary, part by part, in microseconds each.
+void BM_PageBoundaryParts(benchmark::State& state) {
+    langmon::PORT_RECORD port = MakePort();
+    langmon::Job().startGate = false;
+    double judge = 0, post = 0, poll = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        langmon::StatusBuffer status;
+        DWORD count = 0;
+        langmon::ReadDeviceStatus(&port, status, &count);
+        // The status's keys, written before its post (as at a boundary).
+        DWORD s = 0;
+        {
+            const langmon::ExchangeBatch batch;
+            s = langmon::JudgeStatus(&port, status.data(), count);
+            langmon::FlushExchangeFile();
+        }
+        auto t1 = std::chrono::steady_clock::now();
+        langmon::PostStatus(s, langmon::Job().currentValue);
+        auto t2 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(langmon::ReadExchangeInt(statuslink::kButtonSection, "ContinueGo", 0));
+        auto t3 = std::chrono::steady_clock::now();
+        judge += Seconds(t1 - t0);
+        post += Seconds(t2 - t1);
+        poll += Seconds(t3 - t2);
+    }
+    const double n = static_cast<double>(state.iterations()) / 1e6;
+    state.counters["status_and_file_us"] = judge / n;
+    state.counters["post_us"] = post / n;
+    state.counters["continue_read_us"] = poll / n;
+}
+
+long CountBoundaries(const std::vector<std::uint8_t>& job) {
+    static const std::uint8_t pageStart[4] = {0x0B, 0x04, 0x32, 0xBF};
+    static const std::uint8_t lastPage[5] = {0x0B, 0x05, 0x31, 0x80, 0x3F};
+    long n = 0;
+    for (std::size_t at = 0; at + 5 <= job.size(); ++at)
+        n += std::memcmp(&job[at], pageStart, 4) == 0 || std::memcmp(&job[at], lastPage, 5) == 0;
+    return n;
 }
 
 }  // namespace
@@ -136,10 +187,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::size_t target = small ? (256u << 10) : 200'000'000u;
-    while (g_stream.size() < target) g_stream.insert(g_stream.end(), job.begin(), job.end());
+    while (g_stream.size() < target) {
+        g_stream.insert(g_stream.end(), job.begin(), job.end());
+        g_boundaries += CountBoundaries(job);
+    }
     plat::test::UseTestClock(1000);
     benchmark::RegisterBenchmark("write_core_vs_direct", &BM_WriteCoreAgainstDirect)
         ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("page_boundary_parts", &BM_PageBoundaryParts)
+        ->Unit(benchmark::kMicrosecond)
         ->UseRealTime();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

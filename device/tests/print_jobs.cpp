@@ -66,17 +66,21 @@ std::vector<std::uint8_t> MakePrintJob(int pages) {
     ClosePrinter(printer);
     if (!ok) return {};
     // The spooler may still be writing the file port when the queue is
-    // closed: the job is read once it ends with its PJL end.
+    // closed: the job is read once it ends with its PJL end. A job cut short
+    // is never returned (a part of a job repeated makes a different stream
+    // on each run).
     const std::string_view end("@PJL EOJ\r\n\x1B%-12345X");
     std::vector<std::uint8_t> job;
-    for (int i = 0; i < 200; ++i) {
+    bool ended = false;
+    for (int i = 0; i < 200 && !ended; ++i) {
         std::ifstream in(file, std::ios::binary);
         job.assign(std::istreambuf_iterator<char>(in), {});
-        if (job.size() >= end.size() && std::equal(end.begin(), end.end(), job.end() - static_cast<std::ptrdiff_t>(end.size())))
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ended = job.size() >= end.size() &&
+                std::equal(end.begin(), end.end(), job.end() - static_cast<std::ptrdiff_t>(end.size()));
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     std::filesystem::remove(file);
+    if (!ended) job.clear();
     return job;
 }
 

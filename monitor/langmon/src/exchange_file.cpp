@@ -15,10 +15,7 @@ namespace {
 
 const char* File() { return Job().exchangeFile.c_str(); }
 
-struct KeptWrite {
-    const char* section;  // the callers' constants
-    std::string key, value;
-};
+using KeptWrite = ExchangeKeyWrite;
 
 // The writes kept by this thread's open batches.
 struct Batch {
@@ -27,10 +24,35 @@ struct Batch {
 };
 thread_local Batch t_batch;
 
-KeptWrite* Kept(const char* section, const char* key) {
-    for (KeptWrite& w : t_batch.kept)
+KeptWrite* Find(std::vector<KeptWrite>& writes, const char* section, const char* key) {
+    for (KeptWrite& w : writes)
         if (::strcasecmp(w.section, section) == 0 && ::strcasecmp(w.key.c_str(), key) == 0) return &w;
     return nullptr;
+}
+
+void Keep(std::vector<KeptWrite>& writes, const char* section, const char* key, const std::string& value) {
+    if (KeptWrite* w = Find(writes, section, key)) w->value = value;
+    else writes.push_back({section, key, value});
+}
+
+// The value this process wrote last and the file may not hold yet.
+const KeptWrite* Pending(const char* section, const char* key) {
+    if (const KeptWrite* w = Find(t_batch.kept, section, key)) return w;
+    return Find(Job().deferredKeys, section, key);
+}
+
+// One write of the deferred keys and `writes` (the later of two writes of a
+// key wins).
+void WriteWithDeferred(std::vector<KeptWrite>& writes) {
+    std::vector<KeptWrite> all;
+    all.swap(Job().deferredKeys);
+    for (const KeptWrite& w : writes) Keep(all, w.section, w.key.c_str(), w.value);
+    writes.clear();
+    if (all.empty()) return;
+    std::vector<plat::ProfileKeyA> keys;
+    keys.reserve(all.size());
+    for (const KeptWrite& w : all) keys.push_back({w.section, w.key.c_str(), w.value.c_str()});
+    plat::WritePrivateProfileKeysA(keys, File());
 }
 
 // The wrapping counter of a [Job Information] key.
@@ -44,12 +66,24 @@ DWORD Bump(const char* key, DWORD wrap) {
 }  // namespace
 
 void WriteExchangeKey(const char* section, const char* key, const std::string& value) {
-    if (t_batch.depth == 0) {
+    if (t_batch.depth > 0) {
+        Keep(t_batch.kept, section, key, value);
+        return;
+    }
+    if (Job().deferredKeys.empty()) {
         WritePrivateProfileStringA(section, key, value.c_str(), File());
         return;
     }
-    if (KeptWrite* w = Kept(section, key)) w->value = value;
-    else t_batch.kept.push_back({section, key, value});
+    std::vector<KeptWrite> one{{section, key, value}};
+    WriteWithDeferred(one);
+}
+
+void DeferExchangeKey(const char* section, const char* key, const std::string& value) {
+    if (t_batch.depth > 0) {
+        Keep(t_batch.kept, section, key, value);
+        return;
+    }
+    Keep(Job().deferredKeys, section, key, value);
 }
 
 ExchangeBatch::ExchangeBatch() { ++t_batch.depth; }
@@ -58,21 +92,14 @@ ExchangeBatch::~ExchangeBatch() {
     if (--t_batch.depth == 0) FlushExchangeFile();
 }
 
-void FlushExchangeFile() {
-    if (t_batch.kept.empty()) return;
-    std::vector<plat::ProfileKeyA> keys;
-    keys.reserve(t_batch.kept.size());
-    for (const KeptWrite& w : t_batch.kept) keys.push_back({w.section, w.key.c_str(), w.value.c_str()});
-    plat::WritePrivateProfileKeysA(keys, File());
-    t_batch.kept.clear();
-}
+void FlushExchangeFile() { WriteWithDeferred(t_batch.kept); }
 
 void WriteExchangeNumber(const char* section, const char* key, unsigned long value) {
     WriteExchangeKey(section, key, std::to_string(value));
 }
 
 std::string ReadExchangeKey(const char* section, const char* key, const char* defaultValue, DWORD size) {
-    if (const KeptWrite* w = Kept(section, key)) return w->value.substr(0, size > 0 ? size - 1 : 0);
+    if (const KeptWrite* w = Pending(section, key)) return w->value.substr(0, size > 0 ? size - 1 : 0);
     std::vector<char> text(size, '\0');
     const DWORD n = GetPrivateProfileStringA(section, key, defaultValue, text.data(), size, File());
     return std::string(text.data(), n);
@@ -80,7 +107,7 @@ std::string ReadExchangeKey(const char* section, const char* key, const char* de
 
 int ReadExchangeInt(const char* section, const char* key, int defaultValue) {
     // As GetPrivateProfileIntA reads the value: its leading decimal number.
-    if (const KeptWrite* w = Kept(section, key))
+    if (const KeptWrite* w = Pending(section, key))
         return w->value.empty() ? defaultValue : static_cast<int>(std::strtol(w->value.c_str(), nullptr, 10));
     return static_cast<int>(GetPrivateProfileIntA(section, key, defaultValue, File()));
 }

@@ -30,9 +30,14 @@ public:
     ExchangeBatch(const ExchangeBatch&) = delete;
     ExchangeBatch& operator=(const ExchangeBatch&) = delete;
 };
-// Writes what the thread's batch keeps now (before a post, so that the
-// status monitor finds the keys the post announces).
+// Writes what the thread's batch keeps now, with the deferred keys (before
+// a post, so that the status monitor finds the keys the post announces).
 void FlushExchangeFile();
+// Keeps a key for the next write of the file (a status's, a post's or any
+// other key's), so that it costs no rewrite of its own: for keys nobody
+// waits for between two posts. Every post finds it in the file; reads of
+// this process see it at once.
+void DeferExchangeKey(const char* section, const char* key, const std::string& value);
 
 // The longest text a hex form may take (the 2048-character buffer less its
 // terminator).

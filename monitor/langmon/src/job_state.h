@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "state_table.h"
 #include "win/types.h"
@@ -12,6 +13,12 @@
 namespace langmon {
 
 enum class PortKind { PassThrough, Lpt, Usb };
+
+// A key write of the exchange file not made yet.
+struct ExchangeKeyWrite {
+    const char* section;  // the callers' constants
+    std::string key, value;
+};
 
 struct JobState {
     bool ntFamily = true;
@@ -46,6 +53,9 @@ struct JobState {
 
     DWORD jobId = 0;
     std::u16string documentName;  // at most kDocumentNameUnits - 1 units
+
+    // Exchange-file keys waiting for the file's next write (DeferExchangeKey).
+    std::vector<ExchangeKeyWrite> deferredKeys;
 
     // Kept between jobs.
     DWORD currentValue = 0;

@@ -1,6 +1,7 @@
 #include "stream_tracking.h"
 
 #include <cstring>
+#include <string>
 
 #include "exchange_file.h"
 #include "job_state.h"
@@ -40,7 +41,9 @@ void ActOn(const BYTE* packet, DWORD length) {
     job.pauseFlag = command == kLastPage && length >= 4 && (packet[3] & 0x80) != 0;
     switch (command) {
     case kPageHeader:
-        if (length == 18) WriteExchangeNumber(statuslink::kJobSection, "PageNo", packet[15] | (packet[16] << 8));
+        // Goes to the file with the next status, before its post.
+        if (length == 18)
+            DeferExchangeKey(statuslink::kJobSection, "PageNo", std::to_string(packet[15] | (packet[16] << 8)));
         break;
     case kJobStart:
         job.cancelStyle = length >= 5 && (packet[4] & 0x10) != 0 ? 1 : 0;

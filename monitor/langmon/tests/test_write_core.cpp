@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange_file.h"
 #include "exchange_file_reader.h"
 #include "fake_port_monitor.h"
 #include "job_state.h"
@@ -162,6 +163,48 @@ TEST_F(WriteCore, TwoPagesArriveWithThePadsAndProbesWhereTheyBelongForEveryChunk
         EXPECT_EQ(langmon::Job().cancelStyle, 1u);  // the writer sets bit 4
     }
     EXPECT_EQ(Key("Job Information", "PageNo"), "2");
+}
+
+TEST_F(WriteCore, ThePageNumberGoesToTheFileWithTheNextStatusBeforeItsPost) {
+    const std::string job = MakeJob(3);
+    ASSERT_FALSE(job.empty());
+    // Where each page's header (0x12, its number at bytes 15-16) and each
+    // page boundary lie in the stream.
+    std::vector<std::pair<std::size_t, int>> headers;
+    for (std::size_t at : Find(job, std::string("\x0B\x12\x12", 3)))
+        headers.emplace_back(at, static_cast<unsigned char>(job[at + 15]) | (static_cast<unsigned char>(job[at + 16]) << 8));
+    ASSERT_EQ(headers.size(), 3u);
+    std::vector<std::size_t> boundaries = Find(job, std::string("\x0B\x04\x32\xBF", 4));
+    for (std::size_t at : Find(job, std::string("\x0B\x05\x31\x80\x3F", 5))) boundaries.push_back(at);
+    std::sort(boundaries.begin(), boundaries.end());
+    // At the status post of each boundary a reader finds the number of the
+    // last page header passed before it.
+    std::vector<std::string> expected;
+    for (std::size_t b : boundaries) {
+        std::string number = "0";
+        for (const auto& [at, page] : headers)
+            if (at < b) number = std::to_string(page);
+        expected.push_back(number);
+    }
+    Start(PortKind::Usb);
+    SetKey("Job Information", "PageNo", "0");
+    const auto file = root_.c() / "windows" / "system32" / "RT552CSM.dat";
+    std::vector<std::string> seen;
+    window_.OnPost([&](LPARAM) { seen.push_back(langmontest::ReadIni(file)["job information"]["pageno"]); });
+    // Until the pass of page 1's header (it ends at the band header after
+    // it): the number is known, the file was not rewritten for it.
+    std::size_t at = 0;
+    while (at <= headers[0].first) at = Feed(job, 4096, 1, at);
+    EXPECT_EQ(Key("Job Information", "PageNo"), "0");
+    EXPECT_EQ(langmon::ReadExchangeKey("Job Information", "PageNo", ""), std::to_string(headers[0].second));
+    EXPECT_EQ(Feed(job, 4096, 200000, at), job.size());
+    window_.OnPost(nullptr);
+    EXPECT_EQ(seen, expected);
+    // The end core's reset is not undone by a page number still waiting.
+    langmon::DeferExchangeKey("Job Information", "PageNo", "7");
+    langmon::EndCore(&port_);
+    EXPECT_EQ(Key("Job Information", "PageNo"), "0");
+    EXPECT_EQ(langmon::ReadExchangeKey("Job Information", "PageNo", ""), "0");
 }
 
 TEST_F(WriteCore, LptReadsStatusWithItsFourZeroBytesAndAPacketMayStraddleBuffers) {
