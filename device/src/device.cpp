@@ -449,14 +449,26 @@ void Device::Impl::ServeDevice(Connection& c) {
     while (auto packet = net::RecvPacket(c.fd)) {
         Outcome outcome;
         char request = '\0';
+        bool replied = false, gone = false;
         {
             std::unique_lock lock(mutex);
             if (stopping || !present) break;
             outcome = Dispatch(c, session, *packet, lock, request);
+            // A write's answer leaves before the lock does: a vanish in
+            // between would shut the socket on bytes the device has kept,
+            // and the host would offer them again. Only when the peer has
+            // room now, so that a peer that reads no answers stalls nobody
+            // else.
+            if (request == 'W' && !outcome.vanish && !outcome.drop && outcome.delayMs == 0) {
+                const net::SendNow sent = net::SendPacketNow(c.fd, Encode(request, outcome.reply));
+                gone = sent == net::SendNow::Failed;
+                replied = sent == net::SendNow::Sent;
+            }
         }
         changed.notify_all();
         if (outcome.vanish) Vanish();
-        if (outcome.vanish || outcome.drop) break;
+        if (outcome.vanish || outcome.drop || gone) break;
+        if (replied) continue;
         if (outcome.delayMs) SleepUnlessStopping(outcome.delayMs);
         if (!net::SendPacket(c.fd, Encode(request, outcome.reply))) break;
     }

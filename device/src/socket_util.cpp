@@ -81,6 +81,15 @@ bool SendPacket(int fd, std::span<const std::uint8_t> bytes) {
     }
 }
 
+SendNow SendPacketNow(int fd, std::span<const std::uint8_t> bytes) {
+    for (;;) {
+        ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return SendNow::Busy;
+        return n == static_cast<ssize_t>(bytes.size()) ? SendNow::Sent : SendNow::Failed;
+    }
+}
+
 bool SendAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);

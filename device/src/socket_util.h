@@ -19,6 +19,10 @@ int Listen(const std::filesystem::path& path, int type, std::string* error);
 // or the socket failed.
 std::optional<std::vector<std::uint8_t>> RecvPacket(int fd);
 bool SendPacket(int fd, std::span<const std::uint8_t> bytes);
+// SendPacket without waiting: Sent, or Busy when the peer's queue has no room
+// now (nothing was sent), or Failed.
+enum class SendNow { Sent, Busy, Failed };
+SendNow SendPacketNow(int fd, std::span<const std::uint8_t> bytes);
 // Everything, on a stream socket.
 bool SendAll(int fd, std::string_view bytes);
 

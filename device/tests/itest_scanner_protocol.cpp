@@ -3,7 +3,12 @@
 // built-in commands, the log and state across opens.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <string>
 #include <thread>
 
 #include "host.h"
@@ -365,6 +370,52 @@ TEST_F(ScannerProtocol, HidReadsWaitForAQueuedReport) {
     device_->Vanish();
     waiting.join();
     EXPECT_FALSE(got.ok);
+}
+
+// Sets the processors of every thread of this process.
+void RunOn(const cpu_set_t& set) {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ::sched_setaffinity(static_cast<pid_t>(std::stol(task.path().filename().string())), sizeof set, &set);
+}
+
+TEST_F(ScannerProtocol, AWriteTheDeviceKeptIsAnsweredThoughItVanishesRightAfter) {
+    // The vanish is asked for while the device handles the write: it waits
+    // for the device's lock and takes the device away as soon as the write
+    // has been handled. The host must hear of every byte the device kept,
+    // else it offers them again (twice in the job).
+    std::thread vanishing;
+    std::atomic<int> kept{0};
+    device_->Configure([&](mfpsim::Handlers& h) {
+        h.OnEndpointWrite(mfpsim::EndpointKind::UsbPrint, [&](mfpsim::EndpointRequest&, std::span<const std::uint8_t> d) {
+            kept += static_cast<int>(d.size());
+            vanishing = std::thread([&] { device_->Vanish(); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return mfpsim::Reply::Accepted(static_cast<std::uint32_t>(d.size()));
+        });
+    });
+    // On one processor a thread woken by a lock's release is likely to run
+    // before the one that released it goes on.
+    cpu_set_t all, one;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    CPU_ZERO(&one);
+    CPU_SET(::sched_getcpu() < 0 ? 0 : ::sched_getcpu(), &one);
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Host port("usbprint0");
+        ASSERT_TRUE(port.Open());
+        RunOn(one);
+        const int before = kept;
+        const auto w = port.Write({1, 2, 3, 4});
+        vanishing.join();
+        EXPECT_EQ(kept - before, 4);
+        EXPECT_TRUE(w.ok);
+        EXPECT_EQ(w.count, 4u);
+        // Gone now: the handle fails; the device comes back for the next round.
+        EXPECT_FALSE(port.Write({5}).ok);
+        RunOn(all);
+        std::string error;
+        ASSERT_TRUE(device_->Appear(&error)) << error;
+    }
 }
 
 TEST_F(ScannerProtocol, PrinterEndpointsGoToTheirHandlers) {
