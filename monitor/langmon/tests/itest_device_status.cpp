@@ -3,7 +3,8 @@
 // jam, paper out and a toner warning hold the job until they are cleared or
 // Continue is pressed, a job deleted in the spooler ends with the cancel
 // sequence, the device's cancel key stops the job's data, and a device that
-// goes off holds the data until Continue.
+// goes off holds the data until Continue. The jam, paper out and the
+// deleted job run on both interfaces (USB and the parallel port).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -51,7 +52,7 @@ protected:
     void Start(DWORD attributes, std::vector<std::vector<std::string>> settings) {
         InstallMonitorQueues(root_, attributes);
         if (HasFatalFailure()) return;
-        device_ = std::make_unique<mfpsimtest::Server>(std::vector<std::string>{});
+        device_ = std::make_unique<mfpsimtest::Server>(std::vector<std::string>{"--lpt", "1"});
         ASSERT_TRUE(device_->Ready()) << device_->Errors();
         for (const auto& s : settings) {
             std::vector<std::string> words{"printer"};
@@ -62,7 +63,7 @@ protected:
     void Print(int pages) {
         const auto job = mfpsimtest::MakePrintJob(pages);
         ASSERT_FALSE(job.empty());
-        ASSERT_TRUE(PrintRaw("Mon USB", job));
+        ASSERT_TRUE(PrintRaw(queue_.c_str(), job));
     }
     std::map<std::string, std::map<std::string, std::string>> Ini() {
         return langmontest::ReadIni(exchange_);
@@ -90,7 +91,7 @@ protected:
     }
     // The queue's job ids.
     std::vector<DWORD> Jobs() {
-        std::string name = "Mon USB";
+        std::string name = queue_;
         HANDLE h = nullptr;
         if (!OpenPrinterA(name.data(), &h, nullptr)) return {};
         std::vector<BYTE> buffer(8192);
@@ -104,7 +105,7 @@ protected:
     bool DeleteJob() {
         const auto ids = Jobs();
         if (ids.empty()) return false;
-        std::string name = "Mon USB";
+        std::string name = queue_;
         HANDLE h = nullptr;
         if (!OpenPrinterA(name.data(), &h, nullptr)) return false;
         const bool ok = SetJobW(h, ids[0], 0, nullptr, JOB_CONTROL_DELETE) != 0;
@@ -113,10 +114,35 @@ protected:
     }
 
     mfptest::TempRoot root_;
+    std::string queue_ = "Mon USB";  // "Mon LPT" prints through the parallel port
     std::unique_ptr<mfpsimtest::Server> device_;
     std::filesystem::path exchange_ = root_.c() / "windows" / "system32" / "RT552CSM.dat";
     std::string exchangeName_ = "c:\\windows\\system32\\RT552CSM.dat";
 };
+
+// The rows that run on either interface: the queue on USB001 or on LPT1.
+class DeviceStatusOnEachPort : public DeviceStatusChain, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override { queue_ = GetParam(); }
+    void TearDown() override {
+        // The job went through the queue's interface: status reads by the
+        // vendor get command on USB; on the parallel port by reads, each
+        // followed by the monitor's 4 zero bytes.
+        if (!device_) return;
+        const std::string log = Ctl({"log"});
+        if (queue_ == "Mon LPT") {
+            EXPECT_NE(log.find(" read asked 64 "), std::string::npos) << log;
+            EXPECT_NE(log.find(" write 4: 00 00 00 00"), std::string::npos) << log;
+            EXPECT_EQ(log.find("usbprint0#"), std::string::npos) << log;
+        } else {
+            EXPECT_NE(log.find(" control 0x0022003C "), std::string::npos) << log;
+            EXPECT_EQ(log.find("lpt1#"), std::string::npos) << log;
+        }
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Ports, DeviceStatusOnEachPort, ::testing::Values("Mon USB", "Mon LPT"),
+                         [](const auto& info) { return std::string(info.param).substr(4); });
 
 TEST_F(DeviceStatusChain, PagesGoOnlyAsTheDevicesMemoryAllows) {
     Start(PRINTER_ATTRIBUTE_DO_COMPLETE_FIRST, {{"memory", "1"}, {"pagetime", "1500"}});
@@ -132,7 +158,7 @@ TEST_F(DeviceStatusChain, PagesGoOnlyAsTheDevicesMemoryAllows) {
     EXPECT_NE(Ctl({"printer", "status"}).find("printed 3"), std::string::npos);
 }
 
-TEST_F(DeviceStatusChain, AJamOnPageTwoHoldsTheJobUntilClearedThenEveryPageDecodes) {
+TEST_P(DeviceStatusOnEachPort, AJamOnPageTwoHoldsTheJobUntilClearedThenEveryPageDecodes) {
     Start(PRINTER_ATTRIBUTE_DO_COMPLETE_FIRST, {{"jam", "drum", "page", "2"}, {"pagetime", "300"}});
     if (HasFatalFailure()) return;
     Print(2);
@@ -148,7 +174,7 @@ TEST_F(DeviceStatusChain, AJamOnPageTwoHoldsTheJobUntilClearedThenEveryPageDecod
     EXPECT_NE(Ctl({"printer", "status"}).find("printed 2"), std::string::npos);
 }
 
-TEST_F(DeviceStatusChain, PaperOutHoldsTheLastPageUntilPaperIsLoaded) {
+TEST_P(DeviceStatusOnEachPort, PaperOutHoldsTheLastPageUntilPaperIsLoaded) {
     Start(PRINTER_ATTRIBUTE_DO_COMPLETE_FIRST, {{"paper", "mpf", "empty"}});
     if (HasFatalFailure()) return;
     Print(2);
@@ -182,7 +208,7 @@ TEST_F(DeviceStatusChain, TonerLowHoldsTheJobUntilContinue) {
 
 // The page in the device's memory prints for a minute, so the monitor holds
 // page 2 at its start.
-TEST_F(DeviceStatusChain, AJobDeletedMidPageEndsWithTheCancelSequence) {
+TEST_P(DeviceStatusOnEachPort, AJobDeletedMidPageEndsWithTheCancelSequence) {
     Start(0, {{"memory", "1"}, {"pagetime", "60000"}});
     if (HasFatalFailure()) return;
     Print(3);
