@@ -1,5 +1,6 @@
 #include "write_core.h"
 
+#include <array>
 #include <vector>
 
 #include "device_status.h"
@@ -145,8 +146,31 @@ int Hold(PORT_RECORD* port, LPBYTE buffer, DWORD count, LPDWORD written) {
     return 1;
 }
 
+// The packet tracking's part of the job state.
+struct Tracking {
+    BYTE lastPacket;
+    bool pauseFlag, raster;
+    DWORD rasterCount;
+    std::array<BYTE, 18> partialPacket;
+    DWORD partialCount;
+};
+
+Tracking SaveTracking(const JobState& j) {
+    return {j.lastPacket, j.pauseFlag, j.raster, j.rasterCount, j.partialPacket, j.partialCount};
+}
+
+void RestoreTracking(JobState& j, const Tracking& t) {
+    j.lastPacket = t.lastPacket;
+    j.pauseFlag = t.pauseFlag;
+    j.raster = t.raster;
+    j.rasterCount = t.rasterCount;
+    j.partialPacket = t.partialPacket;
+    j.partialCount = t.partialCount;
+}
+
 int Stream(PORT_RECORD* port, LPBYTE buffer, DWORD count, LPDWORD written) {
     JobState& job = Job();
+    const Tracking before = SaveTracking(job);
     bool completed = false;
     const DWORD pass = TrackPackets(buffer, count, completed);
     if (pass == 0) {
@@ -196,8 +220,17 @@ int Stream(PORT_RECORD* port, LPBYTE buffer, DWORD count, LPDWORD written) {
         *written = pass;
         return 1;
     }
-    job.partialCount = 0;
-    if (job.portKind == PortKind::Lpt) {
+    // The spooler offers the untaken rest again: the tracking goes on from
+    // the cut, as if the taken bytes had been the whole buffer (a packet cut
+    // there is completed from the rest).
+    RestoreTracking(job, before);
+    if (taken > 0) TrackPackets(buffer, taken, completed);
+    job.rasterCount += taken;
+    // A parallel port's untaken rest is held, except where the cut lies
+    // inside a page's compressed data or inside a packet: the hold's status
+    // read writes 4 zero bytes and its go a pad, which would land there and
+    // spoil the page. There the rest goes on at once, as on USB.
+    if (job.portKind == PortKind::Lpt && !job.raster && job.partialCount == 0) {
         StopStreaming();
         job.heldCount = pass - taken;
     }

@@ -261,3 +261,22 @@ TEST_F(DeviceStatusChain, PowerOffHoldsTheDataUntilContinue) {
 }
 
 }  // namespace
+
+namespace {
+
+// A parallel port that takes only part of each write: the monitor holds the
+// rest, reads the status (then writes its 4 zero bytes) and sends the rest
+// after its pad, wherever in the page the cut fell.
+TEST_F(DeviceStatusChain, PagesDecodeWhenTheParallelPortTakesPartOfEachWrite) {
+    queue_ = "Mon LPT";
+    Start(PRINTER_ATTRIBUTE_DO_COMPLETE_FIRST, {{"pace", "1000"}});
+    if (HasFatalFailure()) return;
+    Print(2);
+    ASSERT_TRUE(plat::test::WaitForIdleSpooler(60000));
+    const std::string printed = Ctl({"printed"});
+    EXPECT_NE(printed.find("job: 2 page(s)"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("broken"), std::string::npos) << printed;
+    EXPECT_TRUE(std::filesystem::exists(root_.path() / "printed" / "job1-page2.pbm"));
+}
+
+}  // namespace

@@ -244,26 +244,75 @@ TEST_F(WriteCore, LptHoldsWhatThePortDidNotTakeAndWritesItAtGo) {
     Start(PortKind::Lpt, u"LPT1");
     DWORD written = 0;
     EXPECT_EQ(Write(data, written), 1);  // gate
-    fake_.LimitWrites(10);
+    // The cut falls between packets.
+    fake_.LimitWrites(8);
     EXPECT_EQ(Write(data, written), 1);
-    EXPECT_EQ(written, 10u);
+    EXPECT_EQ(written, 8u);
     EXPECT_FALSE(langmon::Job().streaming);
-    EXPECT_EQ(langmon::Job().heldCount, 30u);
-    const std::string rest = data.substr(10);
+    EXPECT_EQ(langmon::Job().heldCount, 32u);
+    const std::string rest = data.substr(8);
     EXPECT_EQ(Write(rest, written), 1);  // before the poll time
     EXPECT_EQ(written, 0u);
     // At "go" the held bytes are written from the buffer's start; the port
-    // takes 10 of them, and only those count as written.
+    // takes 8 of them, and only those count as written.
     plat::test::AdvanceTestClock(500);
     EXPECT_EQ(Write(rest, written), 1);
-    EXPECT_EQ(written, 10u);
+    EXPECT_EQ(written, 8u);
     EXPECT_TRUE(langmon::Job().streaming);
     EXPECT_EQ(langmon::Job().heldCount, 0u);
     fake_.LimitWrites(-1);
-    EXPECT_EQ(Feed(data, data.size(), 10, 20), data.size());
-    // Gate read, 10 bytes, the poll's read, the pad, 10 held, the rest.
-    EXPECT_EQ(fake_.Sent(portName_), Zeros(4) + data.substr(0, 10) + Zeros(4) + Zeros(1) + data.substr(10));
+    EXPECT_EQ(Feed(data, data.size(), 10, 16), data.size());
+    // Gate read, 8 bytes, the poll's read, the pad, 8 held, the rest.
+    EXPECT_EQ(fake_.Sent(portName_), Zeros(4) + data.substr(0, 8) + Zeros(4) + Zeros(1) + data.substr(8));
     EXPECT_TRUE(langmon::Job().jobStarted);
+}
+
+// Where the port's cut falls inside a packet or inside a page's compressed
+// data, nothing of the monitor's may come between the pieces: the rest goes
+// on at once (the tracking goes on from the cut), on LPT as on USB.
+TEST_F(WriteCore, ACutInsideAPacketOrThePagesRasterIsNotHeldSoNothingLandsInIt) {
+    const std::string job = MakeJob(1);
+    ASSERT_FALSE(job.empty());
+    const std::size_t band = Find(job, std::string("\x0B\x12\x0C", 3)).at(0);
+    const std::size_t pageEnd = Find(job, std::string("\x0B\x04\x18\xD9", 4)).at(0);
+    ASSERT_GT(pageEnd, band + 700);
+    struct Case {
+        PortKind kind;
+        std::size_t from;  // the stream is fed up to here in whole
+        long most;         // then the port takes this much a write
+        const char* what;
+    };
+    const Case cases[] = {
+        {PortKind::Lpt, band + 32, 100, "LPT, raster"},
+        {PortKind::Usb, band + 32, 100, "USB, raster"},
+        {PortKind::Lpt, band, 10, "LPT, inside the band header"},
+        {PortKind::Lpt, band, 25, "LPT, the raster that follows the band header in its slot"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(c.kind, c.kind == PortKind::Lpt ? u"LPT1" : u"USB001");
+        std::size_t at = 0;
+        while (at < c.from) at = Feed(job, job.size(), 1, at);
+        ASSERT_EQ(at, c.from);
+        // A page boundary's hold ends first (its pad and status reads).
+        for (int i = 0; i < 20 && !langmon::Job().streaming; ++i) at = Feed(job, job.size(), 1, at);
+        ASSERT_EQ(at, c.from);
+        ASSERT_TRUE(langmon::Job().streaming);
+        const std::string before = fake_.Sent(portName_);
+        fake_.LimitWrites(c.most);
+        at = Feed(job, job.size(), 8, at);
+        EXPECT_TRUE(langmon::Job().streaming);
+        EXPECT_GT(at, band + 32);
+        EXPECT_LT(at, pageEnd);
+        EXPECT_TRUE(fake_.Sent(portName_).substr(before.size()) == job.substr(c.from, at - c.from));
+        // The rest of the page passes whole, the page end is still found and
+        // the last page's boundary ends the pass.
+        fake_.LimitWrites(-1);
+        const std::size_t boundary = Find(job, std::string("\x0B\x05\x31\x80\x3F", 5)).at(0);
+        while (at <= boundary) at = Feed(job, job.size(), 1, at);
+        EXPECT_TRUE(fake_.Sent(portName_).substr(before.size(), at - c.from) == job.substr(c.from, at - c.from));
+        EXPECT_FALSE(langmon::Job().raster);
+    }
 }
 
 // A hand-made stream: job start (cancel style from the flags), the page
