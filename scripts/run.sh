@@ -57,8 +57,9 @@ echo "scanned page: $PLATFORM_ROOT/page.pgm ($(head -c 20 "$PLATFORM_ROOT/page.p
 # The queue's driver names the language monitor, which publishes the job in
 # the status exchange file. The device takes 16 bytes a write, so the job is
 # still being sent when the file's job, printer status and printer sections
-# are shown; then again after it. (A refused write would hold the job until
-# the user presses Continue in the status monitor.)
+# are shown; then again after it. (A refused write would hold the job in
+# state 126, where the status monitor keeps Continue disabled, until it is
+# deleted.)
 exchange_file="$PLATFORM_ROOT/c/windows/system32/RT552CSM.dat"
 show_exchange_file() {
   echo "RT552CSM.dat $1:"
