@@ -57,8 +57,9 @@ echo "scanned page: $PLATFORM_ROOT/page.pgm ($(head -c 20 "$PLATFORM_ROOT/page.p
 # The queue's driver names the language monitor, which publishes the job in
 # the status exchange file. The device takes 16 bytes a write, so the job is
 # still being sent when the file's job, printer status and printer sections
-# are shown; then again after it. (A refused write would hold the job until
-# the user presses Continue in the status monitor.)
+# are shown; then again after it. (A refused write would hold the job in
+# state 126, where the status monitor keeps Continue disabled, until it is
+# deleted.)
 exchange_file="$PLATFORM_ROOT/c/windows/system32/RT552CSM.dat"
 show_exchange_file() {
   echo "RT552CSM.dat $1:"
@@ -97,6 +98,53 @@ wait "$PRINTBLANK_PID"
 "$BIN/mfpsim" ctl printer pagetime 0 >/dev/null
 show_exchange_file "after the jam was cleared"
 "$BIN/mfpsim" ctl log | grep -E "note printer (status|write)" | tail -n 12
+"$BIN/mfpsim" ctl printed | tail -n 3
+# A two-page job with the status monitor: the job's feeder (the multi-purpose
+# tray) runs empty after page 1. The language monitor starts RT552CSM hidden
+# in job mode; its trace (statmon.trace) shows "Paper Empty" with the
+# feeder's detail, and the queue shows PRINTER_STATUS_PAPER_OUT. Paper is
+# loaded from the device's control and the job finishes. [Button Event] and
+# the queue's status are shown after each step.
+echo "statmon.trace=1" >>"$PLATFORM_ROOT/platform.conf"
+statmon_trace="$PLATFORM_ROOT/statmon-trace.log"
+traced=0
+# The trace's lines since the last call.
+show_trace() {
+  tail -n +"$((traced + 1))" "$statmon_trace" 2>/dev/null || true
+  traced=$(wc -l <"$statmon_trace" 2>/dev/null || echo 0)
+}
+show_button_event() {
+  echo "[Button Event] $1:"
+  awk '/^\[/ { keep = ($0 ~ /^\[Button Event\]/) } keep && !/^\[/ { sub(/\r$/, ""); print "  " $0 }' "$exchange_file"
+  "$BIN/printblank" "TESSARO ZR640" --status
+}
+"$BIN/mfpsim" ctl printer paper mpf empty page 2 >/dev/null
+"$BIN/mfpsim" ctl printer pagetime 3000 >/dev/null
+"$BIN/printblank" "TESSARO ZR640" --pages 2 >/dev/null &
+PRINTBLANK_PID=$!
+for _ in $(seq 300); do
+  grep -q 'shows "Paper Empty"' "$statmon_trace" 2>/dev/null && break
+  sleep 0.1
+done
+# The queue's flags are set once the state is shown.
+for _ in $(seq 50); do
+  "$BIN/printblank" "TESSARO ZR640" --status | grep -q PAPER_OUT && break
+  sleep 0.1
+done
+show_trace
+show_button_event "with the feeder empty"
+"$BIN/mfpsim" ctl printer paper mpf loaded >/dev/null
+echo "paper loaded into the multi-purpose tray"
+for _ in $(seq 100); do
+  "$BIN/printblank" "TESSARO ZR640" --status | grep -q PAPER_OUT || break
+  sleep 0.1
+done
+show_trace
+show_button_event "with paper loaded"
+wait "$PRINTBLANK_PID"
+"$BIN/mfpsim" ctl printer pagetime 0 >/dev/null
+show_trace
+show_button_event "after the job"
 "$BIN/mfpsim" ctl printed | tail -n 3
 # A text page, a grey photograph, a page of grey fills (solid greys,
 # hatches and pattern brushes) and a page of paths (stars in both fill

@@ -172,25 +172,40 @@ TEST(PrinterModel, PagesPrintAtThePageTimeFromTheMemoryAndEachIsReportedOnce) {
     EXPECT_EQ(BinaryStatus(m, t0 + milliseconds(2500)), (Bytes{0x7F, 64, 131, 112, 129, 116, 128, 0}));
 }
 
-TEST(PrinterModel, AJamOnPageTwoHoldsItInMemoryUntilCleared) {
-    PrinterModel m;
-    const auto t0 = Clock::now();
-    m.pageTime = milliseconds(100);
-    std::string out;
-    ASSERT_TRUE(SetPrinter(m, {"jam", "drum", "page", "2"}, t0, out)) << out;
-    m.memory = {{1, 1}, {2, 2}};
-    Advance(m, t0);
-    Advance(m, t0 + milliseconds(150));
-    EXPECT_EQ(m.printed, 1u);
-    EXPECT_EQ(m.jam, 132);
-    EXPECT_EQ(BinaryStatus(m, t0 + milliseconds(150)), (Bytes{0x7F, 33, 132, 64, 133, 113, 1, 0, 116, 130, 0}));
-    Advance(m, t0 + milliseconds(5000));
-    EXPECT_EQ(m.printed, 1u);
-    ASSERT_TRUE(SetPrinter(m, {"jam", "clear"}, t0, out));
-    Advance(m, t0 + milliseconds(5000));
-    Advance(m, t0 + milliseconds(5100));
-    EXPECT_EQ(m.printed, 2u);
-    EXPECT_EQ(m.jam, 0);
+// A fault due on page 2 comes when that page starts printing, after page 1
+// has printed, and holds it in memory until cleared.
+TEST(PrinterModel, AFaultDueOnPageTwoHoldsItInMemoryUntilCleared) {
+    const struct {
+        std::vector<std::string> set, clear;
+        Bytes codes;  // the fault's pair in the status
+    } cases[] = {
+        {{"jam", "drum", "page", "2"}, {"jam", "clear"}, {33, 132}},
+        {{"paper", "mpf", "empty", "page", "2"}, {"paper", "mpf", "loaded"}, {32, 129}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set[0]);
+        PrinterModel m;
+        const auto t0 = Clock::now();
+        m.pageTime = milliseconds(100);
+        std::string out;
+        ASSERT_TRUE(SetPrinter(m, c.set, t0, out)) << out;
+        EXPECT_EQ(BinaryStatus(m, t0), (Bytes{0x7F, 64, 131, 116, 128, 0})) << "due, not yet there";
+        m.memory = {{1, 1}, {2, 2}};
+        Advance(m, t0);
+        Advance(m, t0 + milliseconds(150));
+        EXPECT_EQ(m.printed, 1u);
+        Bytes status{0x7F};
+        status.insert(status.end(), c.codes.begin(), c.codes.end());
+        status.insert(status.end(), {64, 133, 113, 1, 0, 116, 130, 0});
+        EXPECT_EQ(BinaryStatus(m, t0 + milliseconds(150)), status);
+        Advance(m, t0 + milliseconds(5000));
+        EXPECT_EQ(m.printed, 1u);
+        ASSERT_TRUE(SetPrinter(m, c.clear, t0, out));
+        Advance(m, t0 + milliseconds(5000));
+        Advance(m, t0 + milliseconds(5100));
+        EXPECT_EQ(m.printed, 2u);
+        EXPECT_EQ(BinaryStatus(m, t0 + milliseconds(5100)), (Bytes{0x7F, 64, 131, 113, 2, 0, 116, 128, 0}));
+    }
 }
 
 TEST(PrinterModel, EachConditionInBothFormsAndTheStopsItMakes) {

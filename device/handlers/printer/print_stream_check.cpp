@@ -543,6 +543,7 @@ std::string Describe(const JobReport& job) {
           << ", raster " << p.rasterWidth << "x" << p.rasterHeight << " (padded " << p.paddedWidth << ", "
           << p.linesPerBlock << " lines per block, " << p.blockCount << " blocks), dots " << p.dotCount
           << ", decoded black " << p.decodedBlack;
+        if (p.duplexPauseBefore) o << ", after the manual-duplex pause";
         if (!p.pbmFile.empty()) o << ", " << p.pbmFile;
         o << "\n";
     }

@@ -70,6 +70,11 @@ void Advance(PrinterModel& m, Clock::time_point now) {
                 m.jamOnSheet = 0;
                 continue;
             }
+            if (m.paperOutOnSheet != 0 && m.memory.front().sheet == m.paperOutOnSheet) {
+                m.paperOut.insert(m.paperOutOnSheetAt);
+                m.paperOutOnSheet = 0;
+                continue;
+            }
             m.printingSince = next ? *next : now;
         }
         if (now - *m.printingSince < m.pageTime) return;
@@ -167,7 +172,14 @@ bool SetPrinter(PrinterModel& m, const std::vector<std::string>& args, Clock::ti
         const bool present = what == "cassette" ? args[2] == "in" : args[2] == "loaded";
         if (missing) set.insert(*Feeder(a1));
         if (present) set.erase(*Feeder(a1));
+        if (present && what == "paper" && m.paperOutOnSheetAt == *Feeder(a1)) m.paperOutOnSheet = 0;
         ok = missing || present;
+    } else if (what == "paper" && n == 5 && Feeder(a1) && args[2] == "empty" && args[3] == "page" &&
+               number(args[4]) && *number(args[4]) > 0) {
+        // The feeder runs empty once the sheets before page K have been taken.
+        m.paperOutOnSheet = static_cast<std::size_t>(*number(args[4]));
+        m.paperOutOnSheetAt = *Feeder(a1);
+        ok = true;
     } else if (what == "cover" && n == 3 && (a1 == "top" || a1 == "duplex") &&
                (args[2] == "open" || args[2] == "closed")) {
         m.coverOpen = args[2] == "closed" ? 0 : a1 == "top" ? 128 : 129;
@@ -222,7 +234,7 @@ bool SetPrinter(PrinterModel& m, const std::vector<std::string>& args, Clock::ti
     }
     if (!ok) {
         out = "usage: printer mode ready|sleep|warmup MS | warmtime MS | cassette FEEDER out|in | "
-              "paper FEEDER empty|loaded | cover top|duplex open|closed | cartridge out|in | "
+              "paper FEEDER empty [page K]|loaded | cover top|duplex open|closed | cartridge out|in | "
               "toner ok|low|empty | service 128..135|clear | size FEEDER|clear | mismatch FEEDER|clear | "
               "jam LOCATION [page K] | jam clear | memory PAGES | pagetime MS | form binary|pjl | "
               "reply HH... | reply fail|clear (FEEDER: manual, mpf, second; LOCATION: manual, mpf, second, "
@@ -246,6 +258,8 @@ std::string DescribeModel(const PrinterModel& m, Clock::time_point now) {
     if (m.mismatch != 0) o << ", paper mismatch " << FeederName(m.mismatch);
     if (m.jam != 0) o << ", jam " << int(m.jam);
     if (m.jamOnSheet != 0) o << ", jam due on page " << m.jamOnSheet;
+    if (m.paperOutOnSheet != 0)
+        o << ", paper out " << FeederName(m.paperOutOnSheetAt) << " due on page " << m.paperOutOnSheet;
     o << "; memory " << m.memory.size() << " of " << m.capacity << " pages; printed " << m.printed
       << "; page time " << m.pageTime.count() << " ms; form " << (m.form == StatusForm::Pjl ? "pjl" : "binary");
     if (!m.owner.empty()) o << "; job on " << m.owner;

@@ -57,6 +57,8 @@ struct PrinterModel {
     std::uint8_t jam = 0;                        // location 128..134; 0 none
     std::size_t jamOnSheet = 0;                  // jam when this sheet of a job starts printing
     std::uint8_t jamOnSheetAt = 0;
+    std::size_t paperOutOnSheet = 0;             // a feeder runs empty when this sheet starts printing
+    std::uint8_t paperOutOnSheetAt = 0;          // that feeder
     bool cancelKey = false;                      // the next reply is the PJL cancel code
     bool off = false;                            // mirrors the ports' power (ctl printer off)
 

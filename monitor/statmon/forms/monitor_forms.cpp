@@ -1,6 +1,9 @@
 #include "monitor_forms.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <fstream>
 
 #include "forms/application.h"
 #include "forms/beep.h"
@@ -11,6 +14,14 @@
 #include "win/window.h"
 
 namespace statmon {
+
+void Trace(const std::string& line) {
+    if (plat::RootSetting("statmon.trace") != "1") return;
+    const std::string text = "RT552CSM " + std::to_string(::getpid()) + ": " + line + "\n";
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+    std::ofstream(plat::Root() / "statmon-trace.log", std::ios::app) << text;
+}
 
 MainForm::MainForm() : plat::forms::Form(statuslink::kWindowClass, statuslink::kWindowTitle) {
     // Redrawn on size changes, white background; never shown.
@@ -77,10 +88,8 @@ void MonitorForms::SetTexts(const std::string& title, const std::string& detail)
     if (window_ == nullptr) return;
     window_->SetText(IDC_TITLE, title);
     window_->SetText(IDC_DETAIL, detail);
-    if (plat::RootSetting("statmon.trace") == "1") {
-        std::printf("RT552CSM shows \"%s\" / \"%s\"\n", title.c_str(), detail.c_str());
-        std::fflush(stdout);
-    }
+    Trace("shows \"" + title + "\" / \"" + detail + "\", Continue " +
+          (window_->Enabled(IDC_CONTINUE) ? "enabled" : "disabled"));
 }
 
 void MonitorForms::EnableContinue(bool on) {
@@ -100,6 +109,9 @@ void MonitorForms::StartTimer(unsigned ms) {
 
 void MonitorForms::StopTimer() { timer_.SetEnabled(false); }
 
-void MonitorForms::Quit() { onQuit_(); }
+void MonitorForms::Quit() {
+    Trace("ends");
+    onQuit_();
+}
 
 }  // namespace statmon

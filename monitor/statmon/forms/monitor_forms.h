@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "forms/form.h"
 #include "forms/timer.h"
@@ -14,6 +15,13 @@
 namespace statmon {
 
 class StatusMonitor;
+
+// With the root setting "statmon.trace" = 1: prints a line of what the
+// program does (its start, each state shown, its end), prefixed with the
+// program's name and process id, and appends it to statmon-trace.log in the
+// root, since the copy the language monitor starts inside the spooler
+// service has no output of its own.
+void Trace(const std::string& line);
 
 class MainForm : public plat::forms::Form {
 public:

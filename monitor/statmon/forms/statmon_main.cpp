@@ -4,6 +4,7 @@
 // One copy runs per root: a second start hides the first one's window, asks
 // it to the foreground and ends.
 #include <memory>
+#include <string>
 
 #include "forms/application.h"
 #include "monitor_forms.h"
@@ -38,6 +39,9 @@ int main(int argc, char** argv) {
     statmon::SystemSpooler spooler;
     statmon::SystemQueryPrinter query;
     statmon::SystemClock clock;
+    statmon::Trace(std::string("starts ") + (options.jobMode ? "in job mode" : "interactively") +
+                   (options.testMode ? " (test mode)" : "") + ", its main window " +
+                   (IsWindowVisible(forms->Main().Handle()) ? "shown" : "hidden"));
     statmon::StatusMonitor monitor({file, spooler, query, *forms, clock}, options);
     forms->Bind(&monitor);
     monitor.OnCreate();

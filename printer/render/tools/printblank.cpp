@@ -2,6 +2,7 @@
 // queue (made on the port USB001 when it does not exist yet).
 //
 //   printblank [queue name] [--pages N]   default queue name "MFP Printer", one page
+//   printblank [queue name] --status      prints the queue's status flags and ends
 //
 // The queue's port USB001 is the device endpoint usbprint0. The job goes
 // through the root's spooler service; printblank lists the queue and its job
@@ -80,14 +81,58 @@ bool ShowQueueUntilEmpty(std::u16string name, DWORD jobId) {
     return empty;
 }
 
+// "PAPER_OUT|TONER_LOW" for the queue's status flags; "none" for 0.
+std::string StatusNames(DWORD status) {
+    static const struct {
+        DWORD flag;
+        const char* name;
+    } kFlags[] = {{PRINTER_STATUS_PAUSED, "PAUSED"},         {PRINTER_STATUS_ERROR, "ERROR"},
+                  {PRINTER_STATUS_PAPER_JAM, "PAPER_JAM"},   {PRINTER_STATUS_PAPER_OUT, "PAPER_OUT"},
+                  {PRINTER_STATUS_PAPER_PROBLEM, "PAPER_PROBLEM"}, {PRINTER_STATUS_OFFLINE, "OFFLINE"},
+                  {PRINTER_STATUS_BUSY, "BUSY"},             {PRINTER_STATUS_PRINTING, "PRINTING"},
+                  {PRINTER_STATUS_WARMING_UP, "WARMING_UP"}, {PRINTER_STATUS_TONER_LOW, "TONER_LOW"},
+                  {PRINTER_STATUS_USER_INTERVENTION, "USER_INTERVENTION"},
+                  {PRINTER_STATUS_DOOR_OPEN, "DOOR_OPEN"}};
+    std::string names;
+    for (const auto& f : kFlags) {
+        if ((status & f.flag) == 0) continue;
+        if (!names.empty()) names += "|";
+        names += f.name;
+        status &= ~f.flag;
+    }
+    if (status != 0) names += (names.empty() ? "" : "|") + std::to_string(status);
+    return names.empty() ? "none" : names;
+}
+
+int ShowStatus(std::u16string name) {
+    HANDLE printer = nullptr;
+    std::vector<BYTE> info(4096);
+    DWORD needed = 0;
+    if (!OpenPrinterW(name.data(), &printer, nullptr) ||
+        !GetPrinterW(printer, 2, info.data(), static_cast<DWORD>(info.size()), &needed)) {
+        std::fprintf(stderr, "printblank: cannot read the queue \"%s\" (error %u)\n", plat::WideToUtf8(name).c_str(),
+                     GetLastError());
+        if (printer != nullptr) ClosePrinter(printer);
+        return 1;
+    }
+    const auto* p = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
+    std::printf("printblank: queue \"%s\" status 0x%08x (%s), %u job(s)\n", plat::WideToUtf8(name).c_str(), p->Status,
+                StatusNames(p->Status).c_str(), p->cJobs);
+    ClosePrinter(printer);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string queue = "MFP Printer";
     int pages = 1;
+    bool status = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--pages" && i + 1 < argc) {
+        if (arg == "--status") {
+            status = true;
+        } else if (arg == "--pages" && i + 1 < argc) {
             char* end = nullptr;
             const long n = std::strtol(argv[++i], &end, 10);
             if (end == argv[i] || *end != '\0' || n < 1 || n > 999) {
@@ -100,6 +145,7 @@ int main(int argc, char** argv) {
         }
     }
     std::u16string name = plat::Utf8ToWide(queue);
+    if (status) return ShowStatus(name);
     HANDLE printer = nullptr;
     if (!OpenPrinterW(name.data(), &printer, nullptr)) {
         std::u16string port = u"USB001";
