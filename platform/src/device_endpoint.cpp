@@ -14,6 +14,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -23,11 +25,14 @@
 #include <vector>
 
 #include "kernel_object.h"
+#include "win/device_peer.h"
 #include "win/root.h"
 
 namespace plat {
 
 namespace {
+
+std::atomic<test::DevicePeer*> thePeer{nullptr};
 
 // Well below the socket's default buffer, which bounds one packet.
 constexpr DWORD kPiece = 128 * 1024;
@@ -74,7 +79,12 @@ class DeviceEndpoint final : public StreamObject {
 public:
     DeviceEndpoint(int fd, long timeoutMs, long readTimeoutMs)
         : fd_(fd), timeoutMs_(timeoutMs), readTimeoutMs_(readTimeoutMs) {}
-    ~DeviceEndpoint() override { ::close(fd_); }
+    // An endpoint answered in this process by a test's peer.
+    DeviceEndpoint(test::DevicePeer* peer, std::string name)
+        : peer_(peer), name_(std::move(name)), fd_(-1), timeoutMs_(0), readTimeoutMs_(0) {}
+    ~DeviceEndpoint() override {
+        if (fd_ >= 0) ::close(fd_);
+    }
 
     bool Read(void* buffer, DWORD count, DWORD* got) override;
     bool Write(const void* buffer, DWORD count, DWORD* put) override;
@@ -93,7 +103,12 @@ private:
         return false;
     }
 
+    std::optional<std::vector<std::uint8_t>> PeerExchange(const std::vector<std::uint8_t>& request,
+                                                          std::size_t mostAnswer);
+
     std::mutex mutex_;  // one request at a time, so answers pair with requests
+    test::DevicePeer* peer_ = nullptr;
+    std::string name_;
     int fd_;
     long timeoutMs_;      // <= 0: no limit
     long readTimeoutMs_;  // reads; <= 0: no limit
@@ -106,6 +121,7 @@ std::optional<std::vector<std::uint8_t>> DeviceEndpoint::Exchange(const std::vec
         SetLastError(ERROR_DEVICE_NOT_CONNECTED);
         return std::nullopt;
     }
+    if (peer_) return PeerExchange(request, mostAnswer);
     for (;;) {
         ssize_t n = ::send(fd_, request.data(), request.size(), MSG_NOSIGNAL);
         if (n == static_cast<ssize_t>(request.size())) break;
@@ -152,6 +168,22 @@ std::optional<std::vector<std::uint8_t>> DeviceEndpoint::Exchange(const std::vec
         return std::nullopt;
     }
     answer.resize(static_cast<std::size_t>(n));
+    return answer;
+}
+
+// The same checks as a socket's answer: none (the device went) or an empty
+// one breaks the handle, and so does one longer than the request allows.
+std::optional<std::vector<std::uint8_t>> DeviceEndpoint::PeerExchange(const std::vector<std::uint8_t>& request,
+                                                                     std::size_t mostAnswer) {
+    std::optional<std::vector<std::uint8_t>> answer = peer_->Answer(name_, request);
+    if (!answer || answer->empty()) {
+        Broken(ERROR_DEVICE_NOT_CONNECTED);
+        return std::nullopt;
+    }
+    if (answer->size() > mostAnswer) {
+        Broken(ERROR_IO_DEVICE);
+        return std::nullopt;
+    }
     return answer;
 }
 
@@ -259,6 +291,14 @@ std::shared_ptr<StreamObject> OpenDeviceEndpoint(std::string_view deviceName) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
     }
+    if (test::DevicePeer* peer = thePeer.load()) {
+        const std::vector<std::string> present = peer->Endpoints();
+        if (std::find(present.begin(), present.end(), *name) == present.end()) {
+            SetLastError(ERROR_FILE_NOT_FOUND);
+            return nullptr;
+        }
+        return std::make_shared<DeviceEndpoint>(peer, *name);
+    }
     std::string path = (Root() / "dev" / *name).string();
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
@@ -286,5 +326,13 @@ std::shared_ptr<StreamObject> OpenDeviceEndpoint(std::string_view deviceName) {
     long readTimeout = hid ? RootSettingInt("device.hid_timeout_ms", 0) : timeout;
     return std::make_shared<DeviceEndpoint>(fd, timeout, readTimeout);
 }
+
+test::DevicePeer* CurrentDevicePeer() { return thePeer.load(); }
+
+namespace test {
+
+void SetDevicePeer(DevicePeer* peer) { thePeer.store(peer); }
+
+}  // namespace test
 
 }  // namespace plat

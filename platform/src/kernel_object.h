@@ -49,4 +49,10 @@ std::shared_ptr<T> LookupHandleAs(HANDLE handle) {
 // Returns null with the last error set when no endpoint answers.
 std::shared_ptr<StreamObject> OpenDeviceEndpoint(std::string_view deviceName);
 
+namespace test {
+class DevicePeer;
+}
+// The in-process device a test set in place of the endpoint sockets, or null.
+test::DevicePeer* CurrentDevicePeer();
+
 }  // namespace plat

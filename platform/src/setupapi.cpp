@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "win/error.h"
+#include "kernel_object.h"
+#include "win/device_peer.h"
 #include "win/hid.h"
 #include "win/root.h"
 
@@ -44,12 +46,18 @@ int HidNumber(const std::string& name) {
 
 std::vector<std::string> PresentHidPaths() {
     std::vector<int> numbers;
-    std::error_code ec;
-    for (fs::directory_iterator it(plat::Root() / "dev", ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code typeError;
-        if (!it->is_socket(typeError)) continue;
-        int n = HidNumber(it->path().filename().string());
-        if (n >= 0) numbers.push_back(n);
+    if (plat::test::DevicePeer* peer = plat::CurrentDevicePeer()) {
+        // An in-process device stands in for the dev folder.
+        for (const std::string& name : peer->Endpoints())
+            if (int n = HidNumber(name); n >= 0) numbers.push_back(n);
+    } else {
+        std::error_code ec;
+        for (fs::directory_iterator it(plat::Root() / "dev", ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code typeError;
+            if (!it->is_socket(typeError)) continue;
+            int n = HidNumber(it->path().filename().string());
+            if (n >= 0) numbers.push_back(n);
+        }
     }
     std::sort(numbers.begin(), numbers.end());
     std::vector<std::string> paths;

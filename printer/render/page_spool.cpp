@@ -103,10 +103,30 @@ DWORD TakePageRecord(DeviceRecord* r, const BYTE* rec) {
     return GetU32(rec + 68);
 }
 
+// Whether a page record can be one this driver wrote: every raster size it
+// declares fits the 16 bits a band header carries. A damaged or altered spool
+// file could otherwise make the replay send a page of its own invention (a
+// blank page of 2^31 lines never ends).
+bool PageRecordFits(const BYTE* rec) {
+    Geometry g;
+    std::memcpy(&g, rec + 4, sizeof g);
+    constexpr LONG kMostLines = 0xFFFF;
+    for (LONG size : {g.unscaledWidth, g.unscaledHeight, g.printableWidth, g.printableHeight})
+        if (size > kMostLines) return false;
+    // The spooled width is rounded up to 32 dots.
+    return GetU32(rec + 76) <= kMostLines + 1 && GetU32(rec + 80) <= kMostLines;
+}
+
 bool ReadPageRecord(DeviceRecord* r, const SpoolEntry& entry, BYTE* rec) {
     const HFILE f = FileOf(*r);
-    return f != HFILE_ERROR && entry.length >= kSpoolPageRecordSize + kSpoolBlockRecordSize &&
-           SeekTo(f, entry.offset) && ReadAll(f, rec, kSpoolPageRecordSize);
+    if (f == HFILE_ERROR || entry.length < kSpoolPageRecordSize + kSpoolBlockRecordSize || !SeekTo(f, entry.offset) ||
+        !ReadAll(f, rec, kSpoolPageRecordSize))
+        return false;
+    if (!PageRecordFits(rec)) {
+        SetLastError(ERROR_INVALID_DATA);
+        return false;
+    }
+    return true;
 }
 
 // Sends the block records of a page whose record was just read, up to its

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -242,6 +243,42 @@ TEST_F(PageSpoolTest, SpoolFileHoldsPageBlockAndEndRecords) {
     ASSERT_TRUE(render::DrvEndDoc(surface_, 0));
     EXPECT_TRUE(SpoolFiles().empty());
     EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// A spool file altered under the job: a page record declaring a raster no
+// band header can carry (the replay would send a page of the file's
+// invention, a blank page of 2^31 lines never ending) is refused, and no
+// page of it reaches the printer.
+TEST_F(PageSpoolTest, APageRecordBeyondTheBandHeaderIsRefused) {
+    const struct {
+        const char* what;
+        DWORD at;  // in the page record
+    } cases[] = {
+        {"printable height", 4 + offsetof(render::Geometry, printableHeight)},
+        {"unscaled width", 4 + offsetof(render::Geometry, unscaledWidth)},
+        {"spooled lines", 80},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto& r = BuildJob([](render::SettingsRecord& s) { s.priv.ReverseOrder = 1; });
+        const size_t start = Stream().size();
+        ASSERT_TRUE(render::DrvStartDoc(surface_, nullptr, 1));
+        ASSERT_TRUE(RenderPage(r, 2));
+        ASSERT_TRUE(RenderPage(r, 3));
+        // The last page goes out first: its record is the one altered.
+        HFILE f = _lopen(r.spoolPath, OF_READWRITE);
+        ASSERT_NE(f, HFILE_ERROR);
+        const BYTE huge[4] = {0xFF, 0xFF, 0xFF, 0x7F};
+        ASSERT_EQ(_llseek(f, static_cast<LONG>(render::SpooledPage(r, 1).offset + c.at), FILE_BEGIN),
+                  static_cast<LONG>(render::SpooledPage(r, 1).offset + c.at));
+        ASSERT_EQ(_hwrite(f, reinterpret_cast<LPCSTR>(huge), 4), 4);
+        _lclose(f);
+        EXPECT_FALSE(render::DrvEndDoc(surface_, 0));
+        EXPECT_TRUE(SpoolFiles().empty());
+        const auto all = Stream();
+        const std::vector<BYTE> job(all.begin() + static_cast<std::ptrdiff_t>(start), all.end());
+        EXPECT_TRUE(mfpsim::print::CheckJob(job).pages.empty());
+    }
 }
 
 // A page printed through the spool reaches the printer as the same bytes as

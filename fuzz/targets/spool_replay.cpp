@@ -1,0 +1,211 @@
+// The page spool's replay at the end of a job, over a spool file of any
+// bytes: its page records (geometry, codes, dot count, tray, the spooled
+// width and lines), block records (lines, width, length) and end records
+// read back and sent to the printer in the job's order (copies, collation,
+// reverse order, duplex and manual duplex, blank pages). The index the
+// replay goes by is the one a job of the chosen pages really made; only the
+// file's bytes are the input's. The printer is a queue of the spooler
+// service whose port takes everything and keeps nothing.
+//
+// Input: a choices byte (pages 1-4, collation, reverse order), the copies
+// byte, the duplex byte, then the spool file.
+//
+// With MFP_FUZZ_WRITE_SEEDS=<folder> the target writes its seed corpus (the
+// spool files the page spool itself wrote) and exits.
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fuzz_input.h"
+#include "fuzz_root.h"
+#include "page_spool.h"
+#include "pdev.h"
+#include "settings_record.h"
+#include "stream_writer.h"
+#include "win/spooler.h"
+
+namespace {
+
+// What a replay takes from the page records into the device record, kept as
+// the record was built, so that each job starts from the same record.
+struct PageFields {
+    DWORD resolutionCode;
+    render::Geometry geometry;
+    DWORD bandLayout;
+    SHORT deviceTray;
+
+    static PageFields Of(const render::DeviceRecord& r) {
+        return {r.resolutionCode, r.geometry, r.bandLayout, r.deviceTray};
+    }
+    void Into(render::DeviceRecord& r) const {
+        r.resolutionCode = resolutionCode;
+        r.geometry = geometry;
+        r.bandLayout = bandLayout;
+        r.deviceTray = deviceTray;
+    }
+};
+
+struct Job {
+    HANDLE printer = nullptr;
+    PageFields built{};
+    render::SettingsRecord settings{};
+    render::DeviceRecord* record = nullptr;
+};
+
+// The root's spooler service ends with the target's process.
+void StopService() { plat::test::StopSpooler(); }
+
+Job& TheJob() {
+    static Job* job = [] {
+        fuzz::TheRoot();
+        auto* j = new Job;
+        render::SetMetricFlag(true);
+        PRINTER_INFO_2W info{};
+        std::u16string name = u"Fuzz Printer", port = u"NUL:";
+        info.pPrinterName = name.data();
+        info.pPortName = port.data();
+        j->printer = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+        if (j->printer == nullptr) std::abort();
+        render::SetDefaultDevmode(&j->settings, u"Fuzz Printer");
+        // 300 dpi keeps the pages and their replay small.
+        j->settings.dm.dmPrintQuality = j->settings.dm.dmYResolution = 300;
+        GDIINFO gdi{};
+        DEVINFO dev{};
+        DHPDEV pdev = render::EnablePDEV(&j->settings.dm, 0, nullptr, sizeof gdi, &gdi, sizeof dev, &dev,
+                                         j->settings.dm.dmDeviceName, j->printer);
+        if (pdev == nullptr) std::abort();
+        render::CompletePDEV(pdev, reinterpret_cast<HDEV>(0x5000));
+        if (render::EnableSurface(pdev) == nullptr) std::abort();
+        j->record = render::RecordOf(pdev);
+        j->built = PageFields::Of(*j->record);
+        std::atexit(StopService);
+        return j;
+    }();
+    return *job;
+}
+
+// Spools `pages` pages, each a few bands with a bar as wide as its number.
+bool SpoolPages(render::DeviceRecord& r, int pages) {
+    if (!render::OpenPageSpool(&r)) return false;
+    const DWORD width = static_cast<DWORD>(r.geometry.printableWidth);
+    const DWORD stride = (width + 31) / 32 * 4;
+    for (int page = 1; page <= pages; ++page) {
+        if (!render::BeginSpooledPage(&r)) return false;
+        for (int band = 0; band < 3; ++band) {
+            const DWORD lines = std::min<DWORD>(r.bandHeight, 64);
+            std::vector<BYTE> rows(static_cast<size_t>(lines) * stride, 0);
+            for (DWORD y = 8; y < 16 && y < lines; ++y)
+                for (DWORD x = 0; x < static_cast<DWORD>(4 * page) && x < stride; ++x) rows[y * stride + x] = 0xFF;
+            render::Band b{width, lines, stride, rows.data(), static_cast<DWORD>(rows.size())};
+            if (render::SpoolBandData(&r, b) != TRUE) return false;
+        }
+        if (!render::EndSpooledPage(&r)) return false;
+    }
+    return true;
+}
+
+// The spool file in the root: the record names it as the program sees it
+// ("C:\WINDOWS\TEMP\pl1A.tmp").
+std::filesystem::path SpoolFile(const render::DeviceRecord& r) {
+    const std::string name = r.spoolPath;
+    const std::string leaf = name.substr(name.find_last_of('\\') + 1);
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(fuzz::TheRoot() / "c" / "windows", ec)) {
+        std::string folder = entry.path().filename().string();
+        for (char& ch : folder) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (folder == "temp") return entry.path() / leaf;
+    }
+    return fuzz::TheRoot() / "c" / "windows" / "temp" / leaf;
+}
+
+struct Choices {
+    int pages;
+    bool collate;
+    bool reverse;
+    WORD copies;
+    SHORT duplex;
+};
+
+Choices Read(fuzz::Input& in) {
+    const std::uint8_t flags = in.U8();
+    Choices c{};
+    c.pages = 1 + flags % 4;
+    c.collate = (flags & 4) != 0;
+    c.reverse = (flags & 8) != 0;
+    c.copies = static_cast<WORD>(in.U8() % 4);
+    const SHORT duplexes[] = {0, 1, 2, 3, 5};
+    c.duplex = duplexes[in.U8() % 5];
+    return c;
+}
+
+// One job: the pages spooled, the file then replaced by `file` (when given),
+// the replay; returns the spool file as it was before the replacement.
+std::string RunJob(const Choices& c, const std::string* file) {
+    Job& job = TheJob();
+    render::DeviceRecord& r = *job.record;
+    r.flags &= ~render::kFlagAborted;
+    job.built.Into(r);
+    r.copies = c.copies;
+    r.collate = c.collate ? 1 : 0;
+    r.reverseOrder = c.reverse ? 1 : 0;
+    r.settings.dm.dmDuplex = c.duplex;
+    std::string written;
+    DOC_INFO_1W doc{};
+    std::u16string docName = u"spool replay";
+    doc.pDocName = docName.data();
+    if (StartDocPrinterW(job.printer, 1, reinterpret_cast<LPBYTE>(&doc)) == 0) return written;
+    if (render::BeginJob(&r) && SpoolPages(r, c.pages)) {
+        const std::filesystem::path spool = SpoolFile(r);
+        written = fuzz::GetFile(spool);
+        if (file) {
+            // In place, so the spool's open handle reads the new bytes.
+            std::FILE* f = std::fopen(spool.c_str(), "wb");
+            if (f) {
+                std::fwrite(file->data(), 1, file->size(), f);
+                std::fclose(f);
+            }
+        }
+        render::ReplaySpooledPages(&r);
+    }
+    render::ClosePageSpool(&r);
+    if (!render::EndJob(&r)) render::ReleaseJob(&r);
+    EndDocPrinter(job.printer);
+    return written;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    TheJob();
+    const char* folder = std::getenv("MFP_FUZZ_WRITE_SEEDS");
+    if (!folder) return 0;
+    const std::filesystem::path dir(folder);
+    const struct {
+        const char* name;
+        std::uint8_t flags, copies, duplex;
+    } seeds[] = {
+        {"one_page", 0, 1, 0},
+        {"three_pages_collated_reversed", 2 | 4 | 8, 2, 1},
+        {"two_pages_long_edge_duplex", 1, 1, 2},
+        {"four_pages_manual_duplex", 3, 1, 4},
+    };
+    for (const auto& s : seeds) {
+        const std::uint8_t head[] = {s.flags, s.copies, s.duplex};
+        fuzz::Input in(head, sizeof head);
+        const std::string file = RunJob(Read(in), nullptr);
+        fuzz::PutFile(dir / s.name, std::string(reinterpret_cast<const char*>(head), sizeof head) + file);
+    }
+    std::exit(0);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::Input in(data, size);
+    const Choices c = Read(in);
+    const std::string file = in.Rest();
+    RunJob(c, &file);
+    return 0;
+}
