@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -69,6 +70,52 @@ QueueState& State() {
     return *s;
 }
 
+// How a spool file is deleted; a test may hold a deletion to show who waits for it.
+std::mutex g_deleterLock;
+std::function<void(const std::filesystem::path&)> g_deleter;
+
+void DeleteSpoolFile(const std::filesystem::path& file) {
+    std::function<void(const std::filesystem::path&)> deleter;
+    {
+        std::lock_guard lock(g_deleterLock);
+        deleter = g_deleter;
+    }
+    if (deleter) return deleter(file);
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+}
+
+// The spool files of jobs that left the queue, closed and deleted once the
+// queue's lock is released: freeing a large file's blocks takes a while, and
+// every other job's WritePrinter and listing needs the lock meanwhile. A
+// service that ends before it gets to them leaves them to the next one, which
+// removes stale spool files when it starts. Declared before the lock it
+// outlives, or disposed of explicitly after unlocking.
+class SpoolLeftovers {
+public:
+    SpoolLeftovers() = default;
+    SpoolLeftovers(const SpoolLeftovers&) = delete;
+    SpoolLeftovers& operator=(const SpoolLeftovers&) = delete;
+    ~SpoolLeftovers() { Dispose(); }
+
+    void Add(int fd, std::filesystem::path file) {
+        if (fd >= 0) fds_.push_back(fd);
+        if (!file.empty()) files_.push_back(std::move(file));
+    }
+    void Dispose() {
+        // The name first: with a descriptor still open, the unlink is quick
+        // and the blocks are freed at the last close.
+        for (const auto& f : files_) DeleteSpoolFile(f);
+        for (int fd : fds_) ::close(fd);
+        files_.clear();
+        fds_.clear();
+    }
+
+private:
+    std::vector<int> fds_;
+    std::vector<std::filesystem::path> files_;
+};
+
 std::filesystem::path SpoolFolder() {
     auto p = ResolveWindowsPath("c:\\windows\\system32\\spool\\PRINTERS");
     return p ? *p : Root() / "c" / "windows" / "system32" / "spool" / "PRINTERS";
@@ -89,14 +136,12 @@ bool Ready(QueueState& s, const Job& j) {
     return true;
 }
 
-// Drops the job and its spool file. Caller holds the lock.
-void Remove(QueueState& s, const std::shared_ptr<Job>& job) {
-    if (job->fd >= 0) {
-        ::close(job->fd);
-        job->fd = -1;
-    }
-    std::error_code ec;
-    std::filesystem::remove(job->file, ec);
+// Drops the job; its spool file goes to `later`, to be deleted once the
+// lock is released. Caller holds the lock.
+void Remove(QueueState& s, const std::shared_ptr<Job>& job, SpoolLeftovers& later) {
+    later.Add(job->fd, std::move(job->file));
+    job->fd = -1;
+    job->file.clear();
     job->flag.Remove();
     std::erase(s.jobs, job);
     s.changed.notify_all();
@@ -216,9 +261,9 @@ void PrintJob(QueueState& s, std::unique_lock<std::mutex>& lock, PortChain& port
         port.EndDoc();
         lock.lock();
     }
-    if (in >= 0) ::close(in);
     job->printing = false;
     if (job->restart && !job->cancelled) {
+        if (in >= 0) ::close(in);
         job->restart = false;
         job->printed = 0;
         job->pagesPrinted = 0;
@@ -226,7 +271,14 @@ void PrintJob(QueueState& s, std::unique_lock<std::mutex>& lock, PortChain& port
         return;
     }
     job->pagesPrinted = job->pages;
-    Remove(s, job);
+    // The job is done once it leaves the queue; its spool file is deleted
+    // after that, outside the lock, the despooler's descriptor closed last.
+    SpoolLeftovers later;
+    Remove(s, job, later);
+    later.Add(in, {});
+    lock.unlock();
+    later.Dispose();
+    lock.lock();
 }
 
 void Despool(std::string portName) {
@@ -294,7 +346,8 @@ void FinishDirect(QueueState& s, std::unique_lock<std::mutex>& lock, const std::
         FreePort(s, job->port);
     }
     job->printing = false;
-    Remove(s, job);
+    SpoolLeftovers none;  // a direct job has no spool file
+    Remove(s, job, none);
 }
 
 // Takes the port for a direct job, waiting while another job prints on it,
@@ -350,10 +403,10 @@ BOOL WriteDirect(Job& job, const void* data, DWORD count, DWORD* taken) {
 
 // Cancels a job: one the port does not have goes at once, the port's
 // despooler ends a printing one. Caller holds the lock.
-void Cancel(QueueState& s, const std::shared_ptr<Job>& job) {
+void Cancel(QueueState& s, const std::shared_ptr<Job>& job, SpoolLeftovers& later) {
     job->cancelled = true;
     job->flag.SetCancelled();
-    if (!job->printing) Remove(s, job);
+    if (!job->printing) Remove(s, job, later);
     s.changed.notify_all();
 }
 
@@ -380,7 +433,8 @@ std::shared_ptr<Job> BeginJob(const std::string& printer, const std::string& por
         s.changed.notify_all();
         const bool started = StartDirect(s, lock, job);
         const DWORD error = GetLastError();
-        if (!started) Remove(s, job);
+        SpoolLeftovers none;  // a direct job has no spool file
+        if (!started) Remove(s, job, none);
         SetLastError(error);
         return started ? job : nullptr;
     }
@@ -447,7 +501,11 @@ void EndJob(Job& job) {
     if (job.Direct()) {
         job.complete = true;
         for (const auto& j : s.jobs)
-            if (j.get() == &job) return FinishDirect(s, lock, j);
+            if (j.get() == &job) {
+                // Held for the call, which unlocks: the element may move meanwhile.
+                const std::shared_ptr<Job> held = j;
+                return FinishDirect(s, lock, held);
+            }
         return;
     }
     if (job.fd >= 0) {
@@ -460,14 +518,14 @@ void EndJob(Job& job) {
 
 void AbortJob(Job& job) {
     QueueState& s = State();
+    SpoolLeftovers later;
     std::unique_lock lock(s.mutex);
     for (const auto& j : s.jobs)
         if (j.get() == &job) {
-            if (job.Direct()) {
-                Cancel(s, j);
-                return FinishDirect(s, lock, j);
-            }
-            Cancel(s, j);
+            // Held for the call: the loop's element may be erased.
+            const std::shared_ptr<Job> held = j;
+            Cancel(s, held, later);
+            if (held->Direct()) FinishDirect(s, lock, held);
             return;
         }
     job.cancelled = true;
@@ -475,6 +533,7 @@ void AbortJob(Job& job) {
 
 DWORD ControlJob(const std::string& printer, DWORD jobId, DWORD command) {
     QueueState& s = State();
+    SpoolLeftovers later;
     std::lock_guard lock(s.mutex);
     auto job = Find(s, printer, jobId);
     if (!job) return ERROR_INVALID_PARAMETER;
@@ -489,7 +548,7 @@ DWORD ControlJob(const std::string& printer, DWORD jobId, DWORD command) {
         break;
     case JOB_CONTROL_CANCEL:
     case JOB_CONTROL_DELETE:
-        Cancel(s, job);
+        Cancel(s, job, later);
         return 0;
     case JOB_CONTROL_RESTART:
         // A direct job's bytes are gone once the port took them.
@@ -554,10 +613,11 @@ void PausePrinter(const std::string& printer, bool paused) {
 
 void PurgePrinter(const std::string& printer) {
     QueueState& s = State();
+    SpoolLeftovers later;
     std::lock_guard lock(s.mutex);
     auto jobs = s.jobs;
     for (const auto& j : jobs)
-        if (EqualNoCaseUtf8(j->printer, printer)) Cancel(s, j);
+        if (EqualNoCaseUtf8(j->printer, printer)) Cancel(s, j, later);
 }
 
 DWORD PrinterJobCount(const std::string& printer) {
@@ -587,6 +647,15 @@ bool WaitIdle(DWORD ms) {
     std::unique_lock lock(s.mutex);
     return s.changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return s.jobs.empty(); });
 }
+
+namespace test {
+
+void SetSpoolFileDeleter(std::function<void(const std::filesystem::path&)> deleter) {
+    std::lock_guard lock(g_deleterLock);
+    g_deleter = std::move(deleter);
+}
+
+}  // namespace test
 
 void RemoveStaleSpoolFiles() {
     std::error_code ec;

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,5 +79,11 @@ bool WaitPrinted(const std::shared_ptr<Job>& job, DWORD ms);
 bool WaitIdle(DWORD ms);
 // Removes spool files a previous service left behind.
 void RemoveStaleSpoolFiles();
+
+namespace test {
+// Replaces how the spool file of a job that left the queue is deleted (an
+// empty function: removed from its folder). It runs without the queue's lock.
+void SetSpoolFileDeleter(std::function<void(const std::filesystem::path&)> deleter);
+}  // namespace test
 
 }  // namespace plat::spool

@@ -398,8 +398,11 @@ int RunService() {
     const auto socket = ServiceSocket();
     std::error_code ec;
     std::filesystem::create_directories(socket.parent_path(), ec);
+    // Two appends: a literal put in front of a temporary string trips GCC 12's
+    // false -Wrestrict warning in optimised builds.
     auto staging = socket;
-    staging += "." + std::to_string(::getpid());
+    staging += ".";
+    staging += std::to_string(::getpid());
     const std::string s = staging.string();
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;

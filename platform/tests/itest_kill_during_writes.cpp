@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "fileutil.h"
+#include "spooler_service_probe.h"
 #include "spooler_store.h"
 #include "temp_root.h"
 #include "win/error.h"
@@ -264,30 +265,7 @@ std::vector<Kind> Kinds() {
     };
 }
 
-// The pid of the root's spooler service (asked of its socket), or 0.
-pid_t ServicePid() {
-    const std::string p = (plat::Root() / "run" / "spoolsv").string();
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strncpy(addr.sun_path, p.c_str(), sizeof addr.sun_path - 1);
-    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    pid_t pid = 0;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-        ucred cred{};
-        socklen_t len = sizeof cred;
-        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0) pid = cred.pid;
-    }
-    ::close(fd);
-    return pid;
-}
-
-void KillService() {
-    const pid_t pid = ServicePid();
-    if (pid <= 0) return;
-    ::kill(pid, SIGKILL);
-    // Its socket closes as it dies (it may stay a zombie a while longer).
-    for (int i = 0; i < 1000 && ServicePid() == pid; ++i) ::usleep(1000);
-}
+void KillService() { mfptest::KillSpoolerService(plat::Root()); }
 
 std::vector<fs::path> TempFilesOf(const fs::path& target) {
     std::vector<fs::path> found;

@@ -3,14 +3,13 @@
 // ports, cancel from any process, and the tables kept by the service.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 
 #include <fstream>
 #include <random>
 #include <thread>
 
 #include "child_process.h"
+#include "spooler_service_probe.h"
 #include "spooler_test_port.h"
 #include "sync_child_pipe.h"
 #include "temp_root.h"
@@ -65,23 +64,6 @@ std::vector<JOB_INFO_1A> JobsOf(HANDLE h) {
     if (!EnumJobsA(h, 0, 100, 1, buffer, sizeof buffer, &needed, &count)) return {};
     const auto* jobs = reinterpret_cast<const JOB_INFO_1A*>(buffer);
     return std::vector<JOB_INFO_1A>(jobs, jobs + count);
-}
-
-// The pid of the root's service (asked of its socket), or 0.
-pid_t ServicePid(const std::filesystem::path& root) {
-    const std::string p = (root / "run" / "spoolsv").string();
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strncpy(addr.sun_path, p.c_str(), sizeof addr.sun_path - 1);
-    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    pid_t pid = 0;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-        ucred cred{};
-        socklen_t len = sizeof cred;
-        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0) pid = cred.pid;
-    }
-    ::close(fd);
-    return pid;
 }
 
 // Service processes whose root is this one.
@@ -259,17 +241,15 @@ TEST_F(SpoolerService, TwoClientsStartOneServiceAndAKilledOneRestartsKnowingItsP
     ASSERT_TRUE(Write(kept, "lost with the service"));
     const auto spool = root_.c() / "windows" / "system32" / "spool" / "PRINTERS";
     EXPECT_FALSE(std::filesystem::is_empty(spool));
-    const pid_t pid = ServicePid(root_.path());
+    const pid_t pid = mfptest::KillSpoolerService(root_.path());
     ASSERT_GT(pid, 0);
-    ASSERT_EQ(::kill(pid, SIGKILL), 0);
-    for (int i = 0; i < 200 && ::kill(pid, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     char more[] = "x";
     DWORD written = 0;
     EXPECT_FALSE(WritePrinter(kept, more, 1, &written));  // its connection went with the service
     ClosePrinter(kept);
     HANDLE h = Open("Kept");
     ASSERT_NE(h, nullptr);
-    EXPECT_NE(ServicePid(root_.path()), pid);
+    EXPECT_NE(mfptest::SpoolerServicePid(root_.path()), pid);
     EXPECT_TRUE(std::filesystem::is_empty(spool));
     EXPECT_TRUE(JobsOf(h).empty());
     ClosePrinter(h);

@@ -2,13 +2,13 @@
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <stdexcept>
 #include <vector>
+
+#include "spooler_service_probe.h"
 
 namespace mfptest {
 
@@ -17,19 +17,12 @@ namespace {
 // Ends the spooler service of the root, if one runs there: a stop request on
 // its socket, then waiting (bounded) until it has closed the connection.
 void StopSpoolerService(const std::filesystem::path& root) {
-    const std::string p = (root / "run" / "spoolsv").string();
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (p.size() >= sizeof addr.sun_path) return;
-    std::memcpy(addr.sun_path, p.c_str(), p.size() + 1);
-    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    const int fd = ConnectSpoolerService(root);
     if (fd < 0) return;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-        const char stop = 'X';
-        if (::send(fd, &stop, 1, MSG_NOSIGNAL) == 1) {
-            pollfd pfd{fd, POLLIN, 0};
-            ::poll(&pfd, 1, 2000);
-        }
+    const char stop = 'X';
+    if (::send(fd, &stop, 1, MSG_NOSIGNAL) == 1) {
+        pollfd pfd{fd, POLLIN, 0};
+        ::poll(&pfd, 1, 2000);
     }
     ::close(fd);
 }

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "programs.h"
 #include "temp_root.h"
+#include "test_queue.h"
 #include "win/monitor.h"
 #include "win/spooler.h"
 
@@ -28,22 +28,9 @@ inline void InstallMonitorQueues(const mfptest::TempRoot& root, DWORD attributes
     std::u16string monitor = u"RT552C Language Monitor", library = u"RT552CLM.DLL";
     MONITOR_INFO_2W info{monitor.data(), nullptr, library.data()};
     ASSERT_TRUE(AddMonitorW(nullptr, 2, reinterpret_cast<LPBYTE>(&info)));
-    std::u16string driver = u"Monitored Driver", path = u"DV47K2DR.DLL", raw = u"RAW";
-    std::u16string dependents(u"\0\0", 2);
-    DRIVER_INFO_3W d{3, driver.data(), nullptr, path.data(), path.data(), path.data(), nullptr,
-                     dependents.data(), monitor.data(), raw.data()};
-    ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&d)));
-    for (auto [name, port] : {std::pair{u"Mon USB", u"USB001"}, std::pair{u"Mon LPT", u"LPT1"}}) {
-        std::u16string n = name, p = port;
-        PRINTER_INFO_2W queue{};
-        queue.pPrinterName = n.data();
-        queue.pPortName = p.data();
-        queue.pDriverName = driver.data();
-        queue.Attributes = attributes;
-        HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&queue));
-        ASSERT_NE(h, nullptr);
-        ClosePrinter(h);
-    }
+    mfptest::AddTestDriver(u"Monitored Driver", u"DV47K2DR.DLL", monitor);
+    mfptest::AddTestQueue(u"Mon USB", u"USB001", u"Monitored Driver", attributes);
+    mfptest::AddTestQueue(u"Mon LPT", u"LPT1", u"Monitored Driver", attributes);
 }
 
 inline bool PrintRaw(const char* queue, const std::vector<std::uint8_t>& job) {

@@ -18,6 +18,7 @@
 #include "render_test_support.h"
 #include "settings_record.h"
 #include "temp_root.h"
+#include "test_queue.h"
 #include "win/error.h"
 #include "win/gdi_dc.h"
 #include "win/root.h"
@@ -35,20 +36,10 @@ protected:
         const auto folder = root_.c() / "windows/system32/spool/drivers/w32x86/3";
         std::filesystem::copy_file(mfptest::BinDir() / "libDV47K2DR.so", folder / "libDV47K2DR.so",
                                    std::filesystem::copy_options::overwrite_existing);
-        std::string name = "DV47K2DR", path = "c:\\windows\\system32\\spool\\drivers\\w32x86\\3\\DV47K2DR.DLL";
-        DRIVER_INFO_2A driver{3, name.data(), nullptr, path.data(), path.data(), path.data()};
-        ASSERT_TRUE(AddPrinterDriverA(nullptr, 2, reinterpret_cast<LPBYTE>(&driver)));
-        std::u16string queue = kQueue, port = u"c:\\job.prn", drv = u"DV47K2DR";
-        PRINTER_INFO_2W info{};
-        info.pPrinterName = queue.data();
-        info.pPortName = port.data();
-        info.pDriverName = drv.data();
+        mfptest::AddTestDriver(u"DV47K2DR", u"c:\\windows\\system32\\spool\\drivers\\w32x86\\3\\DV47K2DR.DLL");
         // As the installer's queue: a job reaches the port only once its
         // document has ended, so an abandoned job leaves nothing there.
-        info.Attributes = PRINTER_ATTRIBUTE_DO_COMPLETE_FIRST;
-        HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-        ASSERT_NE(h, nullptr);
-        ClosePrinter(h);
+        mfptest::AddTestQueue(kQueue, u"c:\\job.prn", u"DV47K2DR", PRINTER_ATTRIBUTE_DO_COMPLETE_FIRST);
     }
 
     render::SettingsRecord Settings(SHORT paper, SHORT dpi) {
