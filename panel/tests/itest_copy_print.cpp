@@ -233,6 +233,25 @@ TEST_F(CopyPrintTest, CollationOrdersTheSheetsAndTheQueueHoldsTheCopySettingsOnl
     }
 }
 
+// The installer run again while the spooler service has the language
+// monitor loaded from the first job (as the run command installs before
+// each of its demos): the next copy still reaches the printer.
+TEST_F(CopyPrintTest, ACopyAfterAReinstallWhileTheSpoolerHoldsTheMonitorStillPrints) {
+    const std::string file = LineSheet(1);
+    for (const char* when : {"first install", "second install"}) {
+        SCOPED_TRACE(when);
+        const std::size_t jobsBefore = Jobs().size();
+        RecordingPrintView view;
+        velto::DevicePrinter printer(view);
+        ASSERT_TRUE(printer.PrintCopyPages(Request({file}, 1, false)));
+        const auto jobs = JobsAfterIdle(jobsBefore + 1);
+        ASSERT_EQ(jobs.size(), jobsBefore + 1);
+        EXPECT_TRUE(jobs.back().complete);
+        EXPECT_EQ(jobs.back().pages.size(), 1u);
+        ASSERT_EQ(veltoinstall::InstallPrinter(mfptest::BinDir()), "");
+    }
+}
+
 TEST_F(CopyPrintTest, AnA4PageAt200DpiIsDrawnThreeTimesItsSizeAndHalvedAtScale50) {
     const std::string file = LineSheet(2, 1654, 2338);
     for (const int scale : {100, 50}) {
