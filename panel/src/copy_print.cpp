@@ -26,18 +26,26 @@ private:
     HDC dc_;
 };
 
+// The bitmaps of the printing, kept from sheet to sheet so that each sheet
+// reuses the memory of the last one.
+struct SheetBitmaps {
+    PageImage loaded, red, green, blue, merged;
+};
+
 // Loads one sheet file for printing: grey and colour pages as 24-bit
-// pictures merged from their three planes, at the scan's resolution.
-bool LoadSheet(const std::string& file, int dpi, PageImage& image) {
-    if (!plat::imaging::LoadImage(file, image)) return false;
-    if (image.BitsPerPixel() == 8 || image.BitsPerPixel() == 24) {
-        PageImage red, green, blue;
-        if (!plat::imaging::SplitPlanes(image, red, green, blue)) return false;
-        image.Free();
-        if (!plat::imaging::MergePlanes(red, green, blue, image)) return false;
+// pictures merged from their three planes, at the scan's resolution. The
+// bitmap to print, or null when the file does not load.
+PageImage* LoadSheet(const std::string& file, int dpi, SheetBitmaps& b) {
+    if (!plat::imaging::LoadImage(file, b.loaded)) return nullptr;
+    PageImage* sheet = &b.loaded;
+    if (b.loaded.BitsPerPixel() == 8 || b.loaded.BitsPerPixel() == 24) {
+        if (!plat::imaging::SplitPlanes(b.loaded, b.red, b.green, b.blue) ||
+            !plat::imaging::MergePlanes(b.red, b.green, b.blue, b.merged))
+            return nullptr;
+        sheet = &b.merged;
     }
-    image.XResolution = image.YResolution = dpi;
-    return true;
+    sheet->XResolution = sheet->YResolution = dpi;
+    return sheet;
 }
 
 }  // namespace
@@ -80,12 +88,15 @@ bool DevicePrinter::PrintCopyPages(const CopyPrintRequest& request) {
     if (StartDocA(dc.get(), &info) > 0) {
         const int logX = GetDeviceCaps(dc.get(), LOGPIXELSX), logY = GetDeviceCaps(dc.get(), LOGPIXELSY);
         const int dpi = request.ScanDpi > 0 ? request.ScanDpi : 1;
+        SheetBitmaps bitmaps;
         for (const int file : order) {
-            PageImage image;
-            if (std::size_t(file) >= request.Files.size() || !LoadSheet(request.Files[std::size_t(file)], dpi, image)) {
+            PageImage* sheet =
+                std::size_t(file) < request.Files.size() ? LoadSheet(request.Files[std::size_t(file)], dpi, bitmaps) : nullptr;
+            if (sheet == nullptr) {
                 result = -1;
                 break;
             }
+            const PageImage& image = *sheet;
             const int width = image.Width() * logX / dpi, height = image.Height() * logY / dpi;
             const POINT at = CopyPrintOrigin(request, file, width, height);
             StartPage(dc.get());
