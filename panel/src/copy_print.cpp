@@ -83,9 +83,11 @@ bool DevicePrinter::PrintCopyPages(const CopyPrintRequest& request) {
     info.cbSize = 20;
     info.lpszDocName = kCopyDocumentName;
     // A failed print (below 0) stops the printing as a cancel (0) does; the
-    // document is then aborted, never ended as good.
+    // document is then aborted, never ended as good. A document the device
+    // context could not start prints nothing and is reported as a failure.
     int result = 0;
-    if (StartDocA(dc.get(), &info) > 0) {
+    const bool started = StartDocA(dc.get(), &info) > 0;
+    if (started) {
         const int logX = GetDeviceCaps(dc.get(), LOGPIXELSX), logY = GetDeviceCaps(dc.get(), LOGPIXELSY);
         const int dpi = request.ScanDpi > 0 ? request.ScanDpi : 1;
         SheetBitmaps bitmaps;
@@ -109,7 +111,7 @@ bool DevicePrinter::PrintCopyPages(const CopyPrintRequest& request) {
     }
     if (result <= 0) AbortDoc(dc.get());
     else EndDoc(dc.get());
-    return result >= 0;
+    return started && result >= 0;
 }
 
 }  // namespace velto

@@ -27,6 +27,7 @@
 #include "install_printer.h"
 #include "printer_state.h"
 #include "temp_root.h"
+#include "win/gdi_dc.h"
 #include "win/memory.h"
 #include "win/registry.h"
 #include "win/spooler.h"
@@ -354,6 +355,8 @@ TEST_F(CopyPrintTest, EveryWayOutPutsTheSettingsBackAndPrintsNothingOfABrokenJob
         {"no device context (the driver library is missing)",
          [&](velto::CopyPrintRequest&, RecordingPrintView&) { fs::rename(driver, aside); },
          [&] { fs::rename(aside, driver); }, true, false, Ends::Nothing, true},
+        {"StartDocA fails", [](velto::CopyPrintRequest&, RecordingPrintView&) { plat::test::FailStartDoc(1); },
+         [] { plat::test::FailStartDoc(0); }, false, false, Ends::Nothing, true},
         {"full access refused",
          [](velto::CopyPrintRequest&, RecordingPrintView&) {
              ASSERT_TRUE(plat::SetRegistryKeyReadOnly(HKEY_LOCAL_MACHINE, "", true));
