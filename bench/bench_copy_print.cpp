@@ -75,21 +75,23 @@ void PrintSheets(benchmark::State& state, const char* file, int dpi) {
     double load = 0, planes = 0, draw = 0, output = 0;
     using Clock = std::chrono::steady_clock;
     auto seconds = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); };
+    // The planes and the merged page are kept from sheet to sheet, as the
+    // copy printing keeps them.
+    plat::imaging::PageImage r, g, b, merged;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        plat::imaging::PageImage image, r, g, b;
+        plat::imaging::PageImage image;
         if (!plat::imaging::LoadImage(file, image)) {
             state.SkipWithError("the sheet does not load");
             break;
         }
         const auto t1 = Clock::now();
         plat::imaging::SplitPlanes(image, r, g, b);
-        image.Free();
-        plat::imaging::MergePlanes(r, g, b, image);
+        plat::imaging::MergePlanes(r, g, b, merged);
         const auto t2 = Clock::now();
         StartPage(dc);
-        const int printed = plat::imaging::PrintBitmap(dc, image, 0, 0, image.Width() * logX / dpi,
-                                                       image.Height() * logY / dpi, [](int) { return 1; });
+        const int printed = plat::imaging::PrintBitmap(dc, merged, 0, 0, merged.Width() * logX / dpi,
+                                                       merged.Height() * logY / dpi, [](int) { return 1; });
         const auto t3 = Clock::now();
         if (printed != 1 || EndPage(dc) <= 0) {
             state.SkipWithError("the print failed");

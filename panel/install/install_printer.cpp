@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "install_file.h"
 #include "settings_record.h"
 #include "win/codepage.h"
 #include "win/error.h"
@@ -32,9 +33,8 @@ bool CopyIfBuilt(const std::filesystem::path& from, const std::filesystem::path&
     copied = false;
     if (!std::filesystem::exists(from, error)) return true;
     std::filesystem::create_directories(to.parent_path(), error);
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
-    copied = !error;
-    return !error;
+    copied = InstallFile(from, to, error);
+    return copied;
 }
 
 }  // namespace

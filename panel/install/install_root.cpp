@@ -1,5 +1,6 @@
 #include "install_root.h"
 
+#include "install_file.h"
 #include "install_printer.h"
 
 #include <fstream>
@@ -64,7 +65,7 @@ std::filesystem::path LinuxFolder(const std::string& windowsFolder) {
 
 std::string Copy(const std::filesystem::path& from, const std::filesystem::path& to) {
     std::error_code error;
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
+    InstallFile(from, to, error);
     return error ? "cannot copy " + from.string() + ": " + error.message() : std::string();
 }
 

@@ -26,18 +26,26 @@ private:
     HDC dc_;
 };
 
+// The bitmaps of the printing, kept from sheet to sheet so that each sheet
+// reuses the memory of the last one.
+struct SheetBitmaps {
+    PageImage loaded, red, green, blue, merged;
+};
+
 // Loads one sheet file for printing: grey and colour pages as 24-bit
-// pictures merged from their three planes, at the scan's resolution.
-bool LoadSheet(const std::string& file, int dpi, PageImage& image) {
-    if (!plat::imaging::LoadImage(file, image)) return false;
-    if (image.BitsPerPixel() == 8 || image.BitsPerPixel() == 24) {
-        PageImage red, green, blue;
-        if (!plat::imaging::SplitPlanes(image, red, green, blue)) return false;
-        image.Free();
-        if (!plat::imaging::MergePlanes(red, green, blue, image)) return false;
+// pictures merged from their three planes, at the scan's resolution. The
+// bitmap to print, or null when the file does not load.
+PageImage* LoadSheet(const std::string& file, int dpi, SheetBitmaps& b) {
+    if (!plat::imaging::LoadImage(file, b.loaded)) return nullptr;
+    PageImage* sheet = &b.loaded;
+    if (b.loaded.BitsPerPixel() == 8 || b.loaded.BitsPerPixel() == 24) {
+        if (!plat::imaging::SplitPlanes(b.loaded, b.red, b.green, b.blue) ||
+            !plat::imaging::MergePlanes(b.red, b.green, b.blue, b.merged))
+            return nullptr;
+        sheet = &b.merged;
     }
-    image.XResolution = image.YResolution = dpi;
-    return true;
+    sheet->XResolution = sheet->YResolution = dpi;
+    return sheet;
 }
 
 }  // namespace
@@ -75,17 +83,22 @@ bool DevicePrinter::PrintCopyPages(const CopyPrintRequest& request) {
     info.cbSize = 20;
     info.lpszDocName = kCopyDocumentName;
     // A failed print (below 0) stops the printing as a cancel (0) does; the
-    // document is then aborted, never ended as good.
+    // document is then aborted, never ended as good. A document the device
+    // context could not start prints nothing and is reported as a failure.
     int result = 0;
-    if (StartDocA(dc.get(), &info) > 0) {
+    const bool started = StartDocA(dc.get(), &info) > 0;
+    if (started) {
         const int logX = GetDeviceCaps(dc.get(), LOGPIXELSX), logY = GetDeviceCaps(dc.get(), LOGPIXELSY);
         const int dpi = request.ScanDpi > 0 ? request.ScanDpi : 1;
+        SheetBitmaps bitmaps;
         for (const int file : order) {
-            PageImage image;
-            if (std::size_t(file) >= request.Files.size() || !LoadSheet(request.Files[std::size_t(file)], dpi, image)) {
+            PageImage* sheet =
+                std::size_t(file) < request.Files.size() ? LoadSheet(request.Files[std::size_t(file)], dpi, bitmaps) : nullptr;
+            if (sheet == nullptr) {
                 result = -1;
                 break;
             }
+            const PageImage& image = *sheet;
             const int width = image.Width() * logX / dpi, height = image.Height() * logY / dpi;
             const POINT at = CopyPrintOrigin(request, file, width, height);
             StartPage(dc.get());
@@ -98,7 +111,7 @@ bool DevicePrinter::PrintCopyPages(const CopyPrintRequest& request) {
     }
     if (result <= 0) AbortDoc(dc.get());
     else EndDoc(dc.get());
-    return result >= 0;
+    return started && result >= 0;
 }
 
 }  // namespace velto

@@ -44,7 +44,8 @@ POINT CopyPrintOrigin(const CopyPrintRequest& request, int fileIndex, int printe
 class DevicePrinter : public CopyPrinter {
 public:
     explicit DevicePrinter(CopyPrintView& view) : view_(view) {}
-    // False when a print failed (the document was aborted).
+    // False when the document could not be started or a print failed (the
+    // document was aborted).
     bool PrintCopyPages(const CopyPrintRequest& request) override;
 
 private:

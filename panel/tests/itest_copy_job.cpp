@@ -192,7 +192,7 @@ struct RecordingPrinter : velto::CopyPrinter {
     std::vector<velto::CopyPrintRequest> batches;
     std::vector<std::vector<SheetFile>> files;
     std::function<void(int batch)> afterBatch;
-    bool answer = true;  // false: a print failed
+    bool answer = true;  // false: the document did not start or a print failed
 
     fs::path Local(const std::string& windowsName) const {
         std::string rest = windowsName.substr(3);

@@ -27,6 +27,7 @@
 #include "install_printer.h"
 #include "printer_state.h"
 #include "temp_root.h"
+#include "win/gdi_dc.h"
 #include "win/memory.h"
 #include "win/registry.h"
 #include "win/spooler.h"
@@ -233,6 +234,25 @@ TEST_F(CopyPrintTest, CollationOrdersTheSheetsAndTheQueueHoldsTheCopySettingsOnl
     }
 }
 
+// The installer run again while the spooler service has the language
+// monitor loaded from the first job (as the run command installs before
+// each of its demos): the next copy still reaches the printer.
+TEST_F(CopyPrintTest, ACopyAfterAReinstallWhileTheSpoolerHoldsTheMonitorStillPrints) {
+    const std::string file = LineSheet(1);
+    for (const char* when : {"first install", "second install"}) {
+        SCOPED_TRACE(when);
+        const std::size_t jobsBefore = Jobs().size();
+        RecordingPrintView view;
+        velto::DevicePrinter printer(view);
+        ASSERT_TRUE(printer.PrintCopyPages(Request({file}, 1, false)));
+        const auto jobs = JobsAfterIdle(jobsBefore + 1);
+        ASSERT_EQ(jobs.size(), jobsBefore + 1);
+        EXPECT_TRUE(jobs.back().complete);
+        EXPECT_EQ(jobs.back().pages.size(), 1u);
+        ASSERT_EQ(veltoinstall::InstallPrinter(mfptest::BinDir()), "");
+    }
+}
+
 TEST_F(CopyPrintTest, AnA4PageAt200DpiIsDrawnThreeTimesItsSizeAndHalvedAtScale50) {
     const std::string file = LineSheet(2, 1654, 2338);
     for (const int scale : {100, 50}) {
@@ -335,6 +355,8 @@ TEST_F(CopyPrintTest, EveryWayOutPutsTheSettingsBackAndPrintsNothingOfABrokenJob
         {"no device context (the driver library is missing)",
          [&](velto::CopyPrintRequest&, RecordingPrintView&) { fs::rename(driver, aside); },
          [&] { fs::rename(aside, driver); }, true, false, Ends::Nothing, true},
+        {"StartDocA fails", [](velto::CopyPrintRequest&, RecordingPrintView&) { plat::test::FailStartDoc(1); },
+         [] { plat::test::FailStartDoc(0); }, false, false, Ends::Nothing, true},
         {"full access refused",
          [](velto::CopyPrintRequest&, RecordingPrintView&) {
              ASSERT_TRUE(plat::SetRegistryKeyReadOnly(HKEY_LOCAL_MACHINE, "", true));

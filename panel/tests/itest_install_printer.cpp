@@ -3,9 +3,16 @@
 // PRINTER_NAME, and the removal tool's silent mode taking the queue away.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <fstream>
 
 #include "child_process.h"
+#include "install_file.h"
 #include "install_printer.h"
 #include "install_root.h"
 #include "temp_root.h"
@@ -99,6 +106,79 @@ TEST(InstallRoot, ThePaintScriptStaysAndALinkInItsPlaceIsReplacedNotWrittenThrou
     EXPECT_EQ(head(outside), "the real program");
     EXPECT_FALSE(std::filesystem::is_symlink(paint));
     EXPECT_EQ(head(paint), "#!/bin/sh");
+}
+
+// A second install while the first one's files are in use: a process that
+// mapped an installed library (the spooler keeps the language monitor
+// loaded, with its relocated pages written) keeps those pages, and the path
+// then holds a fresh copy with the built file's mode. Writing through the
+// old file would drop the written pages, and the loaded library would call
+// through unrelocated addresses.
+TEST(InstallRoot, ASecondInstallReplacesFilesInUseWithoutWritingThroughThem) {
+    mfptest::TempRoot root;
+    ASSERT_EQ(veltoinstall::InstallIntoRoot(veltoinstall::TypicalMachine(mfptest::BinDir())), "");
+    const auto system = root.c() / "windows" / "system32";
+    const std::filesystem::path files[] = {
+        system / "libRT552CLM.so",
+        system / "libplatform.so",
+        system / "RT552CSM",
+        system / "spool" / "drivers" / "w32x86" / "3" / "libDV47K2DR.so",
+        veltoinstall::InstalledProgram(),
+    };
+    constexpr char kMark[] = "written in the mapped page";
+    struct Mapped {
+        void* page = MAP_FAILED;
+        ino_t inode = 0;
+    };
+    std::vector<Mapped> mapped;
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    for (const auto& file : files) {
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0) << file;
+        struct stat st{};
+        ASSERT_EQ(::fstat(fd, &st), 0);
+        // Writable and private, as the loader maps the pages it relocates.
+        void* page = ::mmap(nullptr, pageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+        ::close(fd);
+        ASSERT_NE(page, MAP_FAILED) << file;
+        std::memcpy(page, kMark, sizeof kMark);
+        mapped.push_back({page, st.st_ino});
+    }
+
+    ASSERT_EQ(veltoinstall::InstallIntoRoot(veltoinstall::TypicalMachine(mfptest::BinDir())), "");
+    for (size_t i = 0; i < mapped.size(); ++i) {
+        EXPECT_STREQ(static_cast<const char*>(mapped[i].page), kMark) << files[i];
+        struct stat now{};
+        ASSERT_EQ(::stat(files[i].c_str(), &now), 0) << files[i];
+        EXPECT_NE(now.st_ino, mapped[i].inode) << files[i];
+        std::ifstream in(files[i], std::ios::binary);
+        char head[4] = {};
+        in.read(head, 4);
+        EXPECT_EQ(std::string(head, 4), "\x7f" "ELF") << files[i];
+        ::munmap(mapped[i].page, pageSize);
+    }
+    for (const auto& program : {system / "RT552CSM", veltoinstall::InstalledProgram()}) {
+        EXPECT_EQ(::access(program.c_str(), X_OK), 0) << program;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(system))
+        EXPECT_EQ(entry.path().filename().string().find(".install"), std::string::npos) << entry.path();
+}
+
+// A copy that cannot be made leaves the file in its place as it was, and no
+// temporary file beside it.
+TEST(InstallRoot, AFailedInstallOfAFileKeepsTheOldOne) {
+    mfptest::TempRoot root;
+    const auto folder = root.path() / "folder";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "target") << "old";
+    std::error_code error;
+    EXPECT_FALSE(veltoinstall::InstallFile(root.path() / "missing", folder / "target", error));
+    EXPECT_TRUE(error);
+    std::ifstream in(folder / "target");
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // process and drives it through documents, pages and bands; a memory DC
 // draws with the engine on the DIB section it selects.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -226,6 +227,16 @@ int AbortDocOf(Dc& dc) {
     return 1;
 }
 
+// StartDoc calls left to fail (plat::test::FailStartDoc).
+std::atomic<int> g_failStartDoc{0};
+
+bool TakeStartDocFailure() {
+    int n = g_failStartDoc.load();
+    while (n > 0)
+        if (g_failStartDoc.compare_exchange_weak(n, n - 1)) return true;
+    return false;
+}
+
 }  // namespace
 
 DcPtr FindDc(HDC hdc) {
@@ -410,6 +421,10 @@ int WINAPI StartDocW(HDC hdc, const DOCINFOW* info) {
     DcPtr dc = FindDc(hdc);
     if (!dc || !dc->device || info == nullptr || info->cbSize < 20 || dc->device->docOpen) {
         SetLastError(ERROR_INVALID_PARAMETER);
+        return SP_ERROR;
+    }
+    if (plat::dc::TakeStartDocFailure()) {
+        SetLastError(ERROR_ACCESS_DENIED);
         return SP_ERROR;
     }
     PrinterDevice& d = *dc->device;
@@ -607,3 +622,9 @@ int WINAPI SelectClipRgn(HDC hdc, HRGN region) {
 }
 
 }  // extern "C"
+
+namespace plat::test {
+
+void FailStartDoc(int count) { plat::dc::g_failStartDoc = count > 0 ? count : 0; }
+
+}  // namespace plat::test

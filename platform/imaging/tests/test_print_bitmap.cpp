@@ -3,6 +3,7 @@
 // between the slices, and the colour planes' split and merge.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "imaging/colour_planes.h"
@@ -110,6 +111,57 @@ TEST(ColourPlanes, GreyAndColourBitmapsComeBackAsTheSame24BitPicture) {
     ASSERT_TRUE(plat::imaging::SplitPlanes(merged, r, g, b));
     EXPECT_FALSE(plat::imaging::MergePlanes(r, small, b, again));
     EXPECT_TRUE(again.Empty());
+}
+
+// Planes and a target kept from an earlier sheet (same shape with other
+// bytes, padding included; another size; another depth) give the bytes of
+// fresh ones, row padding zero. The widths take the 16-pixel blocks and the
+// rest of a row.
+TEST(ColourPlanes, BitmapsKeptFromAnEarlierSheetGiveTheBytesOfFreshOnes) {
+    auto sheet = [](int w, int h, int bits, int seed) {
+        PageImage image;
+        EXPECT_TRUE(plat::imaging::CreateBitmap(w, h, bits, image));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < image.BytesPerLine(); ++x)
+                image.Row(y)[x] = x < w * bits / 8 ? BYTE(x * 13 + y * 7 + seed) : 0;
+        return image;
+    };
+    auto dirty = [](PageImage& image) { std::memset(image.Bits(), 0xA5, image.Size()); };
+    const struct {
+        const char* name;
+        int w, h, bits;        // the sheet
+        int oldW, oldH, oldBits;  // what the kept bitmaps held before
+    } cases[] = {
+        {"same shape, grey", 37, 6, 8, 37, 6, 8},
+        {"same shape, colour", 50, 4, 24, 50, 4, 24},
+        {"smaller before", 50, 4, 24, 17, 3, 24},
+        {"larger before", 33, 5, 8, 64, 9, 24},
+        {"one block exactly", 16, 2, 24, 16, 2, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PageImage source = sheet(c.w, c.h, c.bits, 3);
+        PageImage fr, fg, fb, fresh;
+        ASSERT_TRUE(plat::imaging::SplitPlanes(source, fr, fg, fb));
+        ASSERT_TRUE(plat::imaging::MergePlanes(fr, fg, fb, fresh));
+
+        const PageImage earlier = sheet(c.oldW, c.oldH, c.oldBits, 99);
+        PageImage r, g, b, merged;
+        if (c.oldBits == 8 || c.oldBits == 24) {
+            ASSERT_TRUE(plat::imaging::SplitPlanes(earlier, r, g, b));
+            ASSERT_TRUE(plat::imaging::MergePlanes(r, g, b, merged));
+        }
+        for (PageImage* p : {&r, &g, &b, &merged}) dirty(*p);
+        ASSERT_TRUE(plat::imaging::SplitPlanes(source, r, g, b));
+        ASSERT_TRUE(plat::imaging::MergePlanes(r, g, b, merged));
+        EXPECT_EQ(std::vector<BYTE>(r.Bits(), r.Bits() + r.Size()), std::vector<BYTE>(fr.Bits(), fr.Bits() + fr.Size()));
+        EXPECT_EQ(std::vector<BYTE>(b.Bits(), b.Bits() + b.Size()), std::vector<BYTE>(fb.Bits(), fb.Bits() + fb.Size()));
+        EXPECT_EQ(r.Palette(), fr.Palette());
+        ASSERT_EQ(merged.Width(), c.w);
+        ASSERT_EQ(merged.BitsPerPixel(), 24);
+        EXPECT_EQ(std::vector<BYTE>(merged.Bits(), merged.Bits() + merged.Size()),
+                  std::vector<BYTE>(fresh.Bits(), fresh.Bits() + fresh.Size()));
+    }
 }
 
 }  // namespace

@@ -295,3 +295,12 @@ BOOL WINAPI GetTextMetricsW(HDC hdc, TEXTMETRICW* metrics);
 // returns its last answer.
 int WINAPI EnumFontFamiliesW(HDC hdc, LPCWSTR family, FONTENUMPROCW callback, LPARAM data);
 }
+
+namespace plat::test {
+
+// Makes the next `count` StartDocW/StartDocA calls of this process fail
+// (SP_ERROR, ERROR_ACCESS_DENIED) before a job is made, as when the spooler
+// refuses the document; 0 turns it off.
+void FailStartDoc(int count);
+
+}  // namespace plat::test

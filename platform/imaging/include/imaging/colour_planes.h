@@ -8,12 +8,15 @@ namespace plat::imaging {
 
 // The red, green and blue planes of an 8-bit (through its palette; without
 // one a grey ramp) or 24-bit bitmap: three 8-bit bitmaps of its size with a
-// grey ramp, its resolution kept. False (the planes empty) for another depth
-// or without memory.
+// grey ramp, its resolution kept. Planes that already hold bitmaps of that
+// shape (the planes of the last sheet) keep their memory and are written
+// over. False (the planes empty) for another depth or without memory.
 bool SplitPlanes(const PageImage& source, PageImage& red, PageImage& green, PageImage& blue);
 
 // One 24-bit bitmap of three 8-bit planes of one size, the resolution of
-// the red plane. False (target empty) when they differ or without memory.
+// the red plane, written in one pass over the rows. A target that already
+// holds a 24-bit bitmap of that size keeps its memory. False (target empty)
+// when they differ or without memory.
 bool MergePlanes(const PageImage& red, const PageImage& green, const PageImage& blue, PageImage& target);
 
 }  // namespace plat::imaging
