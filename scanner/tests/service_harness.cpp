@@ -1,5 +1,9 @@
 #include "service_harness.h"
 
+#include <chrono>
+#include <set>
+#include <thread>
+
 #include "rt552c/bind_export.h"
 
 namespace rt552ctest {
@@ -62,6 +66,19 @@ std::vector<SeenExchange> Exchanges(SimulatedDevice& device) {
         }
     }
     return seen;
+}
+
+bool DeviceDoneWithKilledHosts(SimulatedDevice& device) {
+    for (int i = 0; i < 1000; ++i) {
+        std::set<std::uint64_t> open;
+        for (const auto& e : device->Log()) {
+            if (e.kind == mfpsim::LogKind::Open) open.insert(e.connection);
+            if (e.kind == mfpsim::LogKind::Close) open.erase(e.connection);
+        }
+        if (open.empty()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
 }
 
 Bytes WriteBlock(std::uint8_t dataType, std::uint16_t qualifier, std::uint32_t length) {

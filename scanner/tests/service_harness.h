@@ -63,6 +63,9 @@ struct SeenExchange {
 };
 // Every command after the last ClearLog, REQUEST SENSE left out.
 std::vector<SeenExchange> Exchanges(SimulatedDevice& device);
+// Waits until the device has served every connection opened since the log
+// was cleared to its end: what a killed host sent is all handled.
+bool DeviceDoneWithKilledHosts(SimulatedDevice& device);
 // The 10-byte WRITE / READ blocks the library builds.
 Bytes WriteBlock(std::uint8_t dataType, std::uint16_t qualifier, std::uint32_t length);
 Bytes ReadBlock(std::uint8_t dataType, std::uint8_t qualifier, std::uint32_t length);
