@@ -15,9 +15,6 @@
 #include "probe_process.h"
 #include "service_harness.h"
 #include "service_state.h"
-#include "win/files.h"
-#include "win/handles.h"
-#include "win/paths.h"
 
 namespace {
 
@@ -63,15 +60,8 @@ protected:
         return fw;
     }
     Bytes Download(char name) {
-        char system[260] = {};
-        GetSystemDirectoryA(system, sizeof system);
-        const std::string file = std::string(system) + "\\RT552C.bin";
         const Bytes image = FirmwareKillImage(name);
-        HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        EXPECT_NE(h, INVALID_HANDLE_VALUE);
-        DWORD put = 0;
-        EXPECT_TRUE(WriteFile(h, image.data(), static_cast<DWORD>(image.size()), &put, nullptr));
-        CloseHandle(h);
+        PutFile(SystemFile("RT552C.bin"), image);
         EXPECT_EQ(api.DownLoadFirmware(0), TRUE);
         return image;
     }

@@ -106,6 +106,9 @@ void ServiceTest::SetUp() {
 
 #include <cstring>
 
+#include "win/files.h"
+#include "win/handles.h"
+#include "win/paths.h"
 #include "win/registry.h"
 
 namespace rt552ctest {
@@ -119,6 +122,45 @@ void SetTwainText(const char* name, const char* value) {
                              static_cast<DWORD>(std::strlen(value) + 1)),
               ERROR_SUCCESS);
     RegCloseKey(key);
+}
+
+void PutFile(const std::string& name, const Bytes& data) {
+    HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << name;
+    DWORD put = 0;
+    ASSERT_TRUE(WriteFile(file, data.data(), static_cast<DWORD>(data.size()), &put, nullptr));
+    CloseHandle(file);
+}
+
+std::optional<Bytes> GetFile(const std::string& name) {
+    HANDLE file = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    Bytes data(GetFileSize(file, nullptr));
+    DWORD got = 0;
+    if (!data.empty()) ReadFile(file, data.data(), static_cast<DWORD>(data.size()), &got, nullptr);
+    CloseHandle(file);
+    return data;
+}
+
+bool TemporaryLeftBeside(const std::string& name) {
+    WIN32_FIND_DATAA found{};
+    HANDLE find = FindFirstFileA((name + ".tmp*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    FindClose(find);
+    return true;
+}
+
+std::string SystemFile(const std::string& name) {
+    char folder[260] = {};
+    GetSystemDirectoryA(folder, sizeof(folder));
+    return std::string(folder) + "\\" + name;
+}
+
+std::string WindowsFile(const std::string& name) {
+    char folder[260] = {};
+    GetWindowsDirectoryA(folder, sizeof(folder));
+    return std::string(folder) + "\\" + name;
 }
 
 }  // namespace rt552ctest
