@@ -87,7 +87,7 @@ TEST(KillDuringListWrite, TheListFileIsTheOldOrTheNewListWhole) {
     if (HasFatalFailure()) return;
 
     std::mt19937 rng(20261219);
-    const int kills = mfptest::KillCount(50);
+    const int kills = mfptest::KillCount(200);
     int landedMidWrite = 0;
     for (int i = 0; i < kills; ++i) {
         const bool killed = mfptest::KillWhileWriting(
