@@ -77,3 +77,27 @@ BOOL WINAPI WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR val
 }
 
 }  // extern "C"
+
+namespace plat {
+
+BOOL WritePrivateProfileKeysW(std::span<const ProfileKeyW> keys, LPCWSTR fileName) {
+    using namespace plat::profile;
+    std::vector<Entry> entries;
+    entries.reserve(keys.size());
+    for (const ProfileKeyW& k : keys) {
+        if (k.section == nullptr) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        entries.push_back({*Opt(k.section), Opt(k.key), Opt(k.value)});
+    }
+    auto file = ProfilePath(Opt(fileName), Encoding::Utf8);
+    const DWORD rc = file ? WriteEntries(*file, Encoding::Utf8, entries) : ERROR_PATH_NOT_FOUND;
+    if (rc != ERROR_SUCCESS) {
+        SetLastError(rc);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace plat

@@ -40,16 +40,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Kills per kind, few by default; MFP_KILL_COUNT=2000 for the long run.
+// Kills per kind; MFP_KILL_COUNT=2000 for the long run.
 int KillCount() {
     const char* n = std::getenv("MFP_KILL_COUNT");
-    return n != nullptr && std::atoi(n) > 0 ? std::atoi(n) : 50;
+    return n != nullptr && std::atoi(n) > 0 ? std::atoi(n) : 200;
 }
 
-// Kills of the spooler service, which restarts on the next call: fewer.
+// Kills of the spooler service, which restarts on the next call (about a
+// second each under the sanitizers): fewer, to stay well inside a test's
+// time-out.
 int ServiceKillCount() {
     const char* n = std::getenv("MFP_KILL_COUNT");
-    return n != nullptr && std::atoi(n) > 0 ? std::atoi(n) : 10;
+    return n != nullptr && std::atoi(n) > 0 ? std::atoi(n) : 100;
 }
 
 struct Kind {

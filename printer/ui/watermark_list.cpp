@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <deque>
 #include <string>
 
 #include "settings_record.h"
@@ -39,11 +40,6 @@ std::u16string Read(const std::u16string& section, const char16_t* key, DWORD si
     const DWORD n = GetPrivateProfileStringW(section.c_str(), key, u"", buffer.data(), size, file.c_str());
     buffer.resize(std::min<DWORD>(n, size - 1));
     return buffer;
-}
-
-bool Write(const std::u16string& section, const char16_t* key, const std::u16string& value,
-           const std::u16string& file) {
-    return WritePrivateProfileStringW(section.c_str(), key, value.c_str(), file.c_str()) != FALSE;
 }
 
 std::u16string Section(const char16_t* prefix, int n) { return prefix + Decimal(n); }
@@ -163,15 +159,27 @@ void ReadWatermarkList(WatermarkList& list, const std::u16string& file) {
 
 bool WriteWatermarkList(const WatermarkList& list, const std::u16string& file) {
     const std::vector<int> order = list.Order();
-    if (!Write(u"Watermarks", u"NumberOfItems", Decimal(static_cast<long long>(order.size())), file)) return false;
-    if (!Write(u"Item0", u"Name", u"(none)", file) || !Write(u"Item0", u"Watermark", u"", file)) return false;
+    // Every key of the list goes into the file in one replacement: a writer
+    // that stops half-way leaves the list as it was, never a count of one
+    // list over the entries of another.
+    std::deque<std::u16string> texts;  // stays where it is as it grows
+    std::vector<plat::ProfileKeyW> keys;
+    auto put = [&](std::u16string section, const char16_t* key, std::u16string value) {
+        texts.push_back(std::move(section));
+        const char16_t* s = texts.back().c_str();
+        texts.push_back(std::move(value));
+        keys.push_back({s, key, texts.back().c_str()});
+    };
+    put(u"Watermarks", u"NumberOfItems", Decimal(static_cast<long long>(order.size())));
+    put(u"Item0", u"Name", u"(none)");
+    put(u"Item0", u"Watermark", u"");
     for (size_t n = 1; n < order.size(); ++n) {
         const WATERMARK_ITEM& item = list.items[order[n]];
         const std::u16string section = Section(u"Item", static_cast<int>(n));
-        if (!Write(section, u"Name", item.Name, file) || !Write(section, u"Watermark", FormatWatermarkValue(item), file))
-            return false;
+        put(section, u"Name", item.Name);
+        put(section, u"Watermark", FormatWatermarkValue(item));
     }
-    return true;
+    return plat::WritePrivateProfileKeysW(keys, file.c_str()) != FALSE;
 }
 
 void ReadOverlayList(OverlayList& list, const std::u16string& file) {
@@ -193,14 +201,19 @@ void ReadOverlayList(OverlayList& list, const std::u16string& file) {
 }
 
 bool WriteOverlayList(const OverlayList& list, const std::u16string& file) {
+    // One replacement of the file for the whole list, as the watermarks.
+    std::deque<std::u16string> texts;
+    std::vector<plat::ProfileKeyW> keys;
     int written = 0;
     for (int i = 1; i < OverlayList::kCapacity; ++i) {
         const OVERLAY_ENTRY& e = list.entries[i];
         if (e.InUse == 0) continue;
-        const std::u16string section = Section(u"OverlayItem", ++written);
-        if (!Write(section, u"Name", e.Name, file) || !Write(section, u"FullPathName", e.FullPath, file)) return false;
+        const char16_t* section = texts.emplace_back(Section(u"OverlayItem", ++written)).c_str();
+        keys.push_back({section, u"Name", texts.emplace_back(e.Name).c_str()});
+        keys.push_back({section, u"FullPathName", texts.emplace_back(e.FullPath).c_str()});
     }
-    return Write(u"OverlayFiles", u"NumberOfItems", Decimal(written + 1), file);
+    keys.push_back({u"OverlayFiles", u"NumberOfItems", texts.emplace_back(Decimal(written + 1)).c_str()});
+    return plat::WritePrivateProfileKeysW(keys, file.c_str()) != FALSE;
 }
 
 }  // namespace ui

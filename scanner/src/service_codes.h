@@ -36,6 +36,7 @@ inline constexpr DWORD kFlashPiece = 0x8000;
 inline constexpr DWORD kMostTransfer = 0xFFFFFF;
 
 inline constexpr BYTE kErrBadArgument = 151;
+inline constexpr BYTE kErrFirmwareNoBuffer = 152;
 inline constexpr BYTE kErrFirmwareMissing = 166;
 inline constexpr BYTE kErrFirmwareNotAllowed = 167;
 inline constexpr DWORD kExtBadNvmRecord = 2005;

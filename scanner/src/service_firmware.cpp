@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <span>
 #include <string>
-#include <vector>
 
 #include "buffers.h"
 #include "byte_order.h"
@@ -25,30 +25,32 @@ inline constexpr DWORD kFirmwareBufferSize = 0x80000;
 inline constexpr BYTE kFeatureDebugText = 0x08;
 inline constexpr DWORD kMostTempPath = 128;
 
-// The whole file, or false (*missing when it does not open, *tooLarge when
-// it exceeds the work buffer).
-bool ReadImageFile(const std::string& name, std::vector<BYTE>& image, bool* missing, bool* tooLarge) {
-    *missing = *tooLarge = false;
+// The work buffer: the largest image and the 4-byte sum after it.
+inline constexpr DWORD kWorkBufferSize = kFirmwareBufferSize + 4;
+
+enum class ImageRead { Read, Missing, TooLarge, NoBuffer, Failed };
+
+// The whole file into a new work buffer; its size in *size.
+ImageRead ReadImageFile(const std::string& name, BufferPtr& buffer, DWORD* size) {
     HANDLE file = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        *missing = true;
-        return false;
-    }
+    if (file == INVALID_HANDLE_VALUE) return ImageRead::Missing;
     DWORD high = 0;
-    DWORD size = GetFileSize(file, &high);
-    bool ok = size != INVALID_FILE_SIZE && high == 0;
-    if (ok && size > kFirmwareBufferSize) {
-        *tooLarge = true;
-        ok = false;
+    *size = GetFileSize(file, &high);
+    ImageRead result = ImageRead::Read;
+    if (*size == INVALID_FILE_SIZE || high != 0) result = ImageRead::Failed;
+    else if (*size > kFirmwareBufferSize) result = ImageRead::TooLarge;
+    if (result == ImageRead::Read) {
+        buffer.reset(AllocBuffer(kWorkBufferSize));
+        if (!buffer) result = ImageRead::NoBuffer;
     }
-    if (ok) {
-        image.resize(size);
+    if (result == ImageRead::Read) {
         DWORD got = 0;
-        ok = size == 0 || (ReadFile(file, image.data(), size, &got, nullptr) && got == size);
+        if (*size > 0 && (!ReadFile(file, buffer.get(), *size, &got, nullptr) || got != *size))
+            result = ImageRead::Failed;
     }
     CloseHandle(file);
-    return ok;
+    return result;
 }
 
 }  // namespace
@@ -80,17 +82,19 @@ bool FamilyScanner::DownLoadFirmware(DWORD) {
     char system[260] = {};
     GetSystemDirectoryA(system, sizeof(system));
     std::string name = std::string(system) + "\\" + product + ".bin";
-    std::vector<BYTE> image;
-    bool missing = false, tooLarge = false;
-    if (!ReadImageFile(name, image, &missing, &tooLarge)) {
-        if (missing) {
+    BufferPtr buffer;
+    DWORD size = 0;
+    switch (ReadImageFile(name, buffer, &size)) {
+        case ImageRead::Read: break;
+        case ImageRead::Missing:
             Fail(kErrFirmwareMissing);
             RunCommand(kTestUnitReady.data(), kTestUnitReady.size());
             return false;
-        }
-        if (tooLarge) return Fail(kErrFirmwareMissing, kExtNoMemory);
-        return Fail(kErrIo);
+        case ImageRead::TooLarge: return Fail(kErrFirmwareMissing, kExtNoMemory);
+        case ImageRead::NoBuffer: return Fail(kErrFirmwareNoBuffer, kExtNoMemory);
+        case ImageRead::Failed: return Fail(kErrIo);
     }
+    const std::span<const BYTE> image(buffer.get(), size);
     if (GetProfileIntA("CALI_INFO", "CheckFirmVersion", 1) != 0) {
         int fileVersion = ImageVersion(image, product);
         int deviceVersion = VersionNumber(reinterpret_cast<const char*>(inquiry + 32), 4);
@@ -98,9 +102,8 @@ bool FamilyScanner::DownLoadFirmware(DWORD) {
     }
     DWORD sum = 0;
     for (BYTE b : image) sum += b;
-    image.resize(image.size() + 4);
-    PutBigDword(image.data() + image.size() - 4, sum);
-    bool written = WriteType(kDataFirmware, 0, image.data(), static_cast<DWORD>(image.size()));
+    PutBigDword(buffer.get() + size, sum);
+    bool written = WriteType(kDataFirmware, 0, buffer.get(), size + 4);
     bool ready = RunCommand(kTestUnitReady.data(), kTestUnitReady.size());
     return written && ready;
 }

@@ -34,7 +34,7 @@ int VersionNumber(const char* text, size_t size) {
     return (text[0] - '0') * 100 + (text[2] - '0') * 10 + (text[3] - '0');
 }
 
-int ImageVersion(const std::vector<BYTE>& image, const std::string& product) {
+int ImageVersion(std::span<const BYTE> image, const std::string& product) {
     if (product.size() < 2) return 0;
     std::string key = product.substr(0, product.size() - 1);
     auto same = [](BYTE a, char b) {

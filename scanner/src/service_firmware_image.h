@@ -3,8 +3,8 @@
 // version texts of the device and of an image.
 #pragma once
 
+#include <span>
 #include <string>
-#include <vector>
 
 #include "win/types.h"
 
@@ -21,6 +21,6 @@ int VersionNumber(const char* text, size_t size);
 // The version text 16 bytes after the first place where the product name,
 // less its last character, occurs (letter case ignored); 0 when it does not
 // occur or its version text would run past the image.
-int ImageVersion(const std::vector<BYTE>& image, const std::string& product);
+int ImageVersion(std::span<const BYTE> image, const std::string& product);
 
 }  // namespace rt552c

@@ -21,41 +21,6 @@ using mfpsim::scanner::InfoBlock;
 using mfpsim::scanner::PrnuState;
 using mfpsim::scanner::ScannerIdentity;
 
-void PutFile(const std::string& name, const Bytes& data) {
-    HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE) << name;
-    DWORD put = 0;
-    ASSERT_TRUE(WriteFile(file, data.data(), static_cast<DWORD>(data.size()), &put, nullptr));
-    CloseHandle(file);
-}
-
-// The file's bytes; nothing when it does not open.
-std::optional<Bytes> GetFile(const std::string& name) {
-    HANDLE file = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-    Bytes data(GetFileSize(file, nullptr));
-    DWORD got = 0;
-    if (!data.empty()) ReadFile(file, data.data(), static_cast<DWORD>(data.size()), &got, nullptr);
-    CloseHandle(file);
-    return data;
-}
-
-// Whether a temporary file of a replacement of the file is left beside it.
-bool TemporaryLeftBeside(const std::string& name) {
-    WIN32_FIND_DATAA found{};
-    HANDLE find = FindFirstFileA((name + ".tmp*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) return false;
-    FindClose(find);
-    return true;
-}
-
-std::string SystemFile(const std::string& name) {
-    char folder[260] = {};
-    GetSystemDirectoryA(folder, sizeof(folder));
-    return std::string(folder) + "\\" + name;
-}
-
 // An image that names the product (less its last character) with a version
 // text 16 bytes after the name.
 Bytes FirmwareImage(const char* version, std::size_t size = 256) {

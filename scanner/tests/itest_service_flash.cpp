@@ -108,6 +108,32 @@ TEST_F(FlashServices, UploadedTransferRecordBecomesThePhoneBookWhenItsSumMatches
     WithState([](mfpsim::DeviceState& s) { EXPECT_EQ(s.Part<FlashState>().uploadsRefused, 1u); });
 }
 
+// The phone book sends the sum whatever its record writes gave: a sum that
+// arrives with no record held is refused, and is not taken as the start of
+// the next record, whose upload then goes through at once.
+TEST_F(FlashServices, ASumWithoutItsRecordIsRefusedAndTheNextUploadTakes) {
+    Bytes record(0x8078, 0);
+    std::memcpy(record.data(), "FPEX", 4);
+    std::memcpy(record.data() + 120, "KBHP", 4);
+    std::memcpy(record.data() + 124, "SOLO", 4);
+    std::uint32_t sum = std::accumulate(record.begin(), record.end(), std::uint32_t{0});
+    BYTE sumBytes[4] = {BYTE(sum >> 24), BYTE(sum >> 16), BYTE(sum >> 8), BYTE(sum)};
+    Bytes before(0x8000, 0);
+    ASSERT_EQ(api.ReadFlashRAMData(before.data(), 0x8000, 1), 1);
+    EXPECT_EQ(api.WriteFlashRAMData(sumBytes, 4, 2), 0);
+    Bytes image(0x8000, 0);
+    ASSERT_EQ(api.ReadFlashRAMData(image.data(), 0x8000, 1), 1);
+    EXPECT_EQ(image, before);
+    ASSERT_EQ(api.WriteFlashRAMData(record.data(), 0x8078, 2), 1);
+    EXPECT_EQ(api.WriteFlashRAMData(sumBytes, 4, 2), 1);
+    ASSERT_EQ(api.ReadFlashRAMData(image.data(), 0x8000, 1), 1);
+    EXPECT_EQ(std::memcmp(image.data() + 4, "SOLO", 4), 0);
+    WithState([](mfpsim::DeviceState& s) {
+        EXPECT_EQ(s.Part<FlashState>().uploadsRefused, 1u);
+        EXPECT_EQ(s.Part<FlashState>().uploadsAccepted, 1u);
+    });
+}
+
 class RawPrnuRead : public FlashServices {
 protected:
     void SetUp() override {

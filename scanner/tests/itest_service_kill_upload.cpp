@@ -13,6 +13,7 @@
 #include <set>
 #include <thread>
 
+#include "kill_writer.h"
 #include "probe_process.h"
 #include "service_harness.h"
 #include "service_state.h"
@@ -21,12 +22,6 @@ namespace {
 
 using namespace rt552ctest;
 using mfpsim::scanner::FlashState;
-
-// Kills, few by default; MFP_KILL_COUNT=2000 for the long run.
-int KillCount() {
-    const char* n = std::getenv("MFP_KILL_COUNT");
-    return n != nullptr && std::atoi(n) > 0 ? std::atoi(n) : 10;
-}
 
 Bytes Record(char name) {
     Bytes record(0x8078, 0);
@@ -42,20 +37,6 @@ protected:
         Bytes book;
         WithState([&](mfpsim::DeviceState& s) { book = s.Part<FlashState>().phoneBook; });
         return book;
-    }
-    // Waits until the device has served every connection opened since the
-    // log was cleared to its end: what a killed host sent is all handled.
-    bool DeviceDoneWithKilledHosts() {
-        for (int i = 0; i < 1000; ++i) {
-            std::set<std::uint64_t> open;
-            for (const auto& e : device->Log()) {
-                if (e.kind == mfpsim::LogKind::Open) open.insert(e.connection);
-                if (e.kind == mfpsim::LogKind::Close) open.erase(e.connection);
-            }
-            if (open.empty()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
     }
     // Uploads the record from this process: whether the device took it.
     bool TryUpload(char name) {
@@ -77,7 +58,7 @@ TEST_F(KillDuringUpload, ThePhoneBookIsTheOldOrAWholeNewOne) {
     const Bytes b = Upload('B');
     ASSERT_NE(a, b);
     std::mt19937 rng(20261218);
-    const int kills = KillCount();
+    const int kills = mfptest::KillCount(10);
     int refusedOnce = 0;
     for (int i = 0; i < kills; ++i) {
         device->ClearLog();
@@ -90,7 +71,7 @@ TEST_F(KillDuringUpload, ThePhoneBookIsTheOldOrAWholeNewOne) {
             host.Kill();
         }
         std::remove(ProbeProcess::SignalFile("uploading").c_str());
-        ASSERT_TRUE(DeviceDoneWithKilledHosts()) << "kill " << i;
+        ASSERT_TRUE(DeviceDoneWithKilledHosts(device)) << "kill " << i;
         const Bytes now = PhoneBook();
         ASSERT_TRUE(now == a || now == b) << "kill " << i << ": a phone book of neither upload";
         // The next host's upload, from this process: when the killed host

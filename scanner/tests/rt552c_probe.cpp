@@ -9,6 +9,9 @@
 //   hold            sleeps until the process is killed
 //   uploadloop      uploads phone-book transfer records for ever, names
 //                   "AAAA" and "BBBB" in turn (a test kills the process)
+//   nvmloop         InitializeNVM for ever, with the records of "A" and "B"
+//   firmwareloop    writes the firmware file of "A" or "B" and downloads
+//                   it, for ever, the two in turn
 // Exit status 0 when every step ran, 2 when the library did not load.
 #include <chrono>
 #include <cstdio>
@@ -20,10 +23,14 @@
 #include <thread>
 #include <vector>
 
+#include "kill_transfer_data.h"
 #include "rt552c/bind_export.h"
 #include "rt552c/exports.h"
 #include "rt552c/scan_parameter.h"
+#include "win/files.h"
+#include "win/handles.h"
 #include "win/module.h"
+#include "win/paths.h"
 
 namespace {
 
@@ -65,6 +72,8 @@ int main(int argc, char** argv) {
     auto setScanParameter = rt552c::BindExport<decltype(&SetScanParameter)>(module, "SetScanParameter");
     auto readScan = rt552c::BindExport<decltype(&ReadScan)>(module, "ReadScan");
     auto writeFlash = rt552c::BindExport<decltype(&WriteFlashRAMData)>(module, "WriteFlashRAMData");
+    auto initializeNvm = rt552c::BindExport<decltype(&InitializeNVM)>(module, "InitializeNVM");
+    auto downloadFirmware = rt552c::BindExport<decltype(&DownLoadFirmware)>(module, "DownLoadFirmware");
     // One inch square of grey at 100 dpi.
     SCAN_PARAMETER request{};
     request.Pixels = request.Lines = 100;
@@ -103,6 +112,27 @@ int main(int argc, char** argv) {
                 BYTE sumBytes[4] = {BYTE(sum >> 24), BYTE(sum >> 16), BYTE(sum >> 8), BYTE(sum)};
                 writeFlash(record.data(), static_cast<DWORD>(record.size()), 2);
                 writeFlash(sumBytes, 4, 2);
+            }
+        }
+        else if (step == "nvmloop") {
+            for (char name = 'A';; name = name == 'A' ? 'B' : 'A') {
+                std::vector<BYTE> record = rt552ctest::NvmKillRecord(name);
+                initializeNvm(record.data());
+            }
+        } else if (step == "firmwareloop") {
+            char system[260] = {};
+            GetSystemDirectoryA(system, sizeof system);
+            const std::string file = std::string(system) + "\\RT552C.bin";
+            for (char name = 'A';; name = name == 'A' ? 'B' : 'A') {
+                const std::vector<BYTE> image = rt552ctest::FirmwareKillImage(name);
+                HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                       nullptr);
+                DWORD put = 0;
+                if (h == INVALID_HANDLE_VALUE) return 3;
+                const bool written = WriteFile(h, image.data(), static_cast<DWORD>(image.size()), &put, nullptr);
+                CloseHandle(h);
+                if (!written) return 3;
+                downloadFirmware(0);
             }
         }
         results << step << "=" << value << std::endl;

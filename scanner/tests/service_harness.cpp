@@ -1,5 +1,9 @@
 #include "service_harness.h"
 
+#include <chrono>
+#include <set>
+#include <thread>
+
 #include "rt552c/bind_export.h"
 
 namespace rt552ctest {
@@ -64,6 +68,19 @@ std::vector<SeenExchange> Exchanges(SimulatedDevice& device) {
     return seen;
 }
 
+bool DeviceDoneWithKilledHosts(SimulatedDevice& device) {
+    for (int i = 0; i < 1000; ++i) {
+        std::set<std::uint64_t> open;
+        for (const auto& e : device->Log()) {
+            if (e.kind == mfpsim::LogKind::Open) open.insert(e.connection);
+            if (e.kind == mfpsim::LogKind::Close) open.erase(e.connection);
+        }
+        if (open.empty()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
 Bytes WriteBlock(std::uint8_t dataType, std::uint16_t qualifier, std::uint32_t length) {
     return {0x2A, 0, dataType, 0, static_cast<std::uint8_t>(qualifier >> 8), static_cast<std::uint8_t>(qualifier),
             static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 8),
@@ -89,6 +106,9 @@ void ServiceTest::SetUp() {
 
 #include <cstring>
 
+#include "win/files.h"
+#include "win/handles.h"
+#include "win/paths.h"
 #include "win/registry.h"
 
 namespace rt552ctest {
@@ -102,6 +122,45 @@ void SetTwainText(const char* name, const char* value) {
                              static_cast<DWORD>(std::strlen(value) + 1)),
               ERROR_SUCCESS);
     RegCloseKey(key);
+}
+
+void PutFile(const std::string& name, const Bytes& data) {
+    HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << name;
+    DWORD put = 0;
+    ASSERT_TRUE(WriteFile(file, data.data(), static_cast<DWORD>(data.size()), &put, nullptr));
+    CloseHandle(file);
+}
+
+std::optional<Bytes> GetFile(const std::string& name) {
+    HANDLE file = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    Bytes data(GetFileSize(file, nullptr));
+    DWORD got = 0;
+    if (!data.empty()) ReadFile(file, data.data(), static_cast<DWORD>(data.size()), &got, nullptr);
+    CloseHandle(file);
+    return data;
+}
+
+bool TemporaryLeftBeside(const std::string& name) {
+    WIN32_FIND_DATAA found{};
+    HANDLE find = FindFirstFileA((name + ".tmp*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    FindClose(find);
+    return true;
+}
+
+std::string SystemFile(const std::string& name) {
+    char folder[260] = {};
+    GetSystemDirectoryA(folder, sizeof(folder));
+    return std::string(folder) + "\\" + name;
+}
+
+std::string WindowsFile(const std::string& name) {
+    char folder[260] = {};
+    GetWindowsDirectoryA(folder, sizeof(folder));
+    return std::string(folder) + "\\" + name;
 }
 
 }  // namespace rt552ctest

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "driver_harness.h"
@@ -63,6 +65,9 @@ struct SeenExchange {
 };
 // Every command after the last ClearLog, REQUEST SENSE left out.
 std::vector<SeenExchange> Exchanges(SimulatedDevice& device);
+// Waits until the device has served every connection opened since the log
+// was cleared to its end: what a killed host sent is all handled.
+bool DeviceDoneWithKilledHosts(SimulatedDevice& device);
 // The 10-byte WRITE / READ blocks the library builds.
 Bytes WriteBlock(std::uint8_t dataType, std::uint16_t qualifier, std::uint32_t length);
 Bytes ReadBlock(std::uint8_t dataType, std::uint8_t qualifier, std::uint32_t length);
@@ -88,4 +93,13 @@ protected:
 namespace rt552ctest {
 // Sets a text value under HKLM\Software\Mirebank\TWAIN.
 void SetTwainText(const char* name, const char* value);
+
+// Files by their Windows names: written whole, read (nothing when the file
+// does not open), whether a temporary file of a replacement is left beside
+// one, and the names of the Windows and system directories' files.
+void PutFile(const std::string& name, const Bytes& data);
+std::optional<Bytes> GetFile(const std::string& name);
+bool TemporaryLeftBeside(const std::string& name);
+std::string SystemFile(const std::string& name);
+std::string WindowsFile(const std::string& name);
 }  // namespace rt552ctest

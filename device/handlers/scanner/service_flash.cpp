@@ -7,7 +7,8 @@
 // written to it. WRITE 0x86: kind 0 the panel parameters (3 bytes, 0xFF
 // keeps a parameter) or the display text (00 FF FF length text); kind 2 a
 // transfer record in pieces, then its 4-byte big-endian byte sum, which
-// makes the device take the record's image as its phone book.
+// makes the device take the record's image as its phone book. A piece of 4
+// bytes is a sum: one before the whole record is refused.
 #include <algorithm>
 #include <cstring>
 #include <numeric>
@@ -98,12 +99,16 @@ void WriteUpload(Exchange& x) {
         flash.upload.clear();
     }
     // A sum while the record is not whole: a host went away in the middle of
-    // the record and the next one's pieces joined it. Refused, not taken as
-    // record bytes, so the host learns its upload did not take.
-    if (data.size() == 4 && !flash.upload.empty() && flash.upload.size() < writeSize) {
+    // the record and the next one's pieces joined it, or its record never
+    // arrived at all (the host sends the sum whatever its record writes
+    // gave). Refused, not taken as record bytes, so the host learns its
+    // upload did not take and the next record starts clean.
+    if (data.size() == 4 && flash.upload.size() < writeSize) {
+        const bool none = flash.upload.empty();
         flash.upload.clear();
         ++flash.uploadsRefused;
-        x.Note("phone-book upload refused: its sum came before the whole record");
+        x.Note(none ? "phone-book upload refused: a sum without its record"
+                    : "phone-book upload refused: its sum came before the whole record");
         return x.CheckCondition(kInvalidField);
     }
     if (flash.upload.size() < writeSize) {

@@ -64,6 +64,14 @@ struct ProfileKeyA {
     LPCSTR value;
 };
 BOOL WritePrivateProfileKeysA(std::span<const ProfileKeyA> keys, LPCSTR fileName);
+// The same for wide texts: the effect of a WritePrivateProfileStringW for
+// each, with one replacement of the file.
+struct ProfileKeyW {
+    LPCWSTR section;
+    LPCWSTR key;
+    LPCWSTR value;
+};
+BOOL WritePrivateProfileKeysW(std::span<const ProfileKeyW> keys, LPCWSTR fileName);
 
 }  // namespace plat
 
