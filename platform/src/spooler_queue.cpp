@@ -28,6 +28,8 @@ struct Job {
     DWORD attributes = 0;
     std::filesystem::path file;
     int fd = -1;               // the spool file, open for appending while the job spools
+    bool appending = false;    // the job's handle is writing to fd outside the lock
+    bool closeAfterAppend = false;  // the job left the queue meanwhile: the writer closes fd
     std::uint64_t size = 0;    // bytes spooled
     std::uint64_t printed = 0; // bytes the port took
     DWORD pages = 0, pagesPrinted = 0;
@@ -69,6 +71,10 @@ QueueState& State() {
     static QueueState* s = new QueueState;  // lives until the service ends
     return *s;
 }
+
+// Runs in AppendJob with the descriptor taken, before its write; set only
+// while no job spools.
+std::function<void()> g_beforeAppend;
 
 // How a spool file is deleted; a test may hold a deletion to show who waits for it.
 std::mutex g_deleterLock;
@@ -139,8 +145,15 @@ bool Ready(QueueState& s, const Job& j) {
 // Drops the job; its spool file goes to `later`, to be deleted once the
 // lock is released. Caller holds the lock.
 void Remove(QueueState& s, const std::shared_ptr<Job>& job, SpoolLeftovers& later) {
-    later.Add(job->fd, std::move(job->file));
-    job->fd = -1;
+    if (job->appending) {
+        // Its handle is inside a write on the descriptor: closed here, the
+        // number could be reused by another open and the write land there.
+        later.Add(-1, std::move(job->file));
+        job->closeAfterAppend = true;
+    } else {
+        later.Add(job->fd, std::move(job->file));
+        job->fd = -1;
+    }
     job->file.clear();
     job->flag.Remove();
     std::erase(s.jobs, job);
@@ -465,16 +478,27 @@ BOOL AppendJob(Job& job, const void* data, DWORD count, DWORD* taken) {
         return FALSE;
     }
     if (job.Direct() && !job.complete) return WriteDirect(job, data, count, taken);
-    if (job.fd < 0 || job.complete) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
+    int fd = -1;
+    {
+        // Only the job's own handle appends, so the write needs no lock; a
+        // cancel meanwhile leaves the descriptor to this call to close.
+        std::lock_guard lock(s.mutex);
+        if (job.cancelled) {
+            SetLastError(ERROR_PRINT_CANCELLED);
+            return FALSE;
+        }
+        if (job.fd < 0 || job.complete) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        fd = job.fd;
+        job.appending = true;
     }
-    // Only the job's own handle appends, so the write needs no lock; the
-    // size the despooler reads up to moves under the lock.
+    if (g_beforeAppend) g_beforeAppend();
     const char* p = static_cast<const char*>(data);
     DWORD left = count;
     while (left > 0) {
-        ssize_t n = ::write(job.fd, p, left);
+        ssize_t n = ::write(fd, p, left);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             SetLastError(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
@@ -483,7 +507,16 @@ BOOL AppendJob(Job& job, const void* data, DWORD count, DWORD* taken) {
         p += n;
         left -= static_cast<DWORD>(n);
     }
-    std::lock_guard lock(s.mutex);
+    std::unique_lock lock(s.mutex);
+    job.appending = false;
+    if (job.closeAfterAppend) {
+        job.closeAfterAppend = false;
+        job.fd = -1;
+        lock.unlock();
+        ::close(fd);
+        SetLastError(ERROR_PRINT_CANCELLED);
+        return FALSE;
+    }
     *taken = count - left;
     job.size += *taken;
     s.changed.notify_all();
@@ -649,6 +682,8 @@ bool WaitIdle(DWORD ms) {
 }
 
 namespace test {
+
+void SetBeforeAppendWrite(std::function<void()> hook) { g_beforeAppend = std::move(hook); }
 
 void SetSpoolFileDeleter(std::function<void(const std::filesystem::path&)> deleter) {
     std::lock_guard lock(g_deleterLock);

@@ -84,6 +84,9 @@ namespace test {
 // Replaces how the spool file of a job that left the queue is deleted (an
 // empty function: removed from its folder). It runs without the queue's lock.
 void SetSpoolFileDeleter(std::function<void(const std::filesystem::path&)> deleter);
+// Runs inside AppendJob between taking the spool file's descriptor and
+// writing to it (an empty function: nothing). Set it while no job spools.
+void SetBeforeAppendWrite(std::function<void()> hook);
 }  // namespace test
 
 }  // namespace plat::spool

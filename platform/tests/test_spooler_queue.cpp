@@ -1,7 +1,9 @@
 // The service's job queue in-process: a job's spool file is deleted after the
 // job has left the queue and without the queue's lock, so other jobs go on
 // spooling while a large file is freed.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -15,6 +17,7 @@
 
 #include "spooler_queue.h"
 #include "temp_root.h"
+#include "win/error.h"
 #include "win/spooler.h"
 
 namespace {
@@ -129,6 +132,40 @@ TEST(SpoolerQueue, OtherJobsSpoolWhileALeavingJobsFileIsDeleted) {
         plat::spool::PausePrinter("First", false);
         plat::spool::PausePrinter("Second", false);
     }
+}
+
+// A job cancelled while its handle is inside a write: the descriptor stays the
+// writer's until the write is over, so a file another thread opens meanwhile
+// (which would otherwise reuse the number) never receives the job's bytes.
+TEST(SpoolerQueue, ACancelDuringAnAppendLeavesTheDescriptorToTheWriter) {
+    mfptest::TempRoot root;
+    plat::spool::PausePrinter("Held", true);  // not printing: a cancel removes it at once
+    auto job = BeginJob("Held", "NUL:", 0, "cancelled", "RAW");
+    ASSERT_NE(job, nullptr);
+    const auto other = std::filesystem::temp_directory_path() / ("spool-append-" + std::to_string(::getpid()));
+    int otherFd = -1;
+    plat::spool::test::SetBeforeAppendWrite([&] {
+        plat::spool::ControlJob("Held", plat::spool::JobId(*job), JOB_CONTROL_CANCEL);
+        otherFd = ::open(other.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    });
+    DWORD taken = 99;
+    const std::string data(4096, 'j');
+    const BOOL ok = AppendJob(*job, data.data(), static_cast<DWORD>(data.size()), &taken);
+    const DWORD error = GetLastError();
+    plat::spool::test::SetBeforeAppendWrite({});
+    ASSERT_GE(otherFd, 0);
+    ::close(otherFd);
+    std::error_code ec;
+    EXPECT_EQ(std::filesystem::file_size(other, ec), 0u) << "the job's bytes went into another file";
+    std::filesystem::remove(other, ec);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_PRINT_CANCELLED));
+    EXPECT_EQ(taken, 0u);
+    // The next write is refused at once, and the job is gone.
+    EXPECT_FALSE(Append(*job, "more"));
+    EXPECT_TRUE(plat::spool::ListJobs("Held").empty());
+    plat::spool::EndJob(*job);
+    plat::spool::PausePrinter("Held", false);
 }
 
 }  // namespace
