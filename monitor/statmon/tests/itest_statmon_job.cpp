@@ -251,7 +251,9 @@ TEST_P(StatmonJobRows, AStateShownDuringTheJobAndWhatEndsIt) {
     // Any copy started after this one ended at the job's end.
     EXPECT_TRUE(WaitFor([&] { return Ended(Trace().back().pid); }, 10000));
     EXPECT_EQ(WaitQueueStatus(0), 0u);
-    EXPECT_EQ(FindWindowA(statuslink::kWindowClass, statuslink::kWindowTitle), nullptr);
+    // "ends" is traced just before the copy's windows go.
+    EXPECT_TRUE(WaitFor([] { return FindWindowA(statuslink::kWindowClass, statuslink::kWindowTitle) == nullptr; },
+                        5000));
 
     const std::string printed = Ctl({"printed"});
     for (const auto& text : row.printed) EXPECT_NE(printed.find(text), std::string::npos) << text << "\n" << printed;
