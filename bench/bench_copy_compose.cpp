@@ -1,8 +1,9 @@
 // Copy sheet composition: each step of a two-up and a four-up piece (the
-// nearest scaling, the quarter turn, the placing on the sheet) and the
-// whole piece as ComposeNUpPage makes it, next to a memcpy of the page (the
-// memory limit) and Qt's QImage nearest scaling and 90-degree transform of
-// the same image, all in one run.
+// nearest scaling, the quarter turn, the two in the one pass the two-up
+// piece makes, the placing on the sheet) and the whole piece as
+// ComposeNUpPage makes it, next to a memcpy of the page (the memory limit)
+// and Qt's QImage nearest scaling and 90-degree transform of the same
+// image, all in one run.
 //
 //   bench_copy_compose [--small] [Google Benchmark flags]
 //
@@ -115,6 +116,26 @@ void Register(const PageCase& c, int divisor) {
                 const QTransform quarter = QTransform().rotate(90);
                 for (auto _ : state) {
                     QImage turned = qscaled->transformed(quarter, Qt::FastTransformation);
+                    benchmark::DoNotOptimize(turned.constBits());
+                }
+                SetPageRate(state, *page);
+            });
+            // The two-up piece's own step, the scale and the turn in one
+            // pass, against Qt's scale followed by its turn.
+            benchmark::RegisterBenchmark((prefix + layout + "scale and turn").c_str(), [page, piece](benchmark::State& state) {
+                PageImage turned;
+                for (auto _ : state) {
+                    plat::imaging::ScaleAndTurn(*page, piece.width, piece.height, turned);
+                    benchmark::DoNotOptimize(turned.Bits());
+                }
+                SetPageRate(state, *page);
+            });
+            benchmark::RegisterBenchmark((prefix + layout + "Qt scale and turn").c_str(),
+                                         [page, qimage, piece](benchmark::State& state) {
+                const QTransform quarter = QTransform().rotate(90);
+                for (auto _ : state) {
+                    QImage turned = qimage->scaled(piece.width, piece.height, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                                        .transformed(quarter, Qt::FastTransformation);
                     benchmark::DoNotOptimize(turned.constBits());
                 }
                 SetPageRate(state, *page);

@@ -45,10 +45,10 @@ bool TwoUp(CopySheetState& state, PageImage& page) {
     if (state.SheetPieces == 0 && !NewSheetLike(page, sheet)) return false;
     const long half = sheet.Height() / 2;
     const float ratio = static_cast<float>(static_cast<long double>(half) / page.Width());
-    PageImage& piece = state.Piece;
-    PageImage& turned = state.TurnedPiece;
-    if (!Scaled(page, TruncatedProduct(half, kPieceShare), ScaledByRatio(page.Height(), ratio), piece) ||
-        !RotateQuarter(piece, turned))
+    PageImage& turned = state.Piece;
+    // Scaled and turned in one pass.
+    if (!ScaleAndTurn(page, AtLeastOne(TruncatedProduct(half, kPieceShare)),
+                      AtLeastOne(ScaledByRatio(page.Height(), ratio)), turned))
         return false;
     const int x = (sheet.Width() - turned.Width()) / 2;
     const int y = state.SheetPieces == 0 ? 0 : sheet.Height() / 2;

@@ -31,10 +31,9 @@ struct CopySheetState {
         CopySheet.Free();
         SheetPieces = 0;
     }
-    // The piece being scaled and turned: working bitmaps kept from piece to
-    // piece, so that each piece reuses their memory.
+    // The piece as scaled (and turned): a working bitmap kept from piece to
+    // piece, so that each piece reuses its memory.
     PageImage Piece;
-    PageImage TurnedPiece;
 };
 
 // Places the page as piece SheetPieces and counts it; does nothing once the

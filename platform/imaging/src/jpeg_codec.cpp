@@ -68,6 +68,9 @@ int CompressRows(jpeg_compress_struct& info, JpegError& error, const PageImage& 
     info.in_color_space = image.BitsPerPixel() == 24 ? JCS_RGB : JCS_GRAYSCALE;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, JpegQualityForFactor(qualityFactor), TRUE);
+    // The fast integer DCT: at the qualities used here its error lies well
+    // below the quantisation's, and it saves a good part of each page's time.
+    info.dct_method = JDCT_IFAST;
     if (image.XResolution > 0 && image.YResolution > 0) {
         info.density_unit = 1;  // dots per inch
         info.X_density = UINT16(std::min(image.XResolution, 65535));

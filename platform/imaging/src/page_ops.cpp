@@ -78,104 +78,149 @@ inline std::uint32_t Load3(const BYTE* p, bool wide) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
 }
 
-// 24-bit quarter turn in tiles. Eight (or four) source rows at a time give
-// twenty-four (or twelve) bytes that lie side by side in the target row,
-// written as whole words.
-// The rows' memory and strides are taken once: a store through a byte
-// pointer could otherwise be the bitmap's own fields, to be read again
-// after every pixel.
-void RotateColour(const PageImage& source, PageImage& target) {
-    const int w = source.Width(), h = source.Height();
-    const BYTE* const from0 = source.Bits();
-    BYTE* const to0 = target.Bits();
-    const std::size_t fromStride = std::size_t(source.BytesPerLine()), toStride = std::size_t(target.BytesPerLine());
-    for (int y0 = 0; y0 < h; y0 += kTile) {
-        const int y1 = std::min(h, y0 + kTile);
-        const int fours = y0 + ((y1 - y0) & ~3);
-        for (int x0 = 0; x0 < w; x0 += kTile) {
-            const int x1 = std::min(w, x0 + kTile);
-            for (int x = x0; x < x1; ++x) {
-                BYTE* const row = to0 + std::size_t(x) * toStride;
-                const bool wide = x + 1 < w;
-                const BYTE* from = from0 + std::size_t(y0) * fromStride + std::size_t(x) * 3;
-                int y = y0;
-                if (wide) {
-                    // Eight rows: twenty-four bytes, three words.
-                    for (; y + 8 <= fours; y += 8, from += 8 * fromStride) {
-                        std::uint32_t v[8];
-                        for (int k = 0; k < 8; ++k) v[k] = Load3(from + std::size_t(k) * fromStride, true);
-                        const std::uint64_t w0 = std::uint64_t(v[7]) | std::uint64_t(v[6]) << 24 |
-                                                 std::uint64_t(v[5] & 0xFFFFu) << 48;
-                        const std::uint64_t w1 = std::uint64_t(v[5] >> 16) | std::uint64_t(v[4]) << 8 |
-                                                 std::uint64_t(v[3]) << 32 | std::uint64_t(v[2] & 0xFFu) << 56;
-                        const std::uint64_t w2 = std::uint64_t(v[2] >> 8) | std::uint64_t(v[1]) << 16 |
-                                                 std::uint64_t(v[0]) << 40;
-                        BYTE* const p = row + std::size_t(h - 8 - y) * 3;
-                        std::memcpy(p, &w0, 8);
-                        std::memcpy(p + 8, &w1, 8);
-                        std::memcpy(p + 16, &w2, 8);
-                    }
-                }
-                for (; y < fours; y += 4, from += 4 * fromStride) {
-                    const std::uint32_t a = Load3(from, wide), b = Load3(from + fromStride, wide);
-                    const std::uint32_t c = Load3(from + 2 * fromStride, wide), d = Load3(from + 3 * fromStride, wide);
-                    // Target pixels h-4-y .. h-1-y are source rows y+3 .. y.
-                    const std::uint64_t low = std::uint64_t(d) | std::uint64_t(c) << 24 | std::uint64_t(b & 0xFFFFu) << 48;
-                    const std::uint32_t high = (b >> 16) | (a << 8);
-                    BYTE* const p = row + std::size_t(h - 4 - y) * 3;
-                    std::memcpy(p, &low, 8);
-                    std::memcpy(p + 8, &high, 4);
-                }
-                for (; y < y1; ++y, from += fromStride) {
-                    BYTE* const p = row + std::size_t(h - 1 - y) * 3;
-                    p[0] = from[0], p[1] = from[1], p[2] = from[2];
-                }
+// A block of `rows` rows of `width` pixels, `fromStride` bytes apart, to be
+// turned a quarter clockwise into target rows 0 .. width - 1 (`toStride`
+// bytes apart from `to`): block row k lands in target column
+// `column + rows - 1 - k`, so the block's top row becomes its rightmost column.
+// The memory and strides are plain values: a store through a byte pointer
+// could otherwise be a bitmap's own fields, to be read again after every pixel.
+struct TurnBlock {
+    const BYTE* from;
+    std::size_t fromStride;
+    int width, rows;
+    BYTE* to;
+    std::size_t toStride;
+    int column;
+};
+
+// 24 bits: eight (or four) block rows at a time give twenty-four (or
+// twelve) bytes that lie side by side in the target row, written as whole words.
+void TurnColour(const TurnBlock& b) {
+    const int fours = b.rows & ~3;
+    const int end = b.column + b.rows;  // one past the column of block row 0
+    for (int x = 0; x < b.width; ++x) {
+        BYTE* const row = b.to + std::size_t(x) * b.toStride;
+        const bool wide = x + 1 < b.width;
+        const BYTE* from = b.from + std::size_t(x) * 3;
+        int k = 0;
+        if (wide) {
+            // Eight rows: twenty-four bytes, three words.
+            for (; k + 8 <= fours; k += 8, from += 8 * b.fromStride) {
+                std::uint32_t v[8];
+                for (int i = 0; i < 8; ++i) v[i] = Load3(from + std::size_t(i) * b.fromStride, true);
+                const std::uint64_t w0 = std::uint64_t(v[7]) | std::uint64_t(v[6]) << 24 |
+                                         std::uint64_t(v[5] & 0xFFFFu) << 48;
+                const std::uint64_t w1 = std::uint64_t(v[5] >> 16) | std::uint64_t(v[4]) << 8 |
+                                         std::uint64_t(v[3]) << 32 | std::uint64_t(v[2] & 0xFFu) << 56;
+                const std::uint64_t w2 = std::uint64_t(v[2] >> 8) | std::uint64_t(v[1]) << 16 |
+                                         std::uint64_t(v[0]) << 40;
+                BYTE* const p = row + std::size_t(end - 8 - k) * 3;
+                std::memcpy(p, &w0, 8);
+                std::memcpy(p + 8, &w1, 8);
+                std::memcpy(p + 16, &w2, 8);
             }
+        }
+        for (; k < fours; k += 4, from += 4 * b.fromStride) {
+            const std::uint32_t p0 = Load3(from, wide), p1 = Load3(from + b.fromStride, wide);
+            const std::uint32_t p2 = Load3(from + 2 * b.fromStride, wide), p3 = Load3(from + 3 * b.fromStride, wide);
+            // Target pixels end-4-k .. end-1-k are block rows k+3 .. k.
+            const std::uint64_t low = std::uint64_t(p3) | std::uint64_t(p2) << 24 | std::uint64_t(p1 & 0xFFFFu) << 48;
+            const std::uint32_t high = (p1 >> 16) | (p0 << 8);
+            BYTE* const p = row + std::size_t(end - 4 - k) * 3;
+            std::memcpy(p, &low, 8);
+            std::memcpy(p + 8, &high, 4);
+        }
+        for (; k < b.rows; ++k, from += b.fromStride) {
+            BYTE* const p = row + std::size_t(end - 1 - k) * 3;
+            p[0] = from[0], p[1] = from[1], p[2] = from[2];
         }
     }
 }
 
-// 8-bit quarter turn in blocks of 8 x 8 pixels, each turned with SSE2
-// unpacks: source rows y0 + 7 down to y0 become the bytes of target rows x0
-// to x0 + 7 at column h - 8 - y0. The edges that fill no block go pixel by pixel.
-void RotateGrey(const PageImage& source, PageImage& target) {
-    const int w = source.Width(), h = source.Height();
-    const int fullW = w & ~7, fullH = h & ~7;
-    const BYTE* const from0 = source.Bits();
-    BYTE* const to0 = target.Bits();
-    const std::size_t fromStride = std::size_t(source.BytesPerLine()), toStride = std::size_t(target.BytesPerLine());
-    for (int y0 = 0; y0 < fullH; y0 += kTile) {
-        const int y1 = std::min(fullH, y0 + kTile);
-        for (int x0 = 0; x0 < fullW; x0 += kTile) {
-            const int x1 = std::min(fullW, x0 + kTile);
-            for (int by = y0; by < y1; by += 8) {
-                for (int bx = x0; bx < x1; bx += 8) {
-                    __m128i r[8];
-                    for (int k = 0; k < 8; ++k)
-                        r[k] = _mm_loadl_epi64(
-                            reinterpret_cast<const __m128i*>(from0 + std::size_t(by + 7 - k) * fromStride + bx));
-                    const __m128i a0 = _mm_unpacklo_epi8(r[0], r[1]), a1 = _mm_unpacklo_epi8(r[2], r[3]);
-                    const __m128i a2 = _mm_unpacklo_epi8(r[4], r[5]), a3 = _mm_unpacklo_epi8(r[6], r[7]);
-                    const __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpackhi_epi16(a0, a1);
-                    const __m128i b2 = _mm_unpacklo_epi16(a2, a3), b3 = _mm_unpackhi_epi16(a2, a3);
-                    const __m128i c[4] = {_mm_unpacklo_epi32(b0, b2), _mm_unpackhi_epi32(b0, b2),
-                                          _mm_unpacklo_epi32(b1, b3), _mm_unpackhi_epi32(b1, b3)};
-                    const int column = h - 8 - by;
-                    for (int i = 0; i < 8; ++i) {
-                        const __m128i v = (i & 1) ? _mm_srli_si128(c[i / 2], 8) : c[i / 2];
-                        _mm_storel_epi64(reinterpret_cast<__m128i*>(to0 + std::size_t(bx + i) * toStride + column), v);
-                    }
-                }
+// 8 bits: squares of 8 x 8 pixels, each turned with SSE2 unpacks (block
+// rows k + 7 down to k become the bytes of target rows x to x + 7). The
+// edges that fill no square go pixel by pixel.
+void TurnGrey(const TurnBlock& b) {
+    const int fullW = b.width & ~7, fullRows = b.rows & ~7;
+    const int end = b.column + b.rows;
+    for (int k = 0; k < fullRows; k += 8) {
+        for (int x = 0; x < fullW; x += 8) {
+            __m128i r[8];
+            for (int i = 0; i < 8; ++i)
+                r[i] = _mm_loadl_epi64(
+                    reinterpret_cast<const __m128i*>(b.from + std::size_t(k + 7 - i) * b.fromStride + x));
+            const __m128i a0 = _mm_unpacklo_epi8(r[0], r[1]), a1 = _mm_unpacklo_epi8(r[2], r[3]);
+            const __m128i a2 = _mm_unpacklo_epi8(r[4], r[5]), a3 = _mm_unpacklo_epi8(r[6], r[7]);
+            const __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpackhi_epi16(a0, a1);
+            const __m128i b2 = _mm_unpacklo_epi16(a2, a3), b3 = _mm_unpackhi_epi16(a2, a3);
+            const __m128i c[4] = {_mm_unpacklo_epi32(b0, b2), _mm_unpackhi_epi32(b0, b2),
+                                  _mm_unpacklo_epi32(b1, b3), _mm_unpackhi_epi32(b1, b3)};
+            const std::size_t column = std::size_t(end - 8 - k);
+            for (int i = 0; i < 8; ++i) {
+                const __m128i v = (i & 1) ? _mm_srli_si128(c[i / 2], 8) : c[i / 2];
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(b.to + std::size_t(x + i) * b.toStride + column), v);
             }
         }
     }
-    // The right edge (columns past the last block) and the bottom edge.
-    for (int y = 0; y < h; ++y) {
-        const BYTE* from = from0 + std::size_t(y) * fromStride;
-        const int firstX = y < fullH ? fullW : 0;
-        for (int x = firstX; x < w; ++x) to0[std::size_t(x) * toStride + std::size_t(h - 1 - y)] = from[x];
+    // The right edge (columns past the last square) and the bottom rows.
+    for (int k = 0; k < b.rows; ++k) {
+        const BYTE* from = b.from + std::size_t(k) * b.fromStride;
+        const std::size_t column = std::size_t(end - 1 - k);
+        for (int x = k < fullRows ? fullW : 0; x < b.width; ++x) b.to[std::size_t(x) * b.toStride + column] = from[x];
     }
 }
+
+// 1 bit, dot by dot onto a target that is still all zero bits.
+void TurnBits(const TurnBlock& b) {
+    for (int k = 0; k < b.rows; ++k) {
+        const BYTE* from = b.from + std::size_t(k) * b.fromStride;
+        const int column = b.column + b.rows - 1 - k;
+        for (int x = 0; x < b.width; ++x)
+            if (Bit(from, x)) SetBit(b.to + std::size_t(x) * b.toStride, column, 1);
+    }
+}
+
+void Turn(const TurnBlock& b, int bits) {
+    switch (bits) {
+    case 8: TurnGrey(b); break;
+    case 24: TurnColour(b); break;
+    default: TurnBits(b); break;
+    }
+}
+
+// The byte where pixel x of a row starts (x a multiple of 8 for 1 bit).
+inline std::size_t PixelOffset(int x, int bits) {
+    return bits == 1 ? std::size_t(x) / 8 : std::size_t(x) * std::size_t(bits / 8);
+}
+
+// `count` pixels of the nearest scaling of one source row: pixel i takes
+// source pixel columns[i]. 1-bit rows are written as whole bytes, the bits
+// past the last pixel zero.
+void ScaleSpan(const BYTE* from, const int* columns, int count, int bits, BYTE* to) {
+    if (bits == 8) {
+        for (int i = 0; i < count; ++i) to[i] = from[columns[i]];
+    } else if (bits == 24) {
+        for (int i = 0; i < count; ++i) {
+            const BYTE* p = from + 3 * std::size_t(columns[i]);
+            to[3 * i] = p[0], to[3 * i + 1] = p[1], to[3 * i + 2] = p[2];
+        }
+    } else {
+        for (int i = 0; i < count; i += 8) {
+            unsigned byte = 0;
+            for (int j = 0; j < 8 && i + j < count; ++j) byte |= unsigned(Bit(from, columns[i + j])) << (7 - j);
+            to[i / 8] = BYTE(byte);
+        }
+    }
+}
+
+// Pixel i of a row scaled to `width` takes source pixel i x sourceWidth / width.
+std::vector<int> NearestColumns(int sourceWidth, int width) {
+    std::vector<int> columns(std::size_t(width), 0);
+    for (int i = 0; i < width; ++i) columns[std::size_t(i)] = int(std::int64_t(i) * sourceWidth / width);
+    return columns;
+}
+
+int NearestRow(int j, int sourceHeight, int height) { return int(std::int64_t(j) * sourceHeight / height); }
 
 }  // namespace
 
@@ -186,9 +231,13 @@ int WordAlignedStride(int width, int bitsPerPixel) {
 
 bool CreateBitmap(int width, int height, int bitsPerPixel, PageImage& target, std::vector<PaletteEntry> palette,
                   bool defaultPalette) {
-    target.Free();
-    if (!SupportedDepth(bitsPerPixel) || width <= 0 || height <= 0) return false;
-    if (std::int64_t(width) * bitsPerPixel > (std::int64_t{1} << 31) - 64) return false;
+    // The target's memory is kept for Create to reuse; it is given back only
+    // when no bitmap can be made.
+    if (!SupportedDepth(bitsPerPixel) || width <= 0 || height <= 0 ||
+        std::int64_t(width) * bitsPerPixel > (std::int64_t{1} << 31) - 64) {
+        target.Free();
+        return false;
+    }
     if (palette.empty() && defaultPalette) {
         if (bitsPerPixel == 1) palette = {{255, 255, 255}, {0, 0, 0}};
         if (bitsPerPixel == 8)
@@ -257,30 +306,17 @@ void FillWhiteRect(PageImage& image, int x, int y, int width, int height) {
 
 bool ScaleNearest(const PageImage& source, int width, int height, PageImage& target) {
     if (source.Empty() || &source == &target || !MakeLike(source, width, height, target)) return false;
-    std::vector<int> columns(std::size_t(width), 0);
-    for (int i = 0; i < width; ++i) columns[std::size_t(i)] = int(std::int64_t(i) * source.Width() / width);
-    const int bits = source.BitsPerPixel();
+    const std::vector<int> columns = NearestColumns(source.Width(), width);
     int lastSourceRow = -1;
     for (int j = 0; j < height; ++j) {
-        const int sourceRow = int(std::int64_t(j) * source.Height() / height);
+        const int sourceRow = NearestRow(j, source.Height(), height);
         BYTE* to = target.Row(j);
         if (sourceRow == lastSourceRow) {
             std::memcpy(to, target.Row(j - 1), std::size_t(target.BytesPerLine()));
             continue;
         }
         lastSourceRow = sourceRow;
-        const BYTE* from = source.Row(sourceRow);
-        if (bits == 8) {
-            for (int i = 0; i < width; ++i) to[i] = from[columns[std::size_t(i)]];
-        } else if (bits == 24) {
-            for (int i = 0; i < width; ++i) {
-                const BYTE* p = from + 3 * std::size_t(columns[std::size_t(i)]);
-                to[3 * i] = p[0], to[3 * i + 1] = p[1], to[3 * i + 2] = p[2];
-            }
-        } else {
-            for (int i = 0; i < width; ++i)
-                if (Bit(from, columns[std::size_t(i)])) to[i >> 3] = BYTE(to[i >> 3] | (0x80 >> (i & 7)));
-        }
+        ScaleSpan(source.Row(sourceRow), columns.data(), width, source.BitsPerPixel(), to);
     }
     return true;
 }
@@ -289,17 +325,41 @@ bool RotateQuarter(const PageImage& source, PageImage& target) {
     if (source.Empty() || &source == &target || !MakeLike(source, source.Height(), source.Width(), target))
         return false;
     std::swap(target.XResolution, target.YResolution);
-    const int h = source.Height();
-    switch (source.BitsPerPixel()) {
-    case 8: RotateGrey(source, target); break;
-    case 24: RotateColour(source, target); break;
-    default:
-        for (int y = 0; y < h; ++y) {
-            const BYTE* from = source.Row(y);
-            for (int x = 0; x < source.Width(); ++x)
-                if (Bit(from, x)) SetBit(target.Row(x), h - 1 - y, 1);
+    const int w = source.Width(), h = source.Height(), bits = source.BitsPerPixel();
+    const std::size_t fromStride = std::size_t(source.BytesPerLine()), toStride = std::size_t(target.BytesPerLine());
+    for (int y0 = 0; y0 < h; y0 += kTile) {
+        const int rows = std::min(kTile, h - y0);
+        for (int x0 = 0; x0 < w; x0 += kTile) {
+            const TurnBlock block{source.Row(y0) + PixelOffset(x0, bits), fromStride, std::min(kTile, w - x0), rows,
+                                  target.Row(x0), toStride, h - y0 - rows};
+            Turn(block, bits);
         }
-        break;
+    }
+    return true;
+}
+
+bool ScaleAndTurn(const PageImage& source, int width, int height, PageImage& target) {
+    if (source.Empty() || &source == &target || !MakeLike(source, height, width, target)) return false;
+    std::swap(target.XResolution, target.YResolution);
+    const int bits = source.BitsPerPixel();
+    const std::vector<int> columns = NearestColumns(source.Width(), width);
+    // A band of a few scaled rows is made in a small buffer that stays in
+    // the cache and turned from there: the scaled piece never exists as a
+    // whole. Eight rows fill the colour turn's widest stores.
+    constexpr int kBandRows = 8;
+    const std::size_t bandStride = std::size_t(WordAlignedStride(width, bits));
+    std::vector<BYTE> band(bandStride * kBandRows);
+    const std::size_t toStride = std::size_t(target.BytesPerLine());
+    for (int y0 = 0; y0 < height; y0 += kBandRows) {
+        const int rows = std::min(kBandRows, height - y0);
+        for (int k = 0; k < rows; ++k)
+            ScaleSpan(source.Row(NearestRow(y0 + k, source.Height(), height)), columns.data(), width, bits,
+                      band.data() + std::size_t(k) * bandStride);
+        for (int x0 = 0; x0 < width; x0 += kTile) {
+            const TurnBlock block{band.data() + PixelOffset(x0, bits), bandStride, std::min(kTile, width - x0), rows,
+                                  target.Row(x0), toStride, height - y0 - rows};
+            Turn(block, bits);
+        }
     }
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "imaging/page_ops.h"
 
@@ -110,6 +111,30 @@ TEST_P(PageOps, QuarterTurnIsClockwiseWithTheCanvasTurned) {
         EXPECT_EQ(turned.YResolution, 300);
         // The source's top row becomes the right column, read downwards.
         ExpectPixels(turned, h, w, [&](int x, int y) { return Get(source, y, h - 1 - x); });
+    }
+}
+
+TEST_P(PageOps, ScaleAndTurnMatchesScaleThenTurn) {
+    const int bits = GetParam();
+    const PageImage source = Pattern(bits, 157, 93, 2);
+    // Down and up, a single row or column, more than one tile of columns,
+    // and part bands of rows; the target is reused at each new shape.
+    PageImage fused;
+    for (const auto& [w, h] : {std::pair{105, 66}, std::pair{157, 93}, std::pair{300, 21}, std::pair{1, 77},
+                               std::pair{130, 1}, std::pair{64, 8}, std::pair{71, 203}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        PageImage scaled, turned;
+        ASSERT_TRUE(ScaleNearest(source, w, h, scaled));
+        ASSERT_TRUE(RotateQuarter(scaled, turned));
+        ASSERT_TRUE(ScaleAndTurn(source, w, h, fused));
+        EXPECT_EQ(fused.XResolution, 200);
+        EXPECT_EQ(fused.YResolution, 300);
+        EXPECT_EQ(fused.Palette(), turned.Palette());
+        ASSERT_EQ(fused.BytesPerLine(), turned.BytesPerLine());
+        ExpectPixels(fused, h, w, [&](int x, int y) { return Get(turned, x, y); });
+        // Row padding included: the bytes are the same, not only the pixels.
+        EXPECT_EQ(std::vector<BYTE>(fused.Bits(), fused.Bits() + fused.Size()),
+                  std::vector<BYTE>(turned.Bits(), turned.Bits() + turned.Size()));
     }
 }
 

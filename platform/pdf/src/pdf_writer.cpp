@@ -1,6 +1,6 @@
 #include "pdf/pdf_writer.h"
 
-#include <qpdf/Buffer.hh>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -8,6 +8,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <vector>
 
@@ -21,6 +22,32 @@ namespace {
 
 // The JPEG quality factor of PDF pages: the same as the page files'.
 constexpr int kJpegQualityFactor = 10;
+
+// The writer's output straight into the temporary file, in blocks: the
+// document is never held whole in memory a second time.
+class FilePipeline : public Pipeline {
+public:
+    explicit FilePipeline(imaging::OutputFile& file) : Pipeline("page file", nullptr), file_(file) {}
+    void write(unsigned char const* data, size_t len) override {
+        if (used_ + len > sizeof buffer_) Drain();
+        if (len >= sizeof buffer_) {
+            file_.Write(data, len);
+            return;
+        }
+        std::memcpy(buffer_ + used_, data, len);
+        used_ += len;
+    }
+    void finish() override { Drain(); }
+
+private:
+    void Drain() {
+        if (used_ > 0) file_.Write(buffer_, used_);
+        used_ = 0;
+    }
+    imaging::OutputFile& file_;
+    unsigned char buffer_[64 * 1024];
+    std::size_t used_ = 0;
+};
 
 std::string Points(int pixels, int dpi) {
     char text[32];
@@ -143,14 +170,19 @@ int PdfWriter::EndPage() {
         ++d.pages;
         d.stream.clear();
 
-        QPDFWriter writer(pdf);
-        writer.setOutputMemory();
-        writer.setDecodeLevel(qpdf_dl_none);
-        writer.write();
-        std::shared_ptr<Buffer> bytes = writer.getBufferSharedPointer();
         // Each page's document replaces the last one whole; only the
         // finished document is flushed to the disk, by EndFile.
-        if (!imaging::WriteWholeFile(d.partName, bytes->getBuffer(), bytes->getSize(), false)) {
+        imaging::OutputFile file(d.partName);
+        bool written = file.Open();
+        if (written) {
+            FilePipeline output(file);
+            QPDFWriter writer(pdf);
+            writer.setOutputPipeline(&output);
+            writer.setDecodeLevel(qpdf_dl_none);
+            writer.write();
+            written = file.Commit(false);
+        }
+        if (!written) {
             // The page stays out: the temporary file still holds the earlier pages.
             QPDFPageDocumentHelper(pdf).removePage(QPDFPageDocumentHelper(pdf).getAllPages().back());
             --d.pages;

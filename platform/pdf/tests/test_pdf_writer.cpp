@@ -178,6 +178,27 @@ TEST_F(PdfFiles, AFullDiskKeepsTheCompletePagesAndNothingIsReplaced) {
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(root_.c() / "scans")) ++files;
     EXPECT_EQ(files, 1u);
 
+    // A disk that fills while a longer document is being written out, after
+    // the first blocks of it: the earlier document stays whole, and no
+    // temporary file is left beside it.
+    const PageImage grey = MakePage(8, 1400, 1400, 200);
+    writer.SetPath(Win("cut.pdf"));
+    ASSERT_EQ(writer.StartFile(2), 1);
+    ASSERT_EQ(AddPage(writer, 1, grey), 1);
+    ASSERT_EQ(AddPage(writer, 2, grey), 1);
+    ASSERT_GT(fs::file_size(Host("cut.pdf.part")), 3 * 65536u);  // written in several blocks
+    SetRoot("disk.full.at.write=3");
+    EXPECT_EQ(AddPage(writer, 3, grey), 0);
+    SetRoot("");
+    files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(root_.c() / "scans")) ++files;
+    EXPECT_EQ(files, 2u);  // full.pdf and the document so far
+    ASSERT_EQ(writer.EndFile(), 1);
+    EXPECT_NE(Shell("qpdf --check " + Host("cut.pdf").string()).find("No syntax or stream encoding errors"),
+              std::string::npos);
+    EXPECT_NE(Shell("pdfinfo " + Host("cut.pdf").string()).find("Pages: 2"), std::string::npos);
+    fs::remove(Host("cut.pdf"));
+
     // An existing document is never replaced.
     writer.SetPath(Win("full.pdf"));
     ASSERT_EQ(writer.StartFile(2), 1);

@@ -1,5 +1,6 @@
 // Operations on page bitmaps in memory: copy, create at 1, 8 or 24 bits,
-// fill with white, nearest-pixel scaling, a quarter turn, and placing one
+// fill with white, nearest-pixel scaling, a quarter turn (also together
+// with the scaling, in one pass), and placing one
 // bitmap or a rectangle of it onto another. Rows of the bitmaps made here
 // are whole 32-bit words, as the scanner's pages are.
 //
@@ -44,6 +45,11 @@ bool ScaleNearest(const PageImage& source, int width, int height, PageImage& tar
 // A quarter turn clockwise (the source's top row becomes the target's right
 // column); the target is height x width, palette and resolution kept.
 bool RotateQuarter(const PageImage& source, PageImage& target);
+
+// ScaleNearest to width x height and RotateQuarter of the result in one
+// pass: the target is height x width and the same, byte for byte, without
+// the scaled bitmap in between.
+bool ScaleAndTurn(const PageImage& source, int width, int height, PageImage& target);
 
 // Copies the rectangle of `width` x `height` pixels at the source's top
 // left corner onto the target with its corner at (x, y), over the target's
