@@ -245,23 +245,32 @@ void ReportPages(benchmark::State& state, const PageTimes& t, double encodingPer
     state.counters["writing%"] = 100.0 * t.writing / t.Total();
 }
 
+// One job of one page per iteration, `afterPage` run after each page
+// outside the page's time. False (the state skipped with the reason) when
+// the job cannot start or a page fails.
+bool PrintJobOfIterations(benchmark::State& state, const render::SettingsRecord& dm,
+                          const std::function<void(HDC)>& draw, PageTimes* times,
+                          const std::function<void()>& afterPage = {}) {
+    PrintingDc doc(dm, false);
+    if (!doc.Open()) {
+        state.SkipWithError("no printer DC or document");
+        return false;
+    }
+    for (auto _ : state) {
+        if (!doc.Page(draw, times)) {
+            state.SkipWithError("EndPage failed");
+            return false;
+        }
+        if (afterPage) afterPage();
+    }
+    return true;
+}
+
 void PrintPages(benchmark::State& state, PageKind kind, SHORT dpi, bool landscape) {
     const render::SettingsRecord dm = PageMode(9, dpi, landscape);
     const auto draw = [kind](HDC dc) { DrawPage(dc, kind); };
     PageTimes times;
-    {
-        PrintingDc doc(dm, false);
-        if (!doc.Open()) {
-            state.SkipWithError("no printer DC or document");
-            return;
-        }
-        for (auto _ : state) {
-            if (!doc.Page(draw, &times)) {
-                state.SkipWithError("EndPage failed");
-                return;
-            }
-        }
-    }
+    if (!PrintJobOfIterations(state, dm, draw, &times)) return;
     // A process prints one job at a time: this one after the pages' job.
     ReportPages(state, times, EncodingSeconds(dm, draw));
 }
@@ -274,22 +283,12 @@ void BM_TextA4WithCairoPeer(benchmark::State& state) {
     PageTimes times;
     double peer = 0;
     size_t peerBytes = 0;
-    {
-        PrintingDc doc(dm, false);
-        if (!doc.Open()) {
-            state.SkipWithError("no printer DC or document");
-            return;
-        }
-        for (auto _ : state) {
-            if (!doc.Page(draw, &times)) {
-                state.SkipWithError("EndPage failed");
-                return;
-            }
-            const auto t0 = std::chrono::steady_clock::now();
-            peerBytes += bench::CairoTextPage(g_small ? 300 : 600);
-            peer += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        }
-    }
+    const auto peerPage = [&] {
+        const auto t0 = std::chrono::steady_clock::now();
+        peerBytes += bench::CairoTextPage(g_small ? 300 : 600);
+        peer += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    if (!PrintJobOfIterations(state, dm, draw, &times, peerPage)) return;
     ReportPages(state, times, EncodingSeconds(dm, draw));
     const double pages = static_cast<double>(state.iterations());
     if (peer > 0 && pages > 0) {
@@ -373,7 +372,9 @@ void SetMark(render::SettingsRecord& s, Mark mark) {
 // prints one job at a time); only the pages are timed. Paper 5 (Legal) is
 // printed at 1200 dpi in bands. "ppm" is the marked pages' rate, "x plain"
 // their time over the plain pages' ("x plain cpu" in this thread's processor
-// time).
+// time); "mark enc ms" and "plain enc ms" the encoder's time for each page's
+// raster alone, and "enc x plain" the marked page's encoding over the whole
+// plain page.
 void PrintMarkedPages(benchmark::State& state, Mark mark, SHORT paper) {
     if (mark == Mark::Overlay && !WriteOverlayFile()) {
         state.SkipWithError("no overlay file");
@@ -411,6 +412,14 @@ void PrintMarkedPages(benchmark::State& state, Mark mark, SHORT paper) {
     state.counters["plain ppm"] = 60.0 * pages / plain.Total();
     state.counters["x plain"] = withMark.Total() / plain.Total();
     if (plain.cpu > 0) state.counters["x plain cpu"] = withMark.cpu / plain.cpu;
+    // The floor the encoder sets: encoding the marked page's raster alone
+    // against the whole plain page.
+    const double markEncoding = EncodingSeconds(marked, draw), plainEncoding = EncodingSeconds(plainPage, draw);
+    if (markEncoding > 0 && plainEncoding > 0) {
+        state.counters["mark enc ms"] = 1000.0 * markEncoding;
+        state.counters["plain enc ms"] = 1000.0 * plainEncoding;
+        state.counters["enc x plain"] = markEncoding * pages / plain.Total();
+    }
 }
 
 void BM_TextA4Watermark(benchmark::State& s) { PrintMarkedPages(s, Mark::Watermark, 9); }

@@ -41,23 +41,21 @@ int BitsPerPixel(ULONG format) {
     }
 }
 
-Word LoadWord(const BYTE* row, LONG rowBytes, LONG w) {
+Word LoadWordAtEdge(const BYTE* row, LONG rowBytes, LONG w) {
     const LONG at = w * 4;
-    if (at >= 0 && at + 4 <= rowBytes)
-        return Word{row[at]} << 24 | Word{row[at + 1]} << 16 | Word{row[at + 2]} << 8 | row[at + 3];
     Word v = 0;
     for (LONG i = 0; i < 4; ++i)
         if (at + i >= 0 && at + i < rowBytes) v |= Word{row[at + i]} << (24 - 8 * i);
     return v;
 }
 
-void StoreWord(BYTE* row, LONG rowBytes, LONG w, Word value) {
+void StoreWordAtEdge(BYTE* row, LONG rowBytes, LONG w, Word value) {
     const LONG at = w * 4;
     for (LONG i = 0; i < 4; ++i)
         if (at + i >= 0 && at + i < rowBytes) row[at + i] = static_cast<BYTE>(value >> (24 - 8 * i));
 }
 
-Word Fetch32(const BYTE* row, LONG rowBytes, LONG bit) {
+Word Fetch32AtEdge(const BYTE* row, LONG rowBytes, LONG bit) {
     const LONG byte = bit >= 0 ? bit / 8 : -((-bit + 7) / 8);
     const int shift = static_cast<int>(bit - byte * 8);
     std::uint64_t v = 0;
@@ -68,27 +66,7 @@ Word Fetch32(const BYTE* row, LONG rowBytes, LONG bit) {
     return static_cast<Word>(v >> (8 - shift));
 }
 
-Word Rop3(BYTE rop, Word d, Word s, Word p) {
-    switch (rop) {
-    case 0x00: return 0;
-    case 0xFF: return ~Word{0};
-    case 0xAA: return d;
-    case 0x55: return ~d;
-    case 0xCC: return s;
-    case 0x33: return ~s;
-    case 0xF0: return p;
-    case 0x0F: return ~p;
-    case 0x88: return d & s;
-    case 0xEE: return d | s;
-    case 0x66: return d ^ s;
-    case 0x5A: return d ^ p;
-    case 0xA0: return d & p;
-    case 0xFA: return d | p;
-    case 0xC0: return s & p;
-    case 0xB8: return ((d ^ p) & s) ^ p;
-    case 0xE2: return ((p ^ d) & s) ^ d;
-    default: break;
-    }
+Word Rop3Any(BYTE rop, Word d, Word s, Word p) {
     Word out = 0;
     for (int i = 0; i < 8; ++i) {
         if (!((rop >> i) & 1)) continue;

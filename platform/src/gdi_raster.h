@@ -4,7 +4,9 @@
 // format, and the brush's pattern rows.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "win/gdi.h"
@@ -36,18 +38,73 @@ struct View {
 View ViewOf(const SURFOBJ* surface);
 int BitsPerPixel(ULONG format);
 
+// The row accessors below are inline: the drawing loops call them for every
+// word. Words wholly inside the row take one 4-byte access; the rest (a row
+// edge, or a position outside the row) go through the byte-wise forms.
+inline Word BigEndianWord(const BYTE* p) {
+    Word v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
+    return v;
+}
+Word LoadWordAtEdge(const BYTE* row, LONG rowBytes, LONG w);
+void StoreWordAtEdge(BYTE* row, LONG rowBytes, LONG w, Word value);
+Word Fetch32AtEdge(const BYTE* row, LONG rowBytes, LONG bit);
+
 // Word w of a row (bytes beyond the row read as 0, and are not written).
-Word LoadWord(const BYTE* row, LONG rowBytes, LONG w);
-void StoreWord(BYTE* row, LONG rowBytes, LONG w, Word value);
+inline Word LoadWord(const BYTE* row, LONG rowBytes, LONG w) {
+    const LONG at = w * 4;
+    if (at >= 0 && at + 4 <= rowBytes) [[likely]]
+        return BigEndianWord(row + at);
+    return LoadWordAtEdge(row, rowBytes, w);
+}
+inline void StoreWord(BYTE* row, LONG rowBytes, LONG w, Word value) {
+    const LONG at = w * 4;
+    if (at >= 0 && at + 4 <= rowBytes) [[likely]] {
+        if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap32(value);
+        std::memcpy(row + at, &value, sizeof value);
+        return;
+    }
+    StoreWordAtEdge(row, rowBytes, w, value);
+}
 // Pixels left..right-1 of their words.
 inline Word LeftMask(LONG left) { return ~Word{0} >> (left & 31); }
 inline Word RightMask(LONG right) { return ~Word{0} << (31 - ((right - 1) & 31)); }
 // 32 bits of a 1-bit row from bit position `bit` (may lie outside the row:
 // those bits read 0).
-Word Fetch32(const BYTE* row, LONG rowBytes, LONG bit);
+inline Word Fetch32(const BYTE* row, LONG rowBytes, LONG bit) {
+    const LONG byte = bit >> 3;  // rounds down for negative positions too
+    if (byte >= 0 && byte + 5 <= rowBytes) [[likely]] {
+        const std::uint64_t v = std::uint64_t{BigEndianWord(row + byte)} << 8 | row[byte + 4];
+        return static_cast<Word>(v >> (8 - (bit & 7)));
+    }
+    return Fetch32AtEdge(row, rowBytes, bit);
+}
 
 // rop3 on words: bit i of the code is the result for P<<2 | S<<1 | D.
-Word Rop3(BYTE rop, Word d, Word s, Word p);
+Word Rop3Any(BYTE rop, Word d, Word s, Word p);
+inline Word Rop3(BYTE rop, Word d, Word s, Word p) {
+    switch (rop) {
+    case 0x00: return 0;
+    case 0xFF: return ~Word{0};
+    case 0xAA: return d;
+    case 0x55: return ~d;
+    case 0xCC: return s;
+    case 0x33: return ~s;
+    case 0xF0: return p;
+    case 0x0F: return ~p;
+    case 0x88: return d & s;
+    case 0xEE: return d | s;
+    case 0x66: return d ^ s;
+    case 0x5A: return d ^ p;
+    case 0xA0: return d & p;
+    case 0xFA: return d | p;
+    case 0xC0: return s & p;
+    case 0xB8: return ((d ^ p) & s) ^ p;
+    case 0xE2: return ((p ^ d) & s) ^ d;
+    default: return Rop3Any(rop, d, s, p);
+    }
+}
 inline bool UsesSource(BYTE rop) { return ((rop >> 2) & 0x33) != (rop & 0x33); }
 inline bool UsesPattern(BYTE rop) { return ((rop >> 4) & 0x0F) != (rop & 0x0F); }
 // The rop3 of an R2_* mix, the pen being the pattern.

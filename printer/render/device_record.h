@@ -214,6 +214,13 @@ struct DeviceRecord {
         WATERMARK_RECORD watermarkRecord = {};
         RECTL drawn = {};  // page area the marks may have touched
     } marksOnWork;
+    // The watermark's font, kept from band to band and page to page while
+    // its description stays the same: making a font opens its face file and
+    // renders its glyphs afresh. Freed at the job's end.
+    struct WatermarkFont {
+        LOGFONTW logfont = {};
+        void* font = nullptr;  // an HFONT
+    } watermarkFont;
 
     // poster and work surface
     DWORD posterTiles = 1;

@@ -64,6 +64,15 @@ RECT TurnedBox(int e, POINT at, SIZE size, const RECT& page) {
             std::min<LONG>(page.bottom, static_cast<LONG>(std::ceil(at.y + bottom + pad)))};
 }
 
+bool SameLogFont(const LOGFONTW& a, const LOGFONTW& b) {
+    return a.lfHeight == b.lfHeight && a.lfWidth == b.lfWidth && a.lfEscapement == b.lfEscapement &&
+           a.lfOrientation == b.lfOrientation && a.lfWeight == b.lfWeight && a.lfItalic == b.lfItalic &&
+           a.lfUnderline == b.lfUnderline && a.lfStrikeOut == b.lfStrikeOut && a.lfCharSet == b.lfCharSet &&
+           a.lfOutPrecision == b.lfOutPrecision && a.lfClipPrecision == b.lfClipPrecision &&
+           a.lfQuality == b.lfQuality && a.lfPitchAndFamily == b.lfPitchAndFamily &&
+           std::equal(std::begin(a.lfFaceName), std::end(a.lfFaceName), std::begin(b.lfFaceName));
+}
+
 size_t TextLength(const WCHAR* text, size_t width) {
     size_t n = 0;
     while (n + 1 < width && text[n] != 0) ++n;
@@ -141,7 +150,7 @@ void DrawMarksIntoBand(DeviceRecord* r) {
         r->marksOnWork.valid = false;
         r->drawingOnWork = 1;
         if (work->pvBits != nullptr) std::memset(work->pvBits, 0xFF, work->cjBits);
-        if (watermark) DrawWatermarkText(*r, &drawn);
+        if (watermark) DrawWatermarkText(r, &drawn);
         if (overlay) DrawOverlayBitmap(*r, ContextOf(*r), r->overlayBitmap, static_cast<LONG>(r->overlayScale), &drawn);
         r->drawingOnWork = 0;
         key.drawn = {drawn.left, drawn.top, drawn.right, drawn.bottom};
@@ -289,15 +298,29 @@ BOOL DrawOverlayBitmap(const DeviceRecord& r, HDC context, HGLOBAL bitmap, LONG 
 
 // ---- watermark ----
 
-BOOL DrawWatermarkOn(HDC context, const WATERMARK_RECORD& mark, HDC fontContext, RECT* drawn) {
+BOOL DrawWatermarkOn(HDC context, const WATERMARK_RECORD& mark, HDC fontContext, RECT* drawn,
+                     DeviceRecord::WatermarkFont* keep) {
     if (fontContext == nullptr) fontContext = context;
     const LONG W = GetDeviceCaps(context, HORZRES), H = GetDeviceCaps(context, VERTRES);
     if (W <= 0 || H <= 0) return FALSE;
     const int e = WatermarkEscapement(mark.Angle);
     WCHAR face[34] = {};
     std::copy_n(mark.FaceName, TextLength(mark.FaceName, 34), face);
-    HFONT font = CreateWatermarkFont(fontContext, face, static_cast<LONG>(mark.PointSize) * 10, 0, mark.Style, e);
-    if (font == nullptr) return FALSE;
+    LOGFONTW description;
+    if (!WatermarkLogFont(fontContext, face, static_cast<LONG>(mark.PointSize) * 10, 0, mark.Style, e, &description))
+        return FALSE;
+    HFONT font = nullptr;
+    if (keep != nullptr && keep->font != nullptr && SameLogFont(keep->logfont, description)) {
+        font = static_cast<HFONT>(keep->font);
+    } else {
+        font = CreateFontIndirectW(&description);
+        if (font == nullptr) return FALSE;
+        if (keep != nullptr) {
+            if (keep->font != nullptr) DeleteObject(static_cast<HFONT>(keep->font));
+            keep->font = font;
+            keep->logfont = description;
+        }
+    }
     const BYTE g = WatermarkGrey(mark.Density);
     const COLORREF colour = SetTextColor(context, RGB(g, g, g));
     const int bkMode = SetBkMode(context, TRANSPARENT);
@@ -316,12 +339,17 @@ BOOL DrawWatermarkOn(HDC context, const WATERMARK_RECORD& mark, HDC fontContext,
     if (bkMode != 0) SetBkMode(context, bkMode);
     SetTextAlign(context, align);
     if (previous != nullptr) SelectObject(context, previous);
-    DeleteObject(font);
+    if (keep == nullptr) DeleteObject(font);
     return ok;
 }
 
-BOOL DrawWatermarkText(const DeviceRecord& r, RECT* drawn) {
-    return DrawWatermarkOn(ContextOf(r), r.watermark, nullptr, drawn);
+BOOL DrawWatermarkText(DeviceRecord* r, RECT* drawn) {
+    return DrawWatermarkOn(ContextOf(*r), r->watermark, nullptr, drawn, &r->watermarkFont);
+}
+
+void FreeWatermarkFont(DeviceRecord* r) {
+    if (r->watermarkFont.font != nullptr) DeleteObject(static_cast<HFONT>(std::exchange(r->watermarkFont.font, nullptr)));
+    r->watermarkFont.logfont = {};
 }
 
 }  // namespace render

@@ -60,9 +60,15 @@ BOOL DrawOverlayOn(HDC context, const OverlayFile& file, LONG scale, LONG yDpi, 
 BOOL DrawOverlayBitmap(const DeviceRecord& r, HDC context, HGLOBAL bitmap, LONG scale, RECT* drawn = nullptr);
 
 // Draws the record's watermark text centred on the overlay drawing context's
-// page; FALSE when nothing could be drawn.
-BOOL DrawWatermarkText(const DeviceRecord& r, RECT* drawn = nullptr);
+// page, with the record's kept font when it still fits; FALSE when nothing
+// could be drawn.
+BOOL DrawWatermarkText(DeviceRecord* r, RECT* drawn = nullptr);
+// Frees the record's kept watermark font (DrvEndDoc, and the record's end).
+void FreeWatermarkFont(DeviceRecord* r);
 // fontContext: the DC whose page sizes give the font (null: the context).
-BOOL DrawWatermarkOn(HDC context, const WATERMARK_RECORD& mark, HDC fontContext = nullptr, RECT* drawn = nullptr);
+// keep, when given, holds the font between calls: used when its
+// description matches, replaced when not; the caller frees it.
+BOOL DrawWatermarkOn(HDC context, const WATERMARK_RECORD& mark, HDC fontContext = nullptr, RECT* drawn = nullptr,
+                     DeviceRecord::WatermarkFont* keep = nullptr);
 
 }  // namespace render

@@ -95,12 +95,14 @@ BOOL WINAPI DrvEndDoc(SURFOBJ* surface, FLONG flags) {
         if (job == nullptr) return FALSE;
         CloseNupStore(job);
         FreeOverlayBitmap(job);
+        FreeWatermarkFont(job);
         ClosePageSpool(job);
         ReleaseJob(job);
         return r != nullptr ? TRUE : FALSE;
     }
     const SHORT duplex = r->settings.dm.dmDuplex;
     FreeOverlayBitmap(r);
+    FreeWatermarkFont(r);
     BOOL ok = TRUE;
     // A partly filled sheet goes out (to the spool, when spooling) first.
     if (ComposesSheets(*r) && (r->flags & kFlagJobOpen) && !FlushNupSheet(r)) ok = FALSE;

@@ -93,6 +93,7 @@ DeviceRecord::~DeviceRecord() {
     ClosePageSpool(this);
     CloseNupStore(this);
     FreeClipCache(*this);
+    FreeWatermarkFont(this);
 }
 
 bool IsValidRecord(const DeviceRecord* r) {

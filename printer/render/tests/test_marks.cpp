@@ -227,6 +227,53 @@ TEST_F(OverlayFileTest, SoundFilesAreDrawnAtTheirExactPlaceAndOthersLeftOut) {
     EXPECT_EQ(render::LoadOverlayBitmap(u""), nullptr);
 }
 
+// A watermark drawn with a kept font comes out as one drawn with a fresh
+// font: the font is taken again while its description holds and replaced
+// when the mark's size, angle, style or face changes it.
+TEST(WatermarkFont, AKeptFontIsTakenOnlyWhileItsDescriptionHolds) {
+    auto mark = [](std::u16string_view face, WORD points, WORD angle, WORD style) {
+        render::WATERMARK_RECORD m{};
+        std::copy(face.begin(), face.end(), m.FaceName);
+        const std::u16string_view text = u"COPY";
+        std::copy(text.begin(), text.end(), m.Text);
+        m.PointSize = points;
+        m.Angle = angle;
+        m.Style = style;
+        m.Density = 50;
+        return m;
+    };
+    struct Step {
+        const char* name;
+        render::WATERMARK_RECORD mark;
+        bool sameFont;  // the kept font is the one of the step before
+    };
+    const std::vector<Step> steps = {
+        {"first", mark(u"DejaVu Sans", 36, 45, 0), false},
+        {"the same mark", mark(u"DejaVu Sans", 36, 45, 0), true},
+        {"another size", mark(u"DejaVu Sans", 24, 45, 0), false},
+        {"another angle", mark(u"DejaVu Sans", 24, 0, 0), false},
+        {"bold", mark(u"DejaVu Sans", 24, 0, 1), false},
+        {"another face", mark(u"DejaVu Serif", 24, 0, 1), false},
+        {"the first again", mark(u"DejaVu Sans", 36, 45, 0), false},
+    };
+    const LONG side = 600;
+    DeviceRecord r;
+    void* before = nullptr;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        MemoryPage kept(side, side), fresh(side, side);
+        ASSERT_TRUE(render::DrawWatermarkOn(kept.dc, step.mark, nullptr, nullptr, &r.watermarkFont));
+        ASSERT_TRUE(render::DrawWatermarkOn(fresh.dc, step.mark));
+        ASSERT_NE(r.watermarkFont.font, nullptr);
+        EXPECT_EQ(r.watermarkFont.font == before, step.sameFont);
+        before = r.watermarkFont.font;
+        EXPECT_GT(fresh.Count(0, 0, side, side), 0);
+        EXPECT_EQ(std::memcmp(kept.bits, fresh.bits, static_cast<size_t>(kept.stride) * side), 0);
+    }
+    render::FreeWatermarkFont(&r);
+    EXPECT_EQ(r.watermarkFont.font, nullptr);
+}
+
 TEST(OverlayPlacement, SizesFromTheResolutionTheScaleAndTheReportedDpi) {
     render::OverlayFile f;
     f.width = f.height = 100;
