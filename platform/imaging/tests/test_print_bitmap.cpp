@@ -113,6 +113,25 @@ TEST(ColourPlanes, GreyAndColourBitmapsComeBackAsTheSame24BitPicture) {
     EXPECT_TRUE(again.Empty());
 }
 
+// Every row width from 1 to 100 pixels, so rows end in each part of the
+// wide and narrow merge steps and the pixel-by-pixel rest: a 24-bit picture
+// comes back byte for byte.
+TEST(ColourPlanes, EveryRowWidthRoundTripsThroughThePlanes) {
+    for (int w = 1; w <= 100; ++w) {
+        SCOPED_TRACE(w);
+        PageImage source;
+        ASSERT_TRUE(plat::imaging::CreateBitmap(w, 3, 24, source));
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 3 * w; ++x) source.Row(y)[x] = BYTE((x * 151 + y * 37 + w) ^ (x >> 3));
+        PageImage r, g, b, merged;
+        ASSERT_TRUE(plat::imaging::SplitPlanes(source, r, g, b));
+        ASSERT_TRUE(plat::imaging::MergePlanes(r, g, b, merged));
+        ASSERT_EQ(merged.Size(), source.Size());
+        EXPECT_EQ(std::vector<BYTE>(merged.Bits(), merged.Bits() + merged.Size()),
+                  std::vector<BYTE>(source.Bits(), source.Bits() + source.Size()));
+    }
+}
+
 // Planes and a target kept from an earlier sheet (same shape with other
 // bytes, padding included; another size; another depth) give the bytes of
 // fresh ones, row padding zero. The widths take the 16-pixel blocks and the
