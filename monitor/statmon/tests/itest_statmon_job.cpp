@@ -20,6 +20,7 @@
 #include "print_jobs.h"
 #include "programs.h"
 #include "status_link.h"
+#include "statmon_itest_helpers.h"
 #include "temp_root.h"
 #include "win/profile.h"
 #include "win/spooler.h"
@@ -27,43 +28,7 @@
 
 namespace {
 
-constexpr const char* kFile = "c:\\windows\\system32\\RT552CSM.dat";
-constexpr const char* kCaption = "TESSARO MFP Status Monitor";
-
-bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
-std::string Key(const char* section, const char* key) {
-    char text[256] = {};
-    GetPrivateProfileStringA(section, key, "<none>", text, sizeof text, kFile);
-    return text;
-}
-
-std::string Ctl(const std::vector<std::string>& words) {
-    std::vector<std::string> all{"ctl"};
-    all.insert(all.end(), words.begin(), words.end());
-    auto r = mfpsimtest::Run("mfpsim", all);
-    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-    return r.out;
-}
-
-DWORD QueueStatus() {
-    std::string name = veltoinstall::kPrinterName;
-    HANDLE printer = nullptr;
-    if (!OpenPrinterA(name.data(), &printer, nullptr)) return 0xFFFFFFFFu;
-    alignas(8) BYTE buffer[8192];
-    DWORD needed = 0, status = 0xFFFFFFFFu;
-    if (GetPrinterA(printer, 2, buffer, sizeof buffer, &needed))
-        status = reinterpret_cast<const PRINTER_INFO_2A*>(buffer)->Status;
-    ClosePrinter(printer);
-    return status;
-}
+using namespace statmontest;
 
 bool PrintRaw(const std::vector<std::uint8_t>& job) {
     std::string name = veltoinstall::kPrinterName, doc = "status job";

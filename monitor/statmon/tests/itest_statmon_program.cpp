@@ -16,6 +16,7 @@
 #include "install_printer.h"
 #include "programs.h"
 #include "status_link.h"
+#include "statmon_itest_helpers.h"
 #include "temp_root.h"
 #include "win/error.h"
 #include "win/process.h"
@@ -25,42 +26,12 @@
 
 namespace {
 
+using namespace statmontest;
+
 namespace fs = std::filesystem;
-
-constexpr const char* kFile = "c:\\windows\\system32\\RT552CSM.dat";
-constexpr const char* kCaption = "TESSARO MFP Status Monitor";
-// "TESSARO ZR640" as the language monitor writes it on the NT family.
-constexpr const char* kWatched = "0054-0045-0053-0053-0041-0052-004F-0020-005A-0052-0036-0034-0030-0000";
-
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = 20000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
-std::string Key(const char* section, const char* key) {
-    char text[256] = {};
-    GetPrivateProfileStringA(section, key, "<none>", text, sizeof text, kFile);
-    return text;
-}
 
 void SetKey(const char* section, const char* key, const char* value) {
     WritePrivateProfileStringA(section, key, value, kFile);
-}
-
-DWORD QueueStatus() {
-    std::string name = veltoinstall::kPrinterName;
-    HANDLE printer = nullptr;
-    if (!OpenPrinterA(name.data(), &printer, nullptr)) return 0xFFFFFFFFu;
-    alignas(8) BYTE buffer[8192];
-    DWORD needed = 0, status = 0xFFFFFFFFu;
-    if (GetPrinterA(printer, 2, buffer, sizeof buffer, &needed))
-        status = reinterpret_cast<const PRINTER_INFO_2A*>(buffer)->Status;
-    ClosePrinter(printer);
-    return status;
 }
 
 HWND MainWindow() { return FindWindowA(statuslink::kWindowClass, statuslink::kWindowTitle); }

@@ -19,53 +19,18 @@
 #include "child_process.h"
 #include "install_printer.h"
 #include "programs.h"
+#include "statmon_itest_helpers.h"
 #include "temp_root.h"
 #include "win/profile.h"
 #include "win/spooler.h"
 
 namespace {
 
-constexpr const char* kFile = "c:\\windows\\system32\\RT552CSM.dat";
-// "TESSARO ZR640" as the language monitor writes it on the NT family; a
-// program started by the user watches the printer of the last job.
-constexpr const char* kWatched = "0054-0045-0053-0053-0041-0052-004F-0020-005A-0052-0036-0034-0030-0000";
-// The program's timer period.
+using namespace statmontest;
+
+// The program's timer period; a program started by the user watches the
+// printer of the last job (kWatched).
 constexpr int kTimerMs = 3000;
-
-bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
-std::string Key(const char* section, const char* key) {
-    char text[256] = {};
-    GetPrivateProfileStringA(section, key, "<none>", text, sizeof text, kFile);
-    return text;
-}
-
-std::string Ctl(const std::vector<std::string>& words) {
-    std::vector<std::string> all{"ctl"};
-    all.insert(all.end(), words.begin(), words.end());
-    auto r = mfpsimtest::Run("mfpsim", all);
-    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-    return r.out;
-}
-
-DWORD QueueStatus() {
-    std::string name = veltoinstall::kPrinterName;
-    HANDLE printer = nullptr;
-    if (!OpenPrinterA(name.data(), &printer, nullptr)) return 0xFFFFFFFFu;
-    alignas(8) BYTE buffer[8192];
-    DWORD needed = 0, status = 0xFFFFFFFFu;
-    if (GetPrinterA(printer, 2, buffer, sizeof buffer, &needed))
-        status = reinterpret_cast<const PRINTER_INFO_2A*>(buffer)->Status;
-    ClosePrinter(printer);
-    return status;
-}
 
 // The documents of the queue's jobs, in order.
 std::vector<std::string> QueuedDocuments() {
