@@ -68,6 +68,9 @@ bool MakeLike(const PageImage& source, int width, int height, PageImage& target)
 
 // Rotation tiles: a square of source pixels whose target rows stay in the cache.
 constexpr int kTile = 64;
+// Rows turned together where the scaled rows are made in a band, and in
+// colour everywhere: eight fill the colour turn's widest stores.
+constexpr int kBandRows = 8;
 
 // A 24-bit pixel as the low three bytes of a word (x86 is little-endian);
 // `wide` when a four-byte load stays inside the row.
@@ -84,8 +87,9 @@ inline std::uint32_t Load3(const BYTE* p, bool wide) {
 // turned a quarter clockwise into target rows 0 .. width - 1 (`toStride`
 // bytes apart from `to`): block row k lands in target column
 // `column + rows - 1 - k`, so the block's top row becomes its rightmost column.
-// The memory and strides are plain values: a store through a byte pointer
-// could otherwise be a bitmap's own fields, to be read again after every pixel.
+// The memory and strides are plain values, and the turns take the block by
+// value: a store through a byte pointer could otherwise be a bitmap's own
+// fields, or the block's, to be read again after every pixel.
 struct TurnBlock {
     const BYTE* from;
     std::size_t fromStride;
@@ -97,7 +101,7 @@ struct TurnBlock {
 
 // 24 bits: eight (or four) block rows at a time give twenty-four (or
 // twelve) bytes that lie side by side in the target row, written as whole words.
-void TurnColour(const TurnBlock& b) {
+void TurnColour(const TurnBlock b) {
     const int fours = b.rows & ~3;
     const int end = b.column + b.rows;  // one past the column of block row 0
     for (int x = 0; x < b.width; ++x) {
@@ -142,7 +146,7 @@ void TurnColour(const TurnBlock& b) {
 // 8 bits: squares of 8 x 8 pixels, each turned with SSE2 unpacks (block
 // rows k + 7 down to k become the bytes of target rows x to x + 7). The
 // edges that fill no square go pixel by pixel.
-void TurnGrey(const TurnBlock& b) {
+void TurnGrey(const TurnBlock b) {
     const int fullW = b.width & ~7, fullRows = b.rows & ~7;
     const int end = b.column + b.rows;
     for (int k = 0; k < fullRows; k += 8) {
@@ -221,12 +225,10 @@ void ScaleInto(const PageImage& source, int width, int height, PageImage& target
 // ScaleInto and a quarter turn of the result in one pass, the turned piece
 // (height x width) at (x, y) of a target that holds the whole of it. A band
 // of a few scaled rows is made in a small buffer that stays in the cache
-// and turned from there: the scaled piece never exists as a whole. Eight
-// rows fill the colour turn's widest stores.
+// and turned from there: the scaled piece never exists as a whole.
 void ScaleAndTurnInto(const PageImage& source, int width, int height, PageImage& target, int x, int y) {
     const int bits = source.BitsPerPixel();
     const RowScaler scaler(source.Width(), width, bits);
-    constexpr int kBandRows = 8;
     const std::size_t bandStride = std::size_t(WordAlignedStride(width, bits));
     std::vector<BYTE> band(bandStride * kBandRows);
     const std::size_t toStride = std::size_t(target.BytesPerLine());
@@ -359,8 +361,11 @@ bool RotateQuarter(const PageImage& source, PageImage& target) {
     std::swap(target.XResolution, target.YResolution);
     const int w = source.Width(), h = source.Height(), bits = source.BitsPerPixel();
     const std::size_t fromStride = std::size_t(source.BytesPerLine()), toStride = std::size_t(target.BytesPerLine());
-    for (int y0 = 0; y0 < h; y0 += kTile) {
-        const int rows = std::min(kTile, h - y0);
+    // Colour goes in bands of eight rows: taller tiles touch more pages at
+    // once than the address cache holds and run at half the speed.
+    const int tileRows = bits == 24 ? kBandRows : kTile;
+    for (int y0 = 0; y0 < h; y0 += tileRows) {
+        const int rows = std::min(tileRows, h - y0);
         for (int x0 = 0; x0 < w; x0 += kTile) {
             const TurnBlock block{source.Row(y0) + PixelOffset(x0, bits), fromStride, std::min(kTile, w - x0), rows,
                                   target.Row(x0), toStride, h - y0 - rows};
