@@ -41,6 +41,7 @@ RowScaler::RowScaler(int sourceWidth, int width, int bitsPerPixel)
     }
 #ifdef ROW_SCALER_SSSE3
     if (bits_ == 8 && HasSsse3()) PlanGreyBlocks();
+    if (bits_ == 24 && HasSsse3()) PlanColourGroups();
 #endif
 }
 
@@ -57,6 +58,28 @@ void RowScaler::PlanGreyBlocks() {
         block.first = first;
         block.second = second;
         for (int i = 0; i < kBlock; ++i) block.mask[i] = BYTE(column[i] - (i < kHalf ? first : second));
+    }
+}
+
+void RowScaler::PlanColourGroups() {
+    // Each group stores sixteen bytes: only as far as they stay inside the row.
+    const int rowBytes = 3 * width_;
+    if (rowBytes < 16) return;
+    groups_.resize(std::size_t((rowBytes - 16) / 12 + 1));
+    const int sourceBytes = 3 * sourceWidth_;
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+        const int* column = columns_.data() + 4 * g;
+        const int first = 3 * column[0], second = 3 * column[2];
+        if (3 * column[1] + 3 - first > 16 || 3 * column[3] + 3 - second > 16 || second + 16 > sourceBytes) continue;
+        ColourGroup& group = groups_[g];
+        group.first = first;
+        group.second = second;
+        for (int i = 0; i < 16; ++i) group.fromFirst[i] = group.fromSecond[i] = 0x80;  // zero
+        for (int p = 0; p < 4; ++p)
+            for (int c = 0; c < 3; ++c) {
+                BYTE* mask = p < 2 ? group.fromFirst : group.fromSecond;
+                mask[3 * p + c] = BYTE(3 * column[p] + c - (p < 2 ? first : second));
+            }
     }
 }
 
@@ -83,6 +106,26 @@ __attribute__((target("ssse3"))) void GreyBlocks(const BYTE* from, const int* co
     }
 }
 
+__attribute__((target("ssse3"))) void ColourGroups(const BYTE* from, const std::uint32_t* offsets,
+                                                    const RowScaler::ColourGroup* groups, int count, BYTE* to) {
+    for (int g = 0; g < count; ++g, to += 12) {
+        const RowScaler::ColourGroup& group = groups[g];
+        if (group.first < 0) {
+            for (int i = 0; i < 4; ++i) {
+                const BYTE* p = from + offsets[4 * g + i];
+                to[3 * i] = p[0], to[3 * i + 1] = p[1], to[3 * i + 2] = p[2];
+            }
+            continue;
+        }
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + group.first));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + group.second));
+        const __m128i pixels =
+            _mm_or_si128(_mm_shuffle_epi8(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(group.fromFirst))),
+                         _mm_shuffle_epi8(b, _mm_loadu_si128(reinterpret_cast<const __m128i*>(group.fromSecond))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), pixels);
+    }
+}
+
 }  // namespace
 #endif
 
@@ -100,6 +143,12 @@ void RowScaler::Scale(const BYTE* from, BYTE* to) const {
     } else if (bits_ == 24) {
         const std::uint32_t* offsets = offsets_.data();
         int i = 0;
+#ifdef ROW_SCALER_SSSE3
+        if (!groups_.empty()) {
+            ColourGroups(from, offsets, groups_.data(), int(groups_.size()), to);
+            i = 4 * int(groups_.size());
+        }
+#endif
         for (; i < wideColour_; ++i) {
             std::uint32_t pixel;
             std::memcpy(&pixel, from + offsets[i], 4);

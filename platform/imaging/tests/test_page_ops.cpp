@@ -99,18 +99,19 @@ TEST_P(PageOps, ScaleTakesTheNearestPixelDownAndUp) {
 }
 
 // Every source width from 1 to 100 pixels, shrunk as the two-up and the
-// four-up pieces are, kept and stretched: rows are gathered sixteen pixels
-// at a time where they can be, pixel by pixel near the row's end. Widths
-// of a multiple of four leave no slack after the last row, whose end is the
-// end of the bitmap's memory.
+// four-up pieces are and to less than a third, kept and stretched: rows are
+// gathered in blocks of pixels where they can be, pixel by pixel near the
+// row's end. Widths of a multiple of four leave no slack after the last
+// row, whose end is the end of the bitmap's memory.
 TEST_P(PageOps, ScaleTakesTheNearestPixelAtEveryWidth) {
     const int bits = GetParam();
-    PageImage scaled;
     for (int w = 1; w <= 100; ++w) {
         const PageImage source = Pattern(bits, w, 2, w);
-        for (const int to : {w * 2 / 3, w * 95 / 200, w, 2 * w + 1}) {
+        for (const int to : {w * 2 / 3, w * 95 / 200, w * 3 / 10, w, 2 * w + 1}) {
             if (to < 1) continue;
             SCOPED_TRACE(std::to_string(w) + " to " + std::to_string(to));
+            // A fresh target: its memory ends where its last row does.
+            PageImage scaled;
             ASSERT_TRUE(ScaleNearest(source, to, 3, scaled));
             ExpectPixels(scaled, to, 3, [&](int x, int y) { return Get(source, x * w / to, y * 2 / 3); });
         }
@@ -163,12 +164,14 @@ TEST_P(PageOps, ScaleAndTurnMatchesScaleThenTurn) {
 TEST_P(PageOps, ScaledPiecesDrawnOntoASheetMatchThePlacedPiece) {
     const int bits = GetParam();
     const PageImage source = Pattern(bits, 61, 47, 3);
-    const int w = 37, h = 29;  // the scaled piece; turned, 29 x 37
     const PageImage ground = Pattern(bits, 70, 60, 9);
     struct Case {
         int x, y;
     };
     const Case cases[] = {{0, 0}, {5, 3}, {33, 31}, {41, 23}, {-4, 7}, {9, -5}, {50, 40}, {-40, 0}};
+    // Scaled pieces of 37 x 29 and 36 x 28 (rows that end in a part group
+    // of pixels and rows that do not); turned, 29 x 37 and 28 x 36.
+    for (const auto& [w, h] : {std::pair{37, 29}, std::pair{36, 28}})
     for (const bool turn : {false, true}) {
         const int pw = turn ? h : w, ph = turn ? w : h;
         PageImage piece;
@@ -188,8 +191,8 @@ TEST_P(PageOps, ScaledPiecesDrawnOntoASheetMatchThePlacedPiece) {
     }
     PageImage other;
     ASSERT_TRUE(CreateBitmap(70, 60, bits == 8 ? 24 : 8, other));
-    EXPECT_FALSE(ScaleOnto(source, w, h, other, 0, 0));
-    EXPECT_FALSE(ScaleAndTurnOnto(source, w, h, other, 0, 0));
+    EXPECT_FALSE(ScaleOnto(source, 37, 29, other, 0, 0));
+    EXPECT_FALSE(ScaleAndTurnOnto(source, 37, 29, other, 0, 0));
 }
 
 TEST_P(PageOps, CombineClipsToBothBitmapsOnEverySide) {
