@@ -235,7 +235,8 @@ void ScaleAndTurnInto(const PageImage& source, int width, int height, PageImage&
     for (int y0 = 0; y0 < height; y0 += kBandRows) {
         const int rows = std::min(kBandRows, height - y0);
         for (int k = 0; k < rows; ++k)
-            scaler.Scale(source.Row(NearestRow(y0 + k, source.Height(), height)), band.data() + std::size_t(k) * bandStride);
+            scaler.Scale(source.Row(NearestRow(y0 + k, source.Height(), height)),
+                         band.data() + std::size_t(k) * bandStride);
         for (int x0 = 0; x0 < width; x0 += kTile) {
             const TurnBlock block{band.data() + PixelOffset(x0, bits), bandStride, std::min(kTile, width - x0), rows,
                                   target.Row(y + x0), toStride, x + height - y0 - rows};
@@ -361,8 +362,9 @@ bool RotateQuarter(const PageImage& source, PageImage& target) {
     std::swap(target.XResolution, target.YResolution);
     const int w = source.Width(), h = source.Height(), bits = source.BitsPerPixel();
     const std::size_t fromStride = std::size_t(source.BytesPerLine()), toStride = std::size_t(target.BytesPerLine());
-    // Colour goes in bands of eight rows: taller tiles touch more pages at
-    // once than the address cache holds and run at half the speed.
+    // Colour goes in bands of eight rows: taller tiles were measured at half
+    // the speed (most likely they touch more pages at once than the address
+    // translation cache holds).
     const int tileRows = bits == 24 ? kBandRows : kTile;
     for (int y0 = 0; y0 < h; y0 += tileRows) {
         const int rows = std::min(tileRows, h - y0);

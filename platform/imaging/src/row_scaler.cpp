@@ -88,8 +88,8 @@ namespace {
 
 // Each block's two loads are shuffled by the same mask: the first load
 // gives the low eight bytes, the second the high eight.
-__attribute__((target("ssse3"))) void GreyBlocks(const BYTE* from, const int* columns, const RowScaler::GreyBlock* blocks,
-                                                  int count, BYTE* to) {
+__attribute__((target("ssse3"))) void GreyBlocks(const BYTE* from, const int* columns,
+                                                  const RowScaler::GreyBlock* blocks, int count, BYTE* to) {
     for (int b = 0; b < count; ++b, to += kBlock) {
         const RowScaler::GreyBlock& block = blocks[b];
         if (block.first < 0) {
