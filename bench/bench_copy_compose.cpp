@@ -1,9 +1,10 @@
 // Copy sheet composition: each step of a two-up and a four-up piece (the
 // nearest scaling, the quarter turn, the two in the one pass the two-up
-// piece makes, the placing on the sheet) and the whole piece as
-// ComposeNUpPage makes it, next to a memcpy of the page (the memory limit)
-// and Qt's QImage nearest scaling and 90-degree transform of the same
-// image, all in one run.
+// piece makes, the placing of a scaled bitmap on the sheet) and the whole
+// piece as ComposeNUpPage makes it (the piece scaled, and turned, straight
+// onto the sheet, and the sheet copied into the page record), next to a
+// memcpy of the page (the memory limit) and Qt's QImage nearest scaling and
+// 90-degree transform of the same image, all in one run.
 //
 //   bench_copy_compose [--small] [Google Benchmark flags]
 //

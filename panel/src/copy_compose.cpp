@@ -45,30 +45,27 @@ bool TwoUp(CopySheetState& state, PageImage& page) {
     if (state.SheetPieces == 0 && !NewSheetLike(page, sheet)) return false;
     const long half = sheet.Height() / 2;
     const float ratio = static_cast<float>(static_cast<long double>(half) / page.Width());
-    PageImage& turned = state.Piece;
-    // Scaled and turned in one pass.
-    if (!ScaleAndTurn(page, AtLeastOne(TruncatedProduct(half, kPieceShare)),
-                      AtLeastOne(ScaledByRatio(page.Height(), ratio)), turned))
-        return false;
-    const int x = (sheet.Width() - turned.Width()) / 2;
+    const int width = AtLeastOne(TruncatedProduct(half, kPieceShare));
+    const int height = AtLeastOne(ScaledByRatio(page.Height(), ratio));
+    // The piece is scaled and turned straight onto the sheet; turned, it
+    // is `height` pixels wide.
+    const int x = (sheet.Width() - height) / 2;
     const int y = state.SheetPieces == 0 ? 0 : sheet.Height() / 2;
     // The page's own memory takes the sheet when it has the sheet's shape.
-    return Place(sheet, turned, x, y) && CopyBitmap(sheet, page);
+    return ScaleAndTurnOnto(page, width, height, sheet, x, y) && CopyBitmap(sheet, page);
 }
 
 bool FourUp(CopySheetState& state, PageImage& page) {
     PageImage& sheet = state.CopySheet;
     if (state.SheetPieces == 0 && !NewSheetLike(page, sheet)) return false;
-    PageImage& piece = state.Piece;
-    if (!Scaled(page, TruncatedProduct(page.Width() / 2, kPieceShare), TruncatedProduct(page.Height() / 2, kPieceShare),
-                piece))
-        return false;
+    const int width = AtLeastOne(TruncatedProduct(page.Width() / 2, kPieceShare));
+    const int height = AtLeastOne(TruncatedProduct(page.Height() / 2, kPieceShare));
     const int n = state.SheetPieces;
     const int x = (n % 2 == 0 ? 0 : sheet.Width() / 2) + kFourUpInset;
     const int y = (n < 2 ? 0 : sheet.Height() / 2) + kFourUpInset;
-    if (!Place(sheet, piece, x, y)) return false;
+    if (!ScaleOnto(page, width, height, sheet, x, y)) return false;
     // The last quarter is cleared of anything a larger piece reached into.
-    if (n == 2) FillWhiteRect(sheet, sheet.Width() / 2, sheet.Height() / 2, piece.Width(), piece.Height());
+    if (n == 2) FillWhiteRect(sheet, sheet.Width() / 2, sheet.Height() / 2, width, height);
     return CopyBitmap(sheet, page);
 }
 

@@ -31,8 +31,9 @@ struct CopySheetState {
         CopySheet.Free();
         SheetPieces = 0;
     }
-    // The piece as scaled (and turned): a working bitmap kept from piece to
-    // piece, so that each piece reuses its memory.
+    // The scaled card: a working bitmap kept from card to card, so that each
+    // card reuses its memory (two-up and four-up pieces go straight onto
+    // the sheet).
     PageImage Piece;
 };
 

@@ -6,6 +6,8 @@
 
 #include <emmintrin.h>
 
+#include "row_scaler.h"
+
 namespace plat::imaging {
 namespace {
 
@@ -66,6 +68,9 @@ bool MakeLike(const PageImage& source, int width, int height, PageImage& target)
 
 // Rotation tiles: a square of source pixels whose target rows stay in the cache.
 constexpr int kTile = 64;
+// Rows turned together where the scaled rows are made in a band, and in
+// colour everywhere: eight fill the colour turn's widest stores.
+constexpr int kBandRows = 8;
 
 // A 24-bit pixel as the low three bytes of a word (x86 is little-endian);
 // `wide` when a four-byte load stays inside the row.
@@ -82,8 +87,9 @@ inline std::uint32_t Load3(const BYTE* p, bool wide) {
 // turned a quarter clockwise into target rows 0 .. width - 1 (`toStride`
 // bytes apart from `to`): block row k lands in target column
 // `column + rows - 1 - k`, so the block's top row becomes its rightmost column.
-// The memory and strides are plain values: a store through a byte pointer
-// could otherwise be a bitmap's own fields, to be read again after every pixel.
+// The memory and strides are plain values, and the turns take the block by
+// value: a store through a byte pointer could otherwise be a bitmap's own
+// fields, or the block's, to be read again after every pixel.
 struct TurnBlock {
     const BYTE* from;
     std::size_t fromStride;
@@ -95,7 +101,7 @@ struct TurnBlock {
 
 // 24 bits: eight (or four) block rows at a time give twenty-four (or
 // twelve) bytes that lie side by side in the target row, written as whole words.
-void TurnColour(const TurnBlock& b) {
+void TurnColour(const TurnBlock b) {
     const int fours = b.rows & ~3;
     const int end = b.column + b.rows;  // one past the column of block row 0
     for (int x = 0; x < b.width; ++x) {
@@ -140,7 +146,7 @@ void TurnColour(const TurnBlock& b) {
 // 8 bits: squares of 8 x 8 pixels, each turned with SSE2 unpacks (block
 // rows k + 7 down to k become the bytes of target rows x to x + 7). The
 // edges that fill no square go pixel by pixel.
-void TurnGrey(const TurnBlock& b) {
+void TurnGrey(const TurnBlock b) {
     const int fullW = b.width & ~7, fullRows = b.rows & ~7;
     const int end = b.column + b.rows;
     for (int k = 0; k < fullRows; k += 8) {
@@ -193,34 +199,64 @@ inline std::size_t PixelOffset(int x, int bits) {
     return bits == 1 ? std::size_t(x) / 8 : std::size_t(x) * std::size_t(bits / 8);
 }
 
-// `count` pixels of the nearest scaling of one source row: pixel i takes
-// source pixel columns[i]. 1-bit rows are written as whole bytes, the bits
-// past the last pixel zero.
-void ScaleSpan(const BYTE* from, const int* columns, int count, int bits, BYTE* to) {
-    if (bits == 8) {
-        for (int i = 0; i < count; ++i) to[i] = from[columns[i]];
-    } else if (bits == 24) {
-        for (int i = 0; i < count; ++i) {
-            const BYTE* p = from + 3 * std::size_t(columns[i]);
-            to[3 * i] = p[0], to[3 * i + 1] = p[1], to[3 * i + 2] = p[2];
+int NearestRow(int j, int sourceHeight, int height) { return int(std::int64_t(j) * sourceHeight / height); }
+
+// The nearest scaling of the source to width x height drawn with its top
+// left corner at (x, y) of a target that holds the whole of it. Rows that
+// take the same source row as the row before are copied from it.
+void ScaleInto(const PageImage& source, int width, int height, PageImage& target, int x, int y) {
+    const int bits = source.BitsPerPixel();
+    const RowScaler scaler(source.Width(), width, bits);
+    const std::size_t rowBytes = bits == 1 ? (std::size_t(width) + 7) / 8 : PixelOffset(width, bits);
+    const std::size_t at = PixelOffset(x, bits);
+    int lastSourceRow = -1;
+    for (int j = 0; j < height; ++j) {
+        const int sourceRow = NearestRow(j, source.Height(), height);
+        BYTE* to = target.Row(y + j) + at;
+        if (sourceRow == lastSourceRow) {
+            std::memcpy(to, target.Row(y + j - 1) + at, rowBytes);
+            continue;
         }
-    } else {
-        for (int i = 0; i < count; i += 8) {
-            unsigned byte = 0;
-            for (int j = 0; j < 8 && i + j < count; ++j) byte |= unsigned(Bit(from, columns[i + j])) << (7 - j);
-            to[i / 8] = BYTE(byte);
+        lastSourceRow = sourceRow;
+        scaler.Scale(source.Row(sourceRow), to);
+    }
+}
+
+// ScaleInto and a quarter turn of the result in one pass, the turned piece
+// (height x width) at (x, y) of a target that holds the whole of it. A band
+// of a few scaled rows is made in a small buffer that stays in the cache
+// and turned from there: the scaled piece never exists as a whole.
+void ScaleAndTurnInto(const PageImage& source, int width, int height, PageImage& target, int x, int y) {
+    const int bits = source.BitsPerPixel();
+    const RowScaler scaler(source.Width(), width, bits);
+    const std::size_t bandStride = std::size_t(WordAlignedStride(width, bits));
+    std::vector<BYTE> band(bandStride * kBandRows);
+    const std::size_t toStride = std::size_t(target.BytesPerLine());
+    for (int y0 = 0; y0 < height; y0 += kBandRows) {
+        const int rows = std::min(kBandRows, height - y0);
+        for (int k = 0; k < rows; ++k)
+            scaler.Scale(source.Row(NearestRow(y0 + k, source.Height(), height)),
+                         band.data() + std::size_t(k) * bandStride);
+        for (int x0 = 0; x0 < width; x0 += kTile) {
+            const TurnBlock block{band.data() + PixelOffset(x0, bits), bandStride, std::min(kTile, width - x0), rows,
+                                  target.Row(y + x0), toStride, x + height - y0 - rows};
+            Turn(block, bits);
         }
     }
 }
 
-// Pixel i of a row scaled to `width` takes source pixel i x sourceWidth / width.
-std::vector<int> NearestColumns(int sourceWidth, int width) {
-    std::vector<int> columns(std::size_t(width), 0);
-    for (int i = 0; i < width; ++i) columns[std::size_t(i)] = int(std::int64_t(i) * sourceWidth / width);
-    return columns;
+bool CanDrawOnto(const PageImage& source, int width, int height, const PageImage& target) {
+    return !source.Empty() && !target.Empty() && &source != &target && source.BitsPerPixel() == target.BitsPerPixel() &&
+           width > 0 && height > 0;
 }
 
-int NearestRow(int j, int sourceHeight, int height) { return int(std::int64_t(j) * sourceHeight / height); }
+// Whether a piece of w x h drawn at (x, y) goes straight into the target:
+// it lies wholly inside, and at 1 bit (whose rows are written as whole
+// bytes and turned by setting bits on zero ones) never.
+bool DrawsDirectly(const PageImage& source, int w, int h, const PageImage& target, int x, int y) {
+    return source.BitsPerPixel() != 1 && x >= 0 && y >= 0 && std::int64_t(x) + w <= target.Width() &&
+           std::int64_t(y) + h <= target.Height();
+}
 
 }  // namespace
 
@@ -306,18 +342,17 @@ void FillWhiteRect(PageImage& image, int x, int y, int width, int height) {
 
 bool ScaleNearest(const PageImage& source, int width, int height, PageImage& target) {
     if (source.Empty() || &source == &target || !MakeLike(source, width, height, target)) return false;
-    const std::vector<int> columns = NearestColumns(source.Width(), width);
-    int lastSourceRow = -1;
-    for (int j = 0; j < height; ++j) {
-        const int sourceRow = NearestRow(j, source.Height(), height);
-        BYTE* to = target.Row(j);
-        if (sourceRow == lastSourceRow) {
-            std::memcpy(to, target.Row(j - 1), std::size_t(target.BytesPerLine()));
-            continue;
-        }
-        lastSourceRow = sourceRow;
-        ScaleSpan(source.Row(sourceRow), columns.data(), width, source.BitsPerPixel(), to);
+    ScaleInto(source, width, height, target, 0, 0);
+    return true;
+}
+
+bool ScaleOnto(const PageImage& source, int width, int height, PageImage& target, int x, int y) {
+    if (!CanDrawOnto(source, width, height, target)) return false;
+    if (!DrawsDirectly(source, width, height, target, x, y)) {
+        PageImage piece;
+        return ScaleNearest(source, width, height, piece) && CombineAt(target, piece, x, y, width, height);
     }
+    ScaleInto(source, width, height, target, x, y);
     return true;
 }
 
@@ -327,8 +362,12 @@ bool RotateQuarter(const PageImage& source, PageImage& target) {
     std::swap(target.XResolution, target.YResolution);
     const int w = source.Width(), h = source.Height(), bits = source.BitsPerPixel();
     const std::size_t fromStride = std::size_t(source.BytesPerLine()), toStride = std::size_t(target.BytesPerLine());
-    for (int y0 = 0; y0 < h; y0 += kTile) {
-        const int rows = std::min(kTile, h - y0);
+    // Colour goes in bands of eight rows: taller tiles were measured at half
+    // the speed (most likely they touch more pages at once than the address
+    // translation cache holds).
+    const int tileRows = bits == 24 ? kBandRows : kTile;
+    for (int y0 = 0; y0 < h; y0 += tileRows) {
+        const int rows = std::min(tileRows, h - y0);
         for (int x0 = 0; x0 < w; x0 += kTile) {
             const TurnBlock block{source.Row(y0) + PixelOffset(x0, bits), fromStride, std::min(kTile, w - x0), rows,
                                   target.Row(x0), toStride, h - y0 - rows};
@@ -341,26 +380,18 @@ bool RotateQuarter(const PageImage& source, PageImage& target) {
 bool ScaleAndTurn(const PageImage& source, int width, int height, PageImage& target) {
     if (source.Empty() || &source == &target || !MakeLike(source, height, width, target)) return false;
     std::swap(target.XResolution, target.YResolution);
-    const int bits = source.BitsPerPixel();
-    const std::vector<int> columns = NearestColumns(source.Width(), width);
-    // A band of a few scaled rows is made in a small buffer that stays in
-    // the cache and turned from there: the scaled piece never exists as a
-    // whole. Eight rows fill the colour turn's widest stores.
-    constexpr int kBandRows = 8;
-    const std::size_t bandStride = std::size_t(WordAlignedStride(width, bits));
-    std::vector<BYTE> band(bandStride * kBandRows);
-    const std::size_t toStride = std::size_t(target.BytesPerLine());
-    for (int y0 = 0; y0 < height; y0 += kBandRows) {
-        const int rows = std::min(kBandRows, height - y0);
-        for (int k = 0; k < rows; ++k)
-            ScaleSpan(source.Row(NearestRow(y0 + k, source.Height(), height)), columns.data(), width, bits,
-                      band.data() + std::size_t(k) * bandStride);
-        for (int x0 = 0; x0 < width; x0 += kTile) {
-            const TurnBlock block{band.data() + PixelOffset(x0, bits), bandStride, std::min(kTile, width - x0), rows,
-                                  target.Row(x0), toStride, height - y0 - rows};
-            Turn(block, bits);
-        }
+    ScaleAndTurnInto(source, width, height, target, 0, 0);
+    return true;
+}
+
+bool ScaleAndTurnOnto(const PageImage& source, int width, int height, PageImage& target, int x, int y) {
+    if (!CanDrawOnto(source, width, height, target)) return false;
+    // The turned piece is height x width.
+    if (!DrawsDirectly(source, height, width, target, x, y)) {
+        PageImage piece;
+        return ScaleAndTurn(source, width, height, piece) && CombineAt(target, piece, x, y, height, width);
     }
+    ScaleAndTurnInto(source, width, height, target, x, y);
     return true;
 }
 

@@ -98,6 +98,26 @@ TEST_P(PageOps, ScaleTakesTheNearestPixelDownAndUp) {
     }
 }
 
+// Every source width from 1 to 100 pixels, shrunk as the two-up and the
+// four-up pieces are and to less than a third, kept and stretched: rows are
+// gathered in blocks of pixels where they can be, pixel by pixel near the
+// row's end. Widths of a multiple of four leave no slack after the last
+// row, whose end is the end of the bitmap's memory.
+TEST_P(PageOps, ScaleTakesTheNearestPixelAtEveryWidth) {
+    const int bits = GetParam();
+    for (int w = 1; w <= 100; ++w) {
+        const PageImage source = Pattern(bits, w, 2, w);
+        for (const int to : {w * 2 / 3, w * 95 / 200, w * 3 / 10, w, 2 * w + 1}) {
+            if (to < 1) continue;
+            SCOPED_TRACE(std::to_string(w) + " to " + std::to_string(to));
+            // A fresh target: its memory ends where its last row does.
+            PageImage scaled;
+            ASSERT_TRUE(ScaleNearest(source, to, 3, scaled));
+            ExpectPixels(scaled, to, 3, [&](int x, int y) { return Get(source, x * w / to, y * 2 / 3); });
+        }
+    }
+}
+
 TEST_P(PageOps, QuarterTurnIsClockwiseWithTheCanvasTurned) {
     const int bits = GetParam();
     // Sizes that leave part tiles and part groups of rows at every edge; the
@@ -136,6 +156,43 @@ TEST_P(PageOps, ScaleAndTurnMatchesScaleThenTurn) {
         EXPECT_EQ(std::vector<BYTE>(fused.Bits(), fused.Bits() + fused.Size()),
                   std::vector<BYTE>(turned.Bits(), turned.Bits() + turned.Size()));
     }
+}
+
+// Drawn straight onto a bitmap, the scaled (and the scaled and turned)
+// piece leaves the same bytes as the piece made first and placed with
+// CombineAt: inside, touching each edge, and clipped on each side.
+TEST_P(PageOps, ScaledPiecesDrawnOntoASheetMatchThePlacedPiece) {
+    const int bits = GetParam();
+    const PageImage source = Pattern(bits, 61, 47, 3);
+    const PageImage ground = Pattern(bits, 70, 60, 9);
+    struct Case {
+        int x, y;
+    };
+    const Case cases[] = {{0, 0}, {5, 3}, {33, 31}, {41, 23}, {-4, 7}, {9, -5}, {50, 40}, {-40, 0}};
+    // Scaled pieces of 37 x 29 and 36 x 28 (rows that end in a part group
+    // of pixels and rows that do not); turned, 29 x 37 and 28 x 36.
+    for (const auto& [w, h] : {std::pair{37, 29}, std::pair{36, 28}})
+    for (const bool turn : {false, true}) {
+        const int pw = turn ? h : w, ph = turn ? w : h;
+        PageImage piece;
+        ASSERT_TRUE(turn ? ScaleAndTurn(source, w, h, piece) : ScaleNearest(source, w, h, piece));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(turn ? "turned" : "scaled") + " at " + std::to_string(c.x) + ", " +
+                         std::to_string(c.y));
+            PageImage placed, drawn;
+            ASSERT_TRUE(CopyBitmap(ground, placed));
+            ASSERT_TRUE(CopyBitmap(ground, drawn));
+            ASSERT_TRUE(CombineAt(placed, piece, c.x, c.y, pw, ph));
+            ASSERT_TRUE(turn ? ScaleAndTurnOnto(source, w, h, drawn, c.x, c.y)
+                             : ScaleOnto(source, w, h, drawn, c.x, c.y));
+            EXPECT_EQ(std::vector<BYTE>(drawn.Bits(), drawn.Bits() + drawn.Size()),
+                      std::vector<BYTE>(placed.Bits(), placed.Bits() + placed.Size()));
+        }
+    }
+    PageImage other;
+    ASSERT_TRUE(CreateBitmap(70, 60, bits == 8 ? 24 : 8, other));
+    EXPECT_FALSE(ScaleOnto(source, 37, 29, other, 0, 0));
+    EXPECT_FALSE(ScaleAndTurnOnto(source, 37, 29, other, 0, 0));
 }
 
 TEST_P(PageOps, CombineClipsToBothBitmapsOnEverySide) {

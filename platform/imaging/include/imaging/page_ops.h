@@ -1,8 +1,8 @@
 // Operations on page bitmaps in memory: copy, create at 1, 8 or 24 bits,
 // fill with white, nearest-pixel scaling, a quarter turn (also together
-// with the scaling, in one pass), and placing one
-// bitmap or a rectangle of it onto another. Rows of the bitmaps made here
-// are whole 32-bit words, as the scanner's pages are.
+// with the scaling, in one pass; both also straight onto another bitmap),
+// and placing one bitmap or a rectangle of it onto another. Rows of the
+// bitmaps made here are whole 32-bit words, as the scanner's pages are.
 //
 // White is the image's own: for 1 and 8 bits the palette entry that is
 // white (or else the brightest), without a palette bit 0 (a set bit is a
@@ -42,6 +42,12 @@ void FillWhiteRect(PageImage& image, int x, int y, int width, int height);
 // resolution are kept.
 bool ScaleNearest(const PageImage& source, int width, int height, PageImage& target);
 
+// ScaleNearest drawn onto the target with its top left corner at (x, y),
+// over the target's pixels and clipped to it, as CombineAt would place the
+// scaled bitmap; the scaled bitmap is not made where it lies wholly inside.
+// Source and target have the same depth (false otherwise).
+bool ScaleOnto(const PageImage& source, int width, int height, PageImage& target, int x, int y);
+
 // A quarter turn clockwise (the source's top row becomes the target's right
 // column); the target is height x width, palette and resolution kept.
 bool RotateQuarter(const PageImage& source, PageImage& target);
@@ -50,6 +56,11 @@ bool RotateQuarter(const PageImage& source, PageImage& target);
 // pass: the target is height x width and the same, byte for byte, without
 // the scaled bitmap in between.
 bool ScaleAndTurn(const PageImage& source, int width, int height, PageImage& target);
+
+// ScaleAndTurn drawn onto the target (the turned height x width piece with
+// its top left corner at (x, y)), over the target's pixels and clipped to
+// it, as ScaleOnto.
+bool ScaleAndTurnOnto(const PageImage& source, int width, int height, PageImage& target, int x, int y);
 
 // Copies the rectangle of `width` x `height` pixels at the source's top
 // left corner onto the target with its corner at (x, y), over the target's
