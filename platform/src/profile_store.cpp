@@ -100,12 +100,6 @@ std::optional<std::vector<std::string>> ReadSectionLines(const fs::path& file, E
     return ToCaller(std::move(*lines), caller, doc->encoding());
 }
 
-DWORD WriteEntry(const fs::path& file, Encoding caller, std::string_view section, const std::optional<std::string>& key,
-                 const std::optional<std::string>& value) {
-    const Entry entry{std::string(section), key, value};
-    return WriteEntries(file, caller, std::span(&entry, 1));
-}
-
 DWORD WriteEntries(const fs::path& file, Encoding caller, std::span<const Entry> entries) {
     std::error_code ec;
     if (!fs::is_directory(file.parent_path(), ec)) return ERROR_PATH_NOT_FOUND;
