@@ -40,12 +40,7 @@ DWORD WINAPI GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR default
 }
 
 UINT WINAPI GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName) {
-    using namespace plat::profile;
-    auto file = ProfilePath(Opt(fileName), Encoding::Ansi);
-    if (!file || section == nullptr || key == nullptr) return static_cast<UINT>(defaultValue);
-    auto value = ReadValue(*file, Encoding::Ansi, section, key);
-    if (!value || value->empty()) return static_cast<UINT>(defaultValue);
-    return ProfileInt(*value);
+    return plat::profile::ReadInt(Opt(fileName), Encoding::Ansi, Opt(section), Opt(key), defaultValue);
 }
 
 BOOL WINAPI WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {

@@ -144,6 +144,15 @@ UINT ProfileInt(std::string_view value) {
     return negative ? 0u - n : n;
 }
 
+UINT ReadInt(const std::optional<std::string>& fileName, Encoding caller, const std::optional<std::string>& section,
+             const std::optional<std::string>& key, INT defaultValue) {
+    auto file = ProfilePath(fileName, caller);
+    if (!file || !section || !key) return static_cast<UINT>(defaultValue);
+    auto value = ReadValue(*file, caller, *section, *key);
+    if (!value || value->empty()) return static_cast<UINT>(defaultValue);
+    return ProfileInt(*value);
+}
+
 }  // namespace plat::profile
 
 namespace plat::test {

@@ -70,6 +70,11 @@ BOOL WriteKeys(std::span<const Key> keys, const std::optional<std::string>& file
 
 // The leading decimal number of a value (sign allowed; 0 when there is none).
 UINT ProfileInt(std::string_view value);
+// GetPrivateProfileInt of either caller: the number of the value, or the
+// default when there is no file name, section or key, or the value is
+// missing or empty.
+UINT ReadInt(const std::optional<std::string>& fileName, Encoding caller, const std::optional<std::string>& section,
+             const std::optional<std::string>& key, INT defaultValue);
 
 // Copies text into a caller's buffer of `size` characters: cut to size - 1
 // characters (never in the middle of a character), NUL-terminated. Returns

@@ -52,12 +52,7 @@ DWORD WINAPI GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defa
 }
 
 UINT WINAPI GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWSTR fileName) {
-    using namespace plat::profile;
-    auto file = ProfilePath(Opt(fileName), Encoding::Utf8);
-    if (!file || section == nullptr || key == nullptr) return static_cast<UINT>(defaultValue);
-    auto value = ReadValue(*file, Encoding::Utf8, *Opt(section), *Opt(key));
-    if (!value || value->empty()) return static_cast<UINT>(defaultValue);
-    return ProfileInt(*value);
+    return plat::profile::ReadInt(Opt(fileName), Encoding::Utf8, Opt(section), Opt(key), defaultValue);
 }
 
 BOOL WINAPI WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR fileName) {
