@@ -13,17 +13,18 @@ namespace veltoinstall {
 
 namespace {
 
-// Copies what is left of `in` to `out`; false with errno set when a read or write fails.
-bool CopyAll(int in, int out) {
-    static constexpr size_t kChunk = 1 << 18;
-    auto buffer = std::make_unique<char[]>(kChunk);
+constexpr size_t kChunk = 1 << 18;
+
+// Copies what is left of `in` to `out` through `buffer` of kChunk bytes;
+// false with errno set when a read or write fails.
+bool CopyAll(int in, int out, char* buffer) {
     for (;;) {
-        const ssize_t got = ::read(in, buffer.get(), kChunk);
+        const ssize_t got = ::read(in, buffer, kChunk);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return false;
         if (got == 0) return true;
         for (ssize_t at = 0; at < got;) {
-            const ssize_t put = ::write(out, buffer.get() + at, static_cast<size_t>(got - at));
+            const ssize_t put = ::write(out, buffer + at, static_cast<size_t>(got - at));
             if (put < 0 && errno == EINTR) continue;
             if (put < 0) return false;
             at += put;
@@ -35,6 +36,7 @@ bool CopyAll(int in, int out) {
 
 bool InstallFile(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {
     error.clear();
+    const auto buffer = std::make_unique<char[]>(kChunk);
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
     if (in < 0 || ::fstat(in, &st) != 0) {
@@ -43,7 +45,7 @@ bool InstallFile(const std::filesystem::path& from, const std::filesystem::path&
         return false;
     }
     const bool ok = plat::ReplaceThroughTemporary(
-        to, [&](int out) { return CopyAll(in, out) && ::fchmod(out, st.st_mode & 07777) == 0; });
+        to, [&](int out) { return CopyAll(in, out, buffer.get()) && ::fchmod(out, st.st_mode & 07777) == 0; });
     if (!ok) error.assign(errno, std::generic_category());
     ::close(in);
     return ok;
