@@ -11,7 +11,11 @@
 //   read          reads one value of a file already loaded
 //   rewrite       the file read and written back once with no registry
 //                 work, the yardstick for a write
-// --small uses files of 64 KB, for a quick check that the program runs.
+//   enum          lists every subkey of a key of 1,000, 10,000 and 30,000
+//                 subkeys with RegEnumKeyExA by index 0, 1, 2, ..., with the
+//                 time per subkey ("s/key"): flat when a walk is linear
+// --small uses files of 64 KB and a key of 100 subkeys, for a quick check
+// that the program runs.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -202,6 +206,41 @@ void BM_Rewrite(benchmark::State& state, Shape shape, size_t units) {
     fs::remove_all(r.base);
 }
 
+// A walk through the subkeys of a key of `keys` subkeys by index, as a
+// caller lists them, until ERROR_NO_MORE_ITEMS.
+void BM_Enumerate(benchmark::State& state, unsigned keys) {
+    std::string text = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Bench\\Wide]\r\n";
+    char line[96];
+    for (unsigned i = 0; i < keys; ++i) {
+        std::snprintf(line, sizeof line, "\r\n[HKEY_LOCAL_MACHINE\\Software\\Bench\\Wide\\Sub%06u]\r\n", i);
+        text += line;
+    }
+    char templ[] = "/tmp/bench_registry.XXXXXX";
+    if (::mkdtemp(templ) == nullptr) std::abort();
+    const fs::path root = templ;
+    std::ofstream(root / "registry.reg", std::ios::binary) << text;
+    ::setenv("PLATFORM_ROOT", root.c_str(), 1);
+    HKEY k = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Bench\\Wide", 0, KEY_READ, &k) != ERROR_SUCCESS) std::abort();
+    for (auto _ : state) {
+        DWORD index = 0;
+        for (;; ++index) {
+            char name[32];
+            DWORD size = sizeof name;
+            const LONG rc = RegEnumKeyExA(k, index, name, &size, nullptr, nullptr, nullptr, nullptr);
+            if (rc == ERROR_NO_MORE_ITEMS) break;
+            if (rc != ERROR_SUCCESS) std::abort();
+            benchmark::DoNotOptimize(name);
+        }
+        if (index != keys) std::abort();
+    }
+    RegCloseKey(k);
+    state.counters["keys"] = keys;
+    state.counters["s/key"] = benchmark::Counter(keys, benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
+    fs::remove_all(root);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -235,6 +274,9 @@ int main(int argc, char** argv) {
                 ->Unit(benchmark::kMillisecond);
         }
     }
+    for (unsigned keys : small ? std::vector<unsigned>{100} : std::vector<unsigned>{1000, 10000, 30000})
+        benchmark::RegisterBenchmark(("enum/" + std::to_string(keys)).c_str(), BM_Enumerate, keys)
+            ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -1,29 +1,54 @@
 #include "install_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <string>
+#include <memory>
+
+#include "win/file_replace.h"
 
 namespace veltoinstall {
 
+namespace {
+
+constexpr size_t kChunk = 1 << 18;
+
+// Copies what is left of `in` to `out` through `buffer` of kChunk bytes;
+// false with errno set when a read or write fails.
+bool CopyAll(int in, int out, char* buffer) {
+    for (;;) {
+        const ssize_t got = ::read(in, buffer, kChunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) return true;
+        for (ssize_t at = 0; at < got;) {
+            const ssize_t put = ::write(out, buffer + at, static_cast<size_t>(got - at));
+            if (put < 0 && errno == EINTR) continue;
+            if (put < 0) return false;
+            at += put;
+        }
+    }
+}
+
+}  // namespace
+
 bool InstallFile(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {
-    namespace fs = std::filesystem;
     error.clear();
-    const fs::path temp = to.parent_path() / ("." + to.filename().string() + ".install" + std::to_string(::getpid()));
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    if (!fs::copy_file(from, temp, fs::copy_options::none, error)) {
-        fs::remove(temp, ignored);
-        return false;
-    }
-    if (std::rename(temp.c_str(), to.c_str()) != 0) {
+    const auto buffer = std::make_unique<char[]>(kChunk);
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (in < 0 || ::fstat(in, &st) != 0) {
         error.assign(errno, std::generic_category());
-        fs::remove(temp, ignored);
+        if (in >= 0) ::close(in);
         return false;
     }
-    return true;
+    const bool ok = plat::ReplaceThroughTemporary(
+        to, [&](int out) { return CopyAll(in, out, buffer.get()) && ::fchmod(out, st.st_mode & 07777) == 0; });
+    if (!ok) error.assign(errno, std::generic_category());
+    ::close(in);
+    return ok;
 }
 
 }  // namespace veltoinstall

@@ -161,24 +161,29 @@ TEST(InstallRoot, ASecondInstallReplacesFilesInUseWithoutWritingThroughThem) {
         EXPECT_EQ(::access(program.c_str(), X_OK), 0) << program;
     }
     for (const auto& entry : std::filesystem::directory_iterator(system))
-        EXPECT_EQ(entry.path().filename().string().find(".install"), std::string::npos) << entry.path();
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
 // A copy that cannot be made leaves the file in its place as it was, and no
-// temporary file beside it.
+// temporary file beside it: a missing source fails before the temporary
+// file is made, a folder as the source once it is made (reading fails).
 TEST(InstallRoot, AFailedInstallOfAFileKeepsTheOldOne) {
     mfptest::TempRoot root;
     const auto folder = root.path() / "folder";
     std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(root.path() / "a folder");
     std::ofstream(folder / "target") << "old";
-    std::error_code error;
-    EXPECT_FALSE(veltoinstall::InstallFile(root.path() / "missing", folder / "target", error));
-    EXPECT_TRUE(error);
-    std::ifstream in(folder / "target");
-    std::string text;
-    in >> text;
-    EXPECT_EQ(text, "old");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+    for (const char* source : {"missing", "a folder"}) {
+        std::error_code error;
+        EXPECT_FALSE(veltoinstall::InstallFile(root.path() / source, folder / "target", error)) << source;
+        EXPECT_TRUE(error) << source;
+        std::ifstream in(folder / "target");
+        std::string text;
+        in >> text;
+        EXPECT_EQ(text, "old") << source;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1)
+            << source;
+    }
 }
 
 }  // namespace

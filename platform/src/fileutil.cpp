@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "win/file_replace.h"
 #include "win/root.h"
 
 namespace plat {
@@ -108,6 +109,23 @@ bool AtomicWriteFile(const std::filesystem::path& path, std::string_view content
 bool AtomicReplaceFile(const std::filesystem::path& path, std::string_view content) {
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+    return ReplaceThroughTemporary(path, [content](int fd) {
+        const char* p = content.data();
+        size_t left = content.size();
+        while (left > 0) {
+            ssize_t n = ::write(fd, p, left);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return false;
+            }
+            p += n;
+            left -= static_cast<size_t>(n);
+        }
+        return ::fsync(fd) == 0;
+    });
+}
+
+bool ReplaceThroughTemporary(const std::filesystem::path& path, const std::function<bool(int fd)>& fill) {
     static thread_local std::mt19937_64 rng{std::random_device{}()};
     std::filesystem::path tmp = path;
     tmp += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(rng() & 0xFFFFFF);
@@ -116,32 +134,32 @@ bool AtomicReplaceFile(const std::filesystem::path& path, std::string_view conte
     const int lockFd = HeldLockFor(path);
     const std::string note = tmp.filename().string() + "\n";
     if (lockFd >= 0 && ::pwrite(lockFd, note.data(), note.size(), 0) != static_cast<ssize_t>(note.size())) return false;
+    // The clean-up keeps the errno of the step that failed for the caller.
     auto clearNote = [lockFd] {
-        if (lockFd >= 0 && ::ftruncate(lockFd, 0) != 0) return;
+        if (lockFd < 0) return;
+        const int saved = errno;
+        const int cleared = ::ftruncate(lockFd, 0);
+        static_cast<void>(cleared);
+        errno = saved;
     };
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
         clearNote();
         return false;
     }
-    const char* p = content.data();
-    size_t left = content.size();
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
+    bool ok = fill(fd);
+    int failure = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        failure = errno;
     }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
+    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        failure = errno;
+    }
     if (!ok) ::unlink(tmp.c_str());
     clearNote();
+    if (!ok) errno = failure;
     return ok;
 }
 

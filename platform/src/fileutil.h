@@ -29,8 +29,10 @@ private:
 // Whole content of a file, or nothing when it cannot be read.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 
-// Writes a temporary file beside the target and renames it into place, so no
-// reader ever sees half a file and a failure leaves the old content intact.
+// Writes a temporary file beside the target, flushed, and renames it into
+// place (ReplaceThroughTemporary, win/file_replace.h), making the folder
+// first, so no reader ever sees half a file and a failure leaves the old
+// content intact.
 // The root setting disk.full=1 makes it fail (errno ENOSPC) with the old
 // content kept, as it does WriteFile.
 bool AtomicWriteFile(const std::filesystem::path& path, std::string_view content);

@@ -40,29 +40,14 @@ DWORD WINAPI GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR default
 }
 
 UINT WINAPI GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName) {
-    using namespace plat::profile;
-    auto file = ProfilePath(Opt(fileName), Encoding::Ansi);
-    if (!file || section == nullptr || key == nullptr) return static_cast<UINT>(defaultValue);
-    auto value = ReadValue(*file, Encoding::Ansi, section, key);
-    if (!value || value->empty()) return static_cast<UINT>(defaultValue);
-    return ProfileInt(*value);
+    return plat::profile::ReadInt(Opt(fileName), Encoding::Ansi, Opt(section), Opt(key), defaultValue);
 }
 
 BOOL WINAPI WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
-    using namespace plat::profile;
-    if (section == nullptr) {
-        // All three null asks to flush a cache; there is none.
-        if (key == nullptr && value == nullptr) return TRUE;
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    auto file = ProfilePath(Opt(fileName), Encoding::Ansi);
-    DWORD rc = file ? WriteEntry(*file, Encoding::Ansi, section, Opt(key), Opt(value)) : ERROR_PATH_NOT_FOUND;
-    if (rc != ERROR_SUCCESS) {
-        SetLastError(rc);
-        return FALSE;
-    }
-    return TRUE;
+    // All three null asks to flush a cache; there is none.
+    if (section == nullptr && key == nullptr && value == nullptr) return TRUE;
+    const plat::ProfileKeyA entry{section, key, value};
+    return plat::WritePrivateProfileKeysA(std::span(&entry, 1), fileName);
 }
 
 }  // extern "C"
@@ -70,23 +55,7 @@ BOOL WINAPI WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value,
 namespace plat {
 
 BOOL WritePrivateProfileKeysA(std::span<const ProfileKeyA> keys, LPCSTR fileName) {
-    using namespace plat::profile;
-    std::vector<Entry> entries;
-    entries.reserve(keys.size());
-    for (const ProfileKeyA& k : keys) {
-        if (k.section == nullptr) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return FALSE;
-        }
-        entries.push_back({k.section, Opt(k.key), Opt(k.value)});
-    }
-    auto file = ProfilePath(Opt(fileName), Encoding::Ansi);
-    const DWORD rc = file ? WriteEntries(*file, Encoding::Ansi, entries) : ERROR_PATH_NOT_FOUND;
-    if (rc != ERROR_SUCCESS) {
-        SetLastError(rc);
-        return FALSE;
-    }
-    return TRUE;
+    return profile::WriteKeys(keys, Opt(fileName), Encoding::Ansi, Opt);
 }
 
 }  // namespace plat

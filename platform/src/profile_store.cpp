@@ -100,12 +100,6 @@ std::optional<std::vector<std::string>> ReadSectionLines(const fs::path& file, E
     return ToCaller(std::move(*lines), caller, doc->encoding());
 }
 
-DWORD WriteEntry(const fs::path& file, Encoding caller, std::string_view section, const std::optional<std::string>& key,
-                 const std::optional<std::string>& value) {
-    const Entry entry{std::string(section), key, value};
-    return WriteEntries(file, caller, std::span(&entry, 1));
-}
-
 DWORD WriteEntries(const fs::path& file, Encoding caller, std::span<const Entry> entries) {
     std::error_code ec;
     if (!fs::is_directory(file.parent_path(), ec)) return ERROR_PATH_NOT_FOUND;
@@ -148,6 +142,15 @@ UINT ProfileInt(std::string_view value) {
     std::uint32_t n = 0;
     for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) n = n * 10u + static_cast<std::uint32_t>(value[i] - '0');
     return negative ? 0u - n : n;
+}
+
+UINT ReadInt(const std::optional<std::string>& fileName, Encoding caller, const std::optional<std::string>& section,
+             const std::optional<std::string>& key, INT defaultValue) {
+    auto file = ProfilePath(fileName, caller);
+    if (!file || !section || !key) return static_cast<UINT>(defaultValue);
+    auto value = ReadValue(*file, caller, *section, *key);
+    if (!value || value->empty()) return static_cast<UINT>(defaultValue);
+    return ProfileInt(*value);
 }
 
 }  // namespace plat::profile

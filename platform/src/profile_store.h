@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "profile_document.h"
+#include "win/error.h"
 #include "win/types.h"
 
 namespace plat::profile {
@@ -30,23 +31,50 @@ std::optional<std::vector<std::string>> ReadKeyNames(const std::filesystem::path
 std::optional<std::vector<std::string>> ReadSectionLines(const std::filesystem::path& file, Encoding caller,
                                                          std::string_view section);
 
-// Sets a key (value given), deletes a key (no value) or a whole section (no
-// key), under the file's lock. Returns ERROR_SUCCESS or the error: the folder
-// missing, the file read-only or unreadable, the lock not obtained in time,
-// the write failed. On an error the file is as it was. A file made by a wide
-// call is UTF-16; an existing file keeps its encoding.
-DWORD WriteEntry(const std::filesystem::path& file, Encoding caller, std::string_view section,
-                 const std::optional<std::string>& key, const std::optional<std::string>& value);
-// Several of those, in order, under one lock and with one replacement of the
-// file (none when nothing changes); on an error nothing is changed.
+// Each entry sets a key (value given), deletes a key (no value) or a whole
+// section (no key); the entries are applied in order, under the file's lock
+// and with one replacement of the file (none when nothing changes). Returns
+// ERROR_SUCCESS or the error: the folder missing, the file read-only or
+// unreadable, the lock not obtained in time, the write failed. On an error
+// the file is as it was. A file made by a wide call is UTF-16; an existing
+// file keeps its encoding.
 struct Entry {
     std::string section;
     std::optional<std::string> key, value;
 };
 DWORD WriteEntries(const std::filesystem::path& file, Encoding caller, std::span<const Entry> entries);
 
+// The several-keys write of either caller (ProfileKeyA or ProfileKeyW):
+// `text` turns one of its texts into the caller's encoding, nothing for
+// null. FALSE with the last error set for a null section (nothing written)
+// or when the write fails.
+template <typename Key, typename Text>
+BOOL WriteKeys(std::span<const Key> keys, const std::optional<std::string>& fileName, Encoding caller, Text text) {
+    std::vector<Entry> entries;
+    entries.reserve(keys.size());
+    for (const Key& k : keys) {
+        if (k.section == nullptr) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        entries.push_back({*text(k.section), text(k.key), text(k.value)});
+    }
+    auto file = ProfilePath(fileName, caller);
+    const DWORD rc = file ? WriteEntries(*file, caller, entries) : ERROR_PATH_NOT_FOUND;
+    if (rc != ERROR_SUCCESS) {
+        SetLastError(rc);
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // The leading decimal number of a value (sign allowed; 0 when there is none).
 UINT ProfileInt(std::string_view value);
+// GetPrivateProfileInt of either caller: the number of the value, or the
+// default when there is no file name, section or key, or the value is
+// missing or empty.
+UINT ReadInt(const std::optional<std::string>& fileName, Encoding caller, const std::optional<std::string>& section,
+             const std::optional<std::string>& key, INT defaultValue);
 
 // Copies text into a caller's buffer of `size` characters: cut to size - 1
 // characters (never in the middle of a character), NUL-terminated. Returns

@@ -52,28 +52,13 @@ DWORD WINAPI GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defa
 }
 
 UINT WINAPI GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWSTR fileName) {
-    using namespace plat::profile;
-    auto file = ProfilePath(Opt(fileName), Encoding::Utf8);
-    if (!file || section == nullptr || key == nullptr) return static_cast<UINT>(defaultValue);
-    auto value = ReadValue(*file, Encoding::Utf8, *Opt(section), *Opt(key));
-    if (!value || value->empty()) return static_cast<UINT>(defaultValue);
-    return ProfileInt(*value);
+    return plat::profile::ReadInt(Opt(fileName), Encoding::Utf8, Opt(section), Opt(key), defaultValue);
 }
 
 BOOL WINAPI WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR fileName) {
-    using namespace plat::profile;
-    if (section == nullptr) {
-        if (key == nullptr && value == nullptr) return TRUE;
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    auto file = ProfilePath(Opt(fileName), Encoding::Utf8);
-    DWORD rc = file ? WriteEntry(*file, Encoding::Utf8, *Opt(section), Opt(key), Opt(value)) : ERROR_PATH_NOT_FOUND;
-    if (rc != ERROR_SUCCESS) {
-        SetLastError(rc);
-        return FALSE;
-    }
-    return TRUE;
+    if (section == nullptr && key == nullptr && value == nullptr) return TRUE;
+    const plat::ProfileKeyW entry{section, key, value};
+    return plat::WritePrivateProfileKeysW(std::span(&entry, 1), fileName);
 }
 
 }  // extern "C"
@@ -81,23 +66,7 @@ BOOL WINAPI WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR val
 namespace plat {
 
 BOOL WritePrivateProfileKeysW(std::span<const ProfileKeyW> keys, LPCWSTR fileName) {
-    using namespace plat::profile;
-    std::vector<Entry> entries;
-    entries.reserve(keys.size());
-    for (const ProfileKeyW& k : keys) {
-        if (k.section == nullptr) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return FALSE;
-        }
-        entries.push_back({*Opt(k.section), Opt(k.key), Opt(k.value)});
-    }
-    auto file = ProfilePath(Opt(fileName), Encoding::Utf8);
-    const DWORD rc = file ? WriteEntries(*file, Encoding::Utf8, entries) : ERROR_PATH_NOT_FOUND;
-    if (rc != ERROR_SUCCESS) {
-        SetLastError(rc);
-        return FALSE;
-    }
-    return TRUE;
+    return profile::WriteKeys(keys, Opt(fileName), Encoding::Utf8, Opt);
 }
 
 }  // namespace plat

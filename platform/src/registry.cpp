@@ -225,10 +225,9 @@ LONG WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, L
     auto tree = plat::reg::ReadRegistry(cp);
     const Key* k = nullptr;
     if (LONG rc = Resolve(*tree, *open, k, cp); rc != ERROR_SUCCESS) return rc;
-    if (index >= k->subkeys.size()) return ERROR_NO_MORE_ITEMS;
-    auto it = k->subkeys.begin();
-    std::advance(it, index);
-    const std::string& child = it->second->name;
+    const Key* found = k->ChildAt(index);
+    if (found == nullptr) return ERROR_NO_MORE_ITEMS;
+    const std::string& child = found->name;
     if (*nameSize <= child.size()) return ERROR_MORE_DATA;
     std::memcpy(name, child.c_str(), child.size() + 1);
     *nameSize = static_cast<DWORD>(child.size());

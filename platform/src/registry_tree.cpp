@@ -1,6 +1,7 @@
 #include "registry_tree.h"
 
 #include <bit>
+#include <mutex>
 
 #include "win/codepage.h"
 
@@ -83,12 +84,40 @@ Key* Key::Find(std::string_view child, UINT codePage) const {
     return it == subkeys.end() ? nullptr : it->second.get();
 }
 
+namespace {
+
+// Guards the keys' childOrder: the readers of one tree may list a key's
+// children at the same time.
+std::mutex& ChildOrderMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+void DropChildOrder(const Key& key) {
+    std::lock_guard lock(ChildOrderMutex());
+    key.childOrder.clear();
+}
+
+}  // namespace
+
+const Key* Key::ChildAt(size_t index) const {
+    std::lock_guard lock(ChildOrderMutex());
+    if (index >= subkeys.size()) return nullptr;
+    if (childOrder.size() != subkeys.size()) {
+        childOrder.clear();
+        childOrder.reserve(subkeys.size());
+        for (const auto& entry : subkeys) childOrder.push_back(entry.second.get());
+    }
+    return childOrder[index];
+}
+
 Key& Key::FindOrCreate(std::string_view child, UINT codePage, bool& created) {
     auto& slot = subkeys[FoldAnsiCase(child, codePage)];
     created = slot == nullptr;
     if (created) {
         slot = std::make_unique<Key>();
         slot->name = std::string(child);
+        DropChildOrder(*this);
     }
     return *slot;
 }
@@ -106,7 +135,9 @@ bool Key::EraseValue(std::string_view valueName, UINT codePage) {
 }
 
 bool Key::EraseChild(std::string_view child, UINT codePage) {
-    return subkeys.erase(FoldAnsiCase(child, codePage)) != 0;
+    if (subkeys.erase(FoldAnsiCase(child, codePage)) == 0) return false;
+    DropChildOrder(*this);
+    return true;
 }
 
 Key* Tree::Find(const KeyPath& path, UINT codePage) const {

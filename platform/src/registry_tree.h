@@ -75,10 +75,17 @@ struct Key {
     std::string name;  // spelling as created
     ValueList values;
     // Subkeys by their upper-case name, so lookups ignore case and listings
-    // come out in name order.
+    // come out in name order. Changed only through FindOrCreate and
+    // EraseChild, which drop `childOrder`.
     std::map<std::string, std::unique_ptr<Key>> subkeys;
+    // The subkeys in name order, for ChildAt: listed on the first call after
+    // a change, so a walk through the children by index is linear.
+    mutable std::vector<const Key*> childOrder;
 
     Key* Find(std::string_view child, UINT codePage) const;
+    // The subkey at `index` in name order; null past the last. Safe from
+    // several threads that read one tree.
+    const Key* ChildAt(size_t index) const;
     // The existing child, or a new one; `created` tells which.
     Key& FindOrCreate(std::string_view child, UINT codePage, bool& created);
     const Value* FindValue(std::string_view valueName, UINT codePage) const;
@@ -94,8 +101,8 @@ struct KeyPath {
 };
 
 struct Tree {
-    Key localMachine{"HKEY_LOCAL_MACHINE", {}, {}};
-    Key currentUser{"HKEY_CURRENT_USER", {}, {}};
+    Key localMachine{"HKEY_LOCAL_MACHINE", {}, {}, {}};
+    Key currentUser{"HKEY_CURRENT_USER", {}, {}, {}};
 
     Key& HiveRoot(Hive hive) { return hive == Hive::LocalMachine ? localMachine : currentUser; }
     const Key& HiveRoot(Hive hive) const { return hive == Hive::LocalMachine ? localMachine : currentUser; }

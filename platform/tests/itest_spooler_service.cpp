@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "child_process.h"
+#include "raw_job.h"
 #include "spooler_service_probe.h"
 #include "spooler_test_port.h"
 #include "sync_child_pipe.h"
@@ -47,16 +48,7 @@ std::string Bytes(size_t size, unsigned seed) {
     return s;
 }
 
-bool Write(HANDLE h, const std::string& data) {
-    size_t at = 0;
-    while (at < data.size()) {
-        DWORD written = 0;
-        if (!WritePrinter(h, const_cast<char*>(data.data() + at), static_cast<DWORD>(data.size() - at), &written))
-            return false;
-        at += written;
-    }
-    return true;
-}
+bool Write(HANDLE h, const std::string& data) { return mfptest::WritePrinterWhole(h, data.data(), data.size()); }
 
 std::vector<JOB_INFO_1A> JobsOf(HANDLE h) {
     alignas(8) BYTE buffer[8192];

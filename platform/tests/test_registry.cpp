@@ -372,6 +372,40 @@ TEST_F(Registry, EnumerateAndDeleteLikeTheRemovalTool) {
     EXPECT_EQ(RegQueryValueExA(c, "x", nullptr, nullptr, nullptr, &size), ERROR_KEY_DELETED);
 }
 
+// A walk by index lists the children as they are at each call: a delete
+// and a create between two walks (which leave the number of children as it
+// was) and one in the middle of a walk show in what follows.
+TEST_F(Registry, ListingsByIndexFollowChangesBetweenAndDuringWalks) {
+    HKEY base = Create(HKEY_LOCAL_MACHINE, "Software\\Walk");
+    for (const char* name : {"A", "C", "E"}) Create(base, name);
+    auto walk = [&](DWORD from = 0) {
+        std::vector<std::string> names;
+        for (DWORD index = from;; ++index) {
+            char name[64];
+            DWORD len = sizeof name;
+            const LONG rc = RegEnumKeyExA(base, index, name, &len, nullptr, nullptr, nullptr, nullptr);
+            if (rc != ERROR_SUCCESS) {
+                EXPECT_EQ(rc, ERROR_NO_MORE_ITEMS);
+                break;
+            }
+            names.emplace_back(name, len);
+        }
+        return names;
+    };
+    EXPECT_EQ(walk(), (std::vector<std::string>{"A", "C", "E"}));
+    ASSERT_EQ(RegDeleteKeyA(base, "A"), ERROR_SUCCESS);
+    Create(base, "B");
+    EXPECT_EQ(walk(), (std::vector<std::string>{"B", "C", "E"}));
+
+    char name[64];
+    DWORD len = sizeof name;
+    ASSERT_EQ(RegEnumKeyExA(base, 0, name, &len, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_STREQ(name, "B");
+    Create(base, "a");
+    EXPECT_EQ(walk(1), (std::vector<std::string>{"B", "C", "E"}));
+    EXPECT_EQ(walk(), (std::vector<std::string>{"a", "B", "C", "E"}));
+}
+
 TEST_F(Registry, ReadOnlyKeyRefusesWritesButReads) {
     HKEY writable = Create(HKEY_LOCAL_MACHINE, "Software\\Mirebank\\TWAIN");
     ASSERT_EQ(SetString(writable, "SAVEPATH", "c:\\scans\\"), ERROR_SUCCESS);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "programs.h"
+#include "raw_job.h"
 #include "temp_root.h"
 #include "test_queue.h"
 #include "win/monitor.h"
@@ -33,22 +34,9 @@ inline void InstallMonitorQueues(const mfptest::TempRoot& root, DWORD attributes
     mfptest::AddTestQueue(u"Mon LPT", u"LPT1", u"Monitored Driver", attributes);
 }
 
+// A RAW job on the queue, named after it.
 inline bool PrintRaw(const char* queue, const std::vector<std::uint8_t>& job) {
-    std::string name = queue;
-    HANDLE h = nullptr;
-    if (!OpenPrinterA(name.data(), &h, nullptr)) return false;
-    std::string doc = std::string("job for ") + queue;
-    DOC_INFO_1A info{doc.data(), nullptr, nullptr};
-    bool ok = StartDocPrinterA(h, 1, reinterpret_cast<LPBYTE>(&info)) != 0;
-    for (std::size_t at = 0; ok && at < job.size();) {
-        DWORD written = 0;
-        ok = WritePrinter(h, const_cast<std::uint8_t*>(job.data() + at), static_cast<DWORD>(job.size() - at),
-                          &written) != 0;
-        at += written;
-    }
-    ok = EndDocPrinter(h) && ok;
-    ClosePrinter(h);
-    return ok;
+    return mfptest::PrintRawJob(queue, std::string("job for ") + queue, job);
 }
 
 }  // namespace langmontest

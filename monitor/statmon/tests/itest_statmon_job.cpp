@@ -19,6 +19,7 @@
 #include "install_printer.h"
 #include "print_jobs.h"
 #include "programs.h"
+#include "raw_job.h"
 #include "status_link.h"
 #include "statmon_itest_helpers.h"
 #include "temp_root.h"
@@ -29,23 +30,6 @@
 namespace {
 
 using namespace statmontest;
-
-bool PrintRaw(const std::vector<std::uint8_t>& job) {
-    std::string name = veltoinstall::kPrinterName, doc = "status job";
-    HANDLE h = nullptr;
-    if (!OpenPrinterA(name.data(), &h, nullptr)) return false;
-    DOC_INFO_1A info{doc.data(), nullptr, nullptr};
-    bool ok = StartDocPrinterA(h, 1, reinterpret_cast<LPBYTE>(&info)) != 0;
-    for (std::size_t at = 0; ok && at < job.size();) {
-        DWORD written = 0;
-        ok = WritePrinter(h, const_cast<std::uint8_t*>(job.data() + at), static_cast<DWORD>(job.size() - at),
-                          &written) != 0;
-        at += written;
-    }
-    ok = EndDocPrinter(h) && ok;
-    ClosePrinter(h);
-    return ok;
-}
 
 // Deletes the queue's first job in the spooler, as a user of the queue's window would.
 bool DeleteJobInSpooler() {
@@ -183,7 +167,7 @@ TEST_P(StatmonJobRows, AStateShownDuringTheJobAndWhatEndsIt) {
     Device(row.device);
     const auto job = mfpsimtest::MakePrintJob(row.pages);
     ASSERT_FALSE(job.empty());
-    ASSERT_TRUE(PrintRaw(job));
+    ASSERT_TRUE(mfptest::PrintRawJob(veltoinstall::kPrinterName, "status job", job));
 
     const pid_t pid = WaitTraced(std::string("shows ") + row.shown);
     ASSERT_NE(pid, 0) << Ctl({"log"}) << Ctl({"printer", "status"}) << TraceText();
