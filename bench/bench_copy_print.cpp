@@ -4,8 +4,8 @@
 // context and the driver (the page's output inside EndPage), on a 600-dpi
 // queue on the NUL: port. The counters give each stage's share. Sheets: a
 // 1-in-1 A4 grey page scanned at 300 dpi (TIFF) and a 4-up colour sheet of
-// A4 at 200 dpi (JPEG). Next to them the plane split and merge of that grey
-// page and a memcpy of the same bytes.
+// A4 at 200 dpi (JPEG). Next to them the plane split and merge of each
+// page against a memcpy of the same bytes.
 //
 //   bench_copy_print [--small] [Google Benchmark flags]
 //
@@ -121,24 +121,30 @@ void BM_ColourFourUpA4At200(benchmark::State& s) { PrintSheets(s, kColourSheet, 
 BENCHMARK(BM_GreyOneInOneA4At300)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ColourFourUpA4At200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The plane split and merge of the grey sheet, against a memcpy of the
-// 24-bit page's bytes.
-void BM_PlaneSplitAndMerge(benchmark::State& state) {
+// The plane split and merge of a sheet (the planes and the merged page kept
+// from sheet to sheet, as the copy printing keeps them), against a memcpy of the same bytes: the 24-bit page,
+// which is what the merge writes and what the three planes hold together.
+void SplitAndMerge(benchmark::State& state, const char* file) {
     plat::imaging::PageImage image, r, g, b, merged;
-    if (!plat::imaging::LoadImage(kGreySheet, image)) {
+    if (!plat::imaging::LoadImage(file, image)) {
         state.SkipWithError("the sheet does not load");
         return;
     }
+    // The bitmaps made once before the timing, as the memcpy's buffers are:
+    // a fresh bitmap's first touch of its memory would be timed otherwise.
+    plat::imaging::SplitPlanes(image, r, g, b);
+    plat::imaging::MergePlanes(r, g, b, merged);
     for (auto _ : state) {
         plat::imaging::SplitPlanes(image, r, g, b);
         plat::imaging::MergePlanes(r, g, b, merged);
         benchmark::DoNotOptimize(merged.Bits());
+        benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(merged.Size()));
 }
-void BM_MemcpyOfTheMergedBytes(benchmark::State& state) {
+void MemcpyOfTheMergedBytes(benchmark::State& state, const char* file) {
     plat::imaging::PageImage image;
-    if (!plat::imaging::LoadImage(kGreySheet, image)) {
+    if (!plat::imaging::LoadImage(file, image)) {
         state.SkipWithError("the sheet does not load");
         return;
     }
@@ -151,8 +157,14 @@ void BM_MemcpyOfTheMergedBytes(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
 }
+void BM_PlaneSplitAndMerge(benchmark::State& s) { SplitAndMerge(s, kGreySheet); }
+void BM_MemcpyOfTheMergedBytes(benchmark::State& s) { MemcpyOfTheMergedBytes(s, kGreySheet); }
+void BM_PlaneSplitAndMergeColour(benchmark::State& s) { SplitAndMerge(s, kColourSheet); }
+void BM_MemcpyOfTheMergedBytesColour(benchmark::State& s) { MemcpyOfTheMergedBytes(s, kColourSheet); }
 BENCHMARK(BM_PlaneSplitAndMerge)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MemcpyOfTheMergedBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlaneSplitAndMergeColour)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MemcpyOfTheMergedBytesColour)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -115,20 +115,44 @@ TEST(ColourPlanes, GreyAndColourBitmapsComeBackAsTheSame24BitPicture) {
 
 // Every row width from 1 to 100 pixels, so rows end in each part of the
 // wide and narrow merge steps and the pixel-by-pixel rest: a 24-bit picture
-// comes back byte for byte.
+// comes back byte for byte, and every channel of a grey one is its level.
+// Also with the streaming stores of large pages, whose rows (of 4-byte
+// strides) start at every offset from a 16-byte boundary and so begin and
+// end in a part written pixel by pixel.
 TEST(ColourPlanes, EveryRowWidthRoundTripsThroughThePlanes) {
-    for (int w = 1; w <= 100; ++w) {
-        SCOPED_TRACE(w);
-        PageImage source;
-        ASSERT_TRUE(plat::imaging::CreateBitmap(w, 3, 24, source));
-        for (int y = 0; y < 3; ++y)
-            for (int x = 0; x < 3 * w; ++x) source.Row(y)[x] = BYTE((x * 151 + y * 37 + w) ^ (x >> 3));
-        PageImage r, g, b, merged;
-        ASSERT_TRUE(plat::imaging::SplitPlanes(source, r, g, b));
-        ASSERT_TRUE(plat::imaging::MergePlanes(r, g, b, merged));
-        ASSERT_EQ(merged.Size(), source.Size());
-        EXPECT_EQ(std::vector<BYTE>(merged.Bits(), merged.Bits() + merged.Size()),
-                  std::vector<BYTE>(source.Bits(), source.Bits() + source.Size()));
+    struct StreamingOff {
+        ~StreamingOff() { plat::imaging::test::StreamEveryPlane(false); }
+    } restore;
+    for (const bool streaming : {false, true}) {
+        plat::imaging::test::StreamEveryPlane(streaming);
+        for (int w = 1; w <= 100; ++w) {
+            SCOPED_TRACE(testing::Message() << "width " << w << (streaming ? ", streaming" : ""));
+            PageImage source;
+            ASSERT_TRUE(plat::imaging::CreateBitmap(w, 3, 24, source));
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < 3 * w; ++x) source.Row(y)[x] = BYTE((x * 151 + y * 37 + w) ^ (x >> 3));
+            PageImage r, g, b, merged;
+            ASSERT_TRUE(plat::imaging::SplitPlanes(source, r, g, b));
+            ASSERT_TRUE(plat::imaging::MergePlanes(r, g, b, merged));
+            ASSERT_EQ(merged.Size(), source.Size());
+            EXPECT_EQ(std::vector<BYTE>(merged.Bits(), merged.Bits() + merged.Size()),
+                      std::vector<BYTE>(source.Bits(), source.Bits() + source.Size()));
+
+            PageImage grey;
+            ASSERT_TRUE(plat::imaging::CreateBitmap(w, 3, 8, grey));
+            std::vector<BYTE> expected(merged.Size(), 0);
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < w; ++x) {
+                    grey.Row(y)[x] = BYTE(x * 29 + y * 101 + w);
+                    for (int k = 0; k < 3; ++k) expected[std::size_t(y) * merged.BytesPerLine() + 3 * x + k] = grey.Row(y)[x];
+                }
+            ASSERT_TRUE(plat::imaging::SplitPlanes(grey, r, g, b));
+            for (const PageImage* p : {&r, &g, &b})
+                EXPECT_EQ(std::vector<BYTE>(p->Bits(), p->Bits() + p->Size()),
+                          std::vector<BYTE>(grey.Bits(), grey.Bits() + grey.Size()));
+            ASSERT_TRUE(plat::imaging::MergePlanes(r, g, b, merged));
+            EXPECT_EQ(std::vector<BYTE>(merged.Bits(), merged.Bits() + merged.Size()), expected);
+        }
     }
 }
 

@@ -19,4 +19,10 @@ bool SplitPlanes(const PageImage& source, PageImage& red, PageImage& green, Page
 // when they differ or without memory.
 bool MergePlanes(const PageImage& red, const PageImage& green, const PageImage& blue, PageImage& target);
 
+namespace test {
+// On: every split and merge writes with streaming stores where the
+// processor has them, as only large pages do otherwise; off: large pages only.
+void StreamEveryPlane(bool on);
+}  // namespace test
+
 }  // namespace plat::imaging
