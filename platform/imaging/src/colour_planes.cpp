@@ -238,6 +238,45 @@ void CopyRow(BYTE* to, const BYTE* from, int w, bool stream) {
     std::memcpy(to, from, std::size_t(w));
 }
 
+// What the split makes of an 8-bit pixel value in each channel: its
+// palette's colour, or the value itself without one.
+struct ChannelMaps {
+    std::array<std::array<BYTE, 256>, 3> map{};
+    bool isRamp = true;  // every channel the value itself
+};
+
+ChannelMaps ChannelMapsOf(const std::vector<PaletteEntry>& palette) {
+    ChannelMaps m;
+    for (int i = 0; i < 256; ++i) {
+        const bool listed = std::size_t(i) < palette.size();
+        m.map[0][i] = listed ? palette[i].red : BYTE(i);
+        m.map[1][i] = listed ? palette[i].green : BYTE(i);
+        m.map[2][i] = listed ? palette[i].blue : BYTE(i);
+    }
+    for (int i = 0; i < 256 && m.isRamp; ++i) m.isRamp = m.map[0][i] == i && m.map[1][i] == i && m.map[2][i] == i;
+    return m;
+}
+
+// The w pixels of one 8- or 24-bit row into one row of each plane.
+void SplitRow(const BYTE* in, int bits, const ChannelMaps& maps, BYTE* r, BYTE* g, BYTE* b, int w, bool stream) {
+    if (bits == 8 && maps.isRamp) {
+        // A grey ramp (or no palette) gives each plane the row itself.
+        for (BYTE* p : {r, g, b}) CopyRow(p, in, w, stream);
+    } else if (bits == 24) {
+        Deinterleave(in, r, g, b, w, stream);
+    } else {
+        for (int x = 0; x < w; ++x) {
+            r[x] = maps.map[0][in[x]];
+            g[x] = maps.map[1][in[x]];
+            b[x] = maps.map[2][in[x]];
+        }
+    }
+}
+
+bool CanSplit(const PageImage& source) {
+    return !source.Empty() && (source.BitsPerPixel() == 8 || source.BitsPerPixel() == 24);
+}
+
 }  // namespace
 
 namespace test {
@@ -245,9 +284,8 @@ void StreamEveryPlane(bool on) { g_streamingBytes.store(on ? 0 : kStreamingBytes
 }  // namespace test
 
 bool SplitPlanes(const PageImage& source, PageImage& red, PageImage& green, PageImage& blue) {
-    const int bits = source.BitsPerPixel();
     std::array<PageImage*, 3> planes{&red, &green, &blue};
-    if (source.Empty() || (bits != 8 && bits != 24)) {
+    if (!CanSplit(source)) {
         for (PageImage* p : planes) p->Free();
         return false;
     }
@@ -258,35 +296,14 @@ bool SplitPlanes(const PageImage& source, PageImage& red, PageImage& green, Page
             for (PageImage* q : planes) q->Free();
             return false;
         }
-    std::array<std::array<BYTE, 256>, 3> map{};
-    const auto& palette = source.Palette();
-    for (int i = 0; i < 256; ++i) {
-        const bool listed = std::size_t(i) < palette.size();
-        map[0][i] = listed ? palette[i].red : BYTE(i);
-        map[1][i] = listed ? palette[i].green : BYTE(i);
-        map[2][i] = listed ? palette[i].blue : BYTE(i);
-    }
-    // A grey ramp (or no palette) gives each plane the rows themselves.
-    bool isRamp = true;
-    for (int i = 0; i < 256 && isRamp; ++i) isRamp = map[0][i] == i && map[1][i] == i && map[2][i] == i;
+    const ChannelMaps maps = ChannelMapsOf(source.Palette());
     const int stride = red.BytesPerLine();
     const bool stream = Streams(3 * red.Size());
     for (int y = 0; y < h; ++y) {
-        const BYTE* in = source.Row(y);
         BYTE* r = red.Row(y);
         BYTE* g = green.Row(y);
         BYTE* b = blue.Row(y);
-        if (bits == 8 && isRamp) {
-            for (BYTE* p : {r, g, b}) CopyRow(p, in, w, stream);
-        } else if (bits == 24) {
-            Deinterleave(in, r, g, b, w, stream);
-        } else {
-            for (int x = 0; x < w; ++x) {
-                r[x] = map[0][in[x]];
-                g[x] = map[1][in[x]];
-                b[x] = map[2][in[x]];
-            }
-        }
+        SplitRow(source.Row(y), source.BitsPerPixel(), maps, r, g, b, w, stream);
         for (BYTE* p : {r, g, b}) ClearPadding(p, std::size_t(w), stride);
     }
     EndStreaming(stream);
@@ -315,6 +332,34 @@ bool MergePlanes(const PageImage& red, const PageImage& green, const PageImage& 
     EndStreaming(stream);
     target.XResolution = red.XResolution;
     target.YResolution = red.YResolution;
+    return true;
+}
+
+bool SplitAndMergePlanes(const PageImage& source, PageImage& target) {
+    if (!CanSplit(source)) {
+        target.Free();
+        return false;
+    }
+    const int w = source.Width(), h = source.Height();
+    if (!Shape(target, w, h, 24, {})) return false;
+    const ChannelMaps maps = ChannelMapsOf(source.Palette());
+    // One row of each plane, which stays in the processor's cache from its
+    // split to its merge.
+    std::vector<BYTE> planeRows(3 * std::size_t(w));
+    BYTE* r = planeRows.data();
+    BYTE* g = r + w;
+    BYTE* b = g + w;
+    const int stride = target.BytesPerLine();
+    const bool stream = Streams(target.Size());
+    for (int y = 0; y < h; ++y) {
+        SplitRow(source.Row(y), source.BitsPerPixel(), maps, r, g, b, w, false);
+        BYTE* out = target.Row(y);
+        Interleave(r, g, b, out, w, stream);
+        ClearPadding(out, 3 * std::size_t(w), stride);
+    }
+    EndStreaming(stream);
+    target.XResolution = source.XResolution;
+    target.YResolution = source.YResolution;
     return true;
 }
 

@@ -67,6 +67,19 @@ TEST(PrintBitmap, ACallbackAnsweringZeroStopsBeforeTheNextSlice) {
     EXPECT_EQ(plat::imaging::PrintBitmap(nullptr, image, 0, 0, w, h), -1);
 }
 
+std::vector<BYTE> BytesOf(const PageImage& image) { return std::vector<BYTE>(image.Bits(), image.Bits() + image.Size()); }
+
+// The split and merge a row at a time against the whole planes' split and
+// merge of the same bitmap: the same 24-bit bitmap, byte for byte.
+void ExpectRowsGiveTheWholePlanesBytes(const PageImage& source, const PageImage& merged) {
+    PageImage rows;
+    ASSERT_TRUE(plat::imaging::SplitAndMergePlanes(source, rows));
+    EXPECT_EQ(rows.Width(), merged.Width());
+    EXPECT_EQ(rows.BitsPerPixel(), 24);
+    EXPECT_EQ(rows.XResolution, merged.XResolution);
+    EXPECT_EQ(BytesOf(rows), BytesOf(merged));
+}
+
 TEST(ColourPlanes, GreyAndColourBitmapsComeBackAsTheSame24BitPicture) {
     // 8 bits through a palette that is no grey ramp.
     std::vector<plat::imaging::PaletteEntry> palette(256);
@@ -87,6 +100,7 @@ TEST(ColourPlanes, GreyAndColourBitmapsComeBackAsTheSame24BitPicture) {
             const BYTE* px = merged.Row(y) + 3 * x;
             ASSERT_EQ((std::vector<int>{px[0], px[1], px[2]}), (std::vector<int>{p.red, p.green, p.blue}));
         }
+    ExpectRowsGiveTheWholePlanesBytes(grey, merged);
     // 24 bits round trip unchanged.
     PageImage again;
     ASSERT_TRUE(plat::imaging::SplitPlanes(merged, r, g, b));
@@ -106,6 +120,9 @@ TEST(ColourPlanes, GreyAndColourBitmapsComeBackAsTheSame24BitPicture) {
     // 1 bit has no planes; planes of different sizes do not merge.
     const PageImage line = Pattern(8, 8);
     EXPECT_FALSE(plat::imaging::SplitPlanes(line, r, g, b));
+    PageImage rows = merged;
+    EXPECT_FALSE(plat::imaging::SplitAndMergePlanes(line, rows));
+    EXPECT_TRUE(rows.Empty());
     PageImage small;
     ASSERT_TRUE(plat::imaging::CreateBitmap(4, 4, 8, small));
     ASSERT_TRUE(plat::imaging::SplitPlanes(merged, r, g, b));
@@ -137,6 +154,7 @@ TEST(ColourPlanes, EveryRowWidthRoundTripsThroughThePlanes) {
             ASSERT_EQ(merged.Size(), source.Size());
             EXPECT_EQ(std::vector<BYTE>(merged.Bits(), merged.Bits() + merged.Size()),
                       std::vector<BYTE>(source.Bits(), source.Bits() + source.Size()));
+            ExpectRowsGiveTheWholePlanesBytes(source, merged);
 
             PageImage grey;
             ASSERT_TRUE(plat::imaging::CreateBitmap(w, 3, 8, grey));
@@ -152,6 +170,7 @@ TEST(ColourPlanes, EveryRowWidthRoundTripsThroughThePlanes) {
                           std::vector<BYTE>(grey.Bits(), grey.Bits() + grey.Size()));
             ASSERT_TRUE(plat::imaging::MergePlanes(r, g, b, merged));
             EXPECT_EQ(std::vector<BYTE>(merged.Bits(), merged.Bits() + merged.Size()), expected);
+            ExpectRowsGiveTheWholePlanesBytes(grey, merged);
         }
     }
 }
@@ -204,6 +223,10 @@ TEST(ColourPlanes, BitmapsKeptFromAnEarlierSheetGiveTheBytesOfFreshOnes) {
         ASSERT_EQ(merged.BitsPerPixel(), 24);
         EXPECT_EQ(std::vector<BYTE>(merged.Bits(), merged.Bits() + merged.Size()),
                   std::vector<BYTE>(fresh.Bits(), fresh.Bits() + fresh.Size()));
+        // The same kept target through the split and merge a row at a time.
+        dirty(merged);
+        ASSERT_TRUE(plat::imaging::SplitAndMergePlanes(source, merged));
+        EXPECT_EQ(BytesOf(merged), BytesOf(fresh));
     }
 }
 
