@@ -4,8 +4,8 @@
 // context and the driver (the page's output inside EndPage), on a 600-dpi
 // queue on the NUL: port. The counters give each stage's share. Sheets: a
 // 1-in-1 A4 grey page scanned at 300 dpi (TIFF) and a 4-up colour sheet of
-// A4 at 200 dpi (JPEG). Next to them the plane split and merge of that grey
-// page and a memcpy of the same bytes.
+// A4 at 200 dpi (JPEG). Next to them the plane split and merge of each
+// page against a memcpy of the same bytes.
 //
 //   bench_copy_print [--small] [Google Benchmark flags]
 //
@@ -75,9 +75,9 @@ void PrintSheets(benchmark::State& state, const char* file, int dpi) {
     double load = 0, planes = 0, draw = 0, output = 0;
     using Clock = std::chrono::steady_clock;
     auto seconds = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); };
-    // The planes and the merged page are kept from sheet to sheet, as the
-    // copy printing keeps them.
-    plat::imaging::PageImage r, g, b, merged;
+    // The merged page is kept from sheet to sheet, as the copy printing
+    // keeps it.
+    plat::imaging::PageImage merged;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         plat::imaging::PageImage image;
@@ -86,8 +86,7 @@ void PrintSheets(benchmark::State& state, const char* file, int dpi) {
             break;
         }
         const auto t1 = Clock::now();
-        plat::imaging::SplitPlanes(image, r, g, b);
-        plat::imaging::MergePlanes(r, g, b, merged);
+        plat::imaging::SplitAndMergePlanes(image, merged);
         const auto t2 = Clock::now();
         StartPage(dc);
         const int printed = plat::imaging::PrintBitmap(dc, merged, 0, 0, merged.Width() * logX / dpi,
@@ -121,24 +120,46 @@ void BM_ColourFourUpA4At200(benchmark::State& s) { PrintSheets(s, kColourSheet, 
 BENCHMARK(BM_GreyOneInOneA4At300)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ColourFourUpA4At200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The plane split and merge of the grey sheet, against a memcpy of the
-// 24-bit page's bytes.
-void BM_PlaneSplitAndMerge(benchmark::State& state) {
-    plat::imaging::PageImage image, r, g, b, merged;
-    if (!plat::imaging::LoadImage(kGreySheet, image)) {
+// The plane split and merge of a sheet as the copy printing makes it (a row
+// at a time, the merged page kept from sheet to sheet), and the split into
+// whole-page planes and their merge, against a memcpy of the same bytes: the
+// 24-bit page, which is what the merge writes and what the three planes hold
+// together. The bitmaps are made once before the timing, as the memcpy's
+// buffers are: a fresh bitmap's first touch of its memory would be timed
+// otherwise.
+void SplitAndMerge(benchmark::State& state, const char* file) {
+    plat::imaging::PageImage image, merged;
+    if (!plat::imaging::LoadImage(file, image)) {
         state.SkipWithError("the sheet does not load");
         return;
     }
+    plat::imaging::SplitAndMergePlanes(image, merged);
+    for (auto _ : state) {
+        plat::imaging::SplitAndMergePlanes(image, merged);
+        benchmark::DoNotOptimize(merged.Bits());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(merged.Size()));
+}
+void SplitThenMergeWholePlanes(benchmark::State& state, const char* file) {
+    plat::imaging::PageImage image, r, g, b, merged;
+    if (!plat::imaging::LoadImage(file, image)) {
+        state.SkipWithError("the sheet does not load");
+        return;
+    }
+    plat::imaging::SplitPlanes(image, r, g, b);
+    plat::imaging::MergePlanes(r, g, b, merged);
     for (auto _ : state) {
         plat::imaging::SplitPlanes(image, r, g, b);
         plat::imaging::MergePlanes(r, g, b, merged);
         benchmark::DoNotOptimize(merged.Bits());
+        benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(merged.Size()));
 }
-void BM_MemcpyOfTheMergedBytes(benchmark::State& state) {
+void MemcpyOfTheMergedBytes(benchmark::State& state, const char* file) {
     plat::imaging::PageImage image;
-    if (!plat::imaging::LoadImage(kGreySheet, image)) {
+    if (!plat::imaging::LoadImage(file, image)) {
         state.SkipWithError("the sheet does not load");
         return;
     }
@@ -151,8 +172,18 @@ void BM_MemcpyOfTheMergedBytes(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
 }
+void BM_PlaneSplitAndMerge(benchmark::State& s) { SplitAndMerge(s, kGreySheet); }
+void BM_MemcpyOfTheMergedBytes(benchmark::State& s) { MemcpyOfTheMergedBytes(s, kGreySheet); }
+void BM_WholePlanesSplitThenMerge(benchmark::State& s) { SplitThenMergeWholePlanes(s, kGreySheet); }
+void BM_PlaneSplitAndMergeColour(benchmark::State& s) { SplitAndMerge(s, kColourSheet); }
+void BM_MemcpyOfTheMergedBytesColour(benchmark::State& s) { MemcpyOfTheMergedBytes(s, kColourSheet); }
+void BM_WholePlanesSplitThenMergeColour(benchmark::State& s) { SplitThenMergeWholePlanes(s, kColourSheet); }
 BENCHMARK(BM_PlaneSplitAndMerge)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MemcpyOfTheMergedBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WholePlanesSplitThenMerge)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlaneSplitAndMergeColour)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MemcpyOfTheMergedBytesColour)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WholePlanesSplitThenMergeColour)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -29,7 +29,7 @@ private:
 // The bitmaps of the printing, kept from sheet to sheet so that each sheet
 // reuses the memory of the last one.
 struct SheetBitmaps {
-    PageImage loaded, red, green, blue, merged;
+    PageImage loaded, merged;
 };
 
 // Loads one sheet file for printing: grey and colour pages as 24-bit
@@ -39,9 +39,7 @@ PageImage* LoadSheet(const std::string& file, int dpi, SheetBitmaps& b) {
     if (!plat::imaging::LoadImage(file, b.loaded)) return nullptr;
     PageImage* sheet = &b.loaded;
     if (b.loaded.BitsPerPixel() == 8 || b.loaded.BitsPerPixel() == 24) {
-        if (!plat::imaging::SplitPlanes(b.loaded, b.red, b.green, b.blue) ||
-            !plat::imaging::MergePlanes(b.red, b.green, b.blue, b.merged))
-            return nullptr;
+        if (!plat::imaging::SplitAndMergePlanes(b.loaded, b.merged)) return nullptr;
         sheet = &b.merged;
     }
     sheet->XResolution = sheet->YResolution = dpi;

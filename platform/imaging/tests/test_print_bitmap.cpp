@@ -67,6 +67,19 @@ TEST(PrintBitmap, ACallbackAnsweringZeroStopsBeforeTheNextSlice) {
     EXPECT_EQ(plat::imaging::PrintBitmap(nullptr, image, 0, 0, w, h), -1);
 }
 
+std::vector<BYTE> BytesOf(const PageImage& image) { return std::vector<BYTE>(image.Bits(), image.Bits() + image.Size()); }
+
+// The split and merge a row at a time against the whole planes' split and
+// merge of the same bitmap: the same 24-bit bitmap, byte for byte.
+void ExpectRowsGiveTheWholePlanesBytes(const PageImage& source, const PageImage& merged) {
+    PageImage rows;
+    ASSERT_TRUE(plat::imaging::SplitAndMergePlanes(source, rows));
+    EXPECT_EQ(rows.Width(), merged.Width());
+    EXPECT_EQ(rows.BitsPerPixel(), 24);
+    EXPECT_EQ(rows.XResolution, merged.XResolution);
+    EXPECT_EQ(BytesOf(rows), BytesOf(merged));
+}
+
 TEST(ColourPlanes, GreyAndColourBitmapsComeBackAsTheSame24BitPicture) {
     // 8 bits through a palette that is no grey ramp.
     std::vector<plat::imaging::PaletteEntry> palette(256);
@@ -87,6 +100,7 @@ TEST(ColourPlanes, GreyAndColourBitmapsComeBackAsTheSame24BitPicture) {
             const BYTE* px = merged.Row(y) + 3 * x;
             ASSERT_EQ((std::vector<int>{px[0], px[1], px[2]}), (std::vector<int>{p.red, p.green, p.blue}));
         }
+    ExpectRowsGiveTheWholePlanesBytes(grey, merged);
     // 24 bits round trip unchanged.
     PageImage again;
     ASSERT_TRUE(plat::imaging::SplitPlanes(merged, r, g, b));
@@ -106,6 +120,9 @@ TEST(ColourPlanes, GreyAndColourBitmapsComeBackAsTheSame24BitPicture) {
     // 1 bit has no planes; planes of different sizes do not merge.
     const PageImage line = Pattern(8, 8);
     EXPECT_FALSE(plat::imaging::SplitPlanes(line, r, g, b));
+    PageImage rows = merged;
+    EXPECT_FALSE(plat::imaging::SplitAndMergePlanes(line, rows));
+    EXPECT_TRUE(rows.Empty());
     PageImage small;
     ASSERT_TRUE(plat::imaging::CreateBitmap(4, 4, 8, small));
     ASSERT_TRUE(plat::imaging::SplitPlanes(merged, r, g, b));
@@ -115,20 +132,46 @@ TEST(ColourPlanes, GreyAndColourBitmapsComeBackAsTheSame24BitPicture) {
 
 // Every row width from 1 to 100 pixels, so rows end in each part of the
 // wide and narrow merge steps and the pixel-by-pixel rest: a 24-bit picture
-// comes back byte for byte.
+// comes back byte for byte, and every channel of a grey one is its level.
+// Also with the streaming stores of large pages, whose rows (of 4-byte
+// strides) start at every offset from a 16-byte boundary and so begin and
+// end in a part written pixel by pixel.
 TEST(ColourPlanes, EveryRowWidthRoundTripsThroughThePlanes) {
-    for (int w = 1; w <= 100; ++w) {
-        SCOPED_TRACE(w);
-        PageImage source;
-        ASSERT_TRUE(plat::imaging::CreateBitmap(w, 3, 24, source));
-        for (int y = 0; y < 3; ++y)
-            for (int x = 0; x < 3 * w; ++x) source.Row(y)[x] = BYTE((x * 151 + y * 37 + w) ^ (x >> 3));
-        PageImage r, g, b, merged;
-        ASSERT_TRUE(plat::imaging::SplitPlanes(source, r, g, b));
-        ASSERT_TRUE(plat::imaging::MergePlanes(r, g, b, merged));
-        ASSERT_EQ(merged.Size(), source.Size());
-        EXPECT_EQ(std::vector<BYTE>(merged.Bits(), merged.Bits() + merged.Size()),
-                  std::vector<BYTE>(source.Bits(), source.Bits() + source.Size()));
+    struct StreamingOff {
+        ~StreamingOff() { plat::imaging::test::StreamEveryPlane(false); }
+    } restore;
+    for (const bool streaming : {false, true}) {
+        plat::imaging::test::StreamEveryPlane(streaming);
+        for (int w = 1; w <= 100; ++w) {
+            SCOPED_TRACE(testing::Message() << "width " << w << (streaming ? ", streaming" : ""));
+            PageImage source;
+            ASSERT_TRUE(plat::imaging::CreateBitmap(w, 3, 24, source));
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < 3 * w; ++x) source.Row(y)[x] = BYTE((x * 151 + y * 37 + w) ^ (x >> 3));
+            PageImage r, g, b, merged;
+            ASSERT_TRUE(plat::imaging::SplitPlanes(source, r, g, b));
+            ASSERT_TRUE(plat::imaging::MergePlanes(r, g, b, merged));
+            ASSERT_EQ(merged.Size(), source.Size());
+            EXPECT_EQ(std::vector<BYTE>(merged.Bits(), merged.Bits() + merged.Size()),
+                      std::vector<BYTE>(source.Bits(), source.Bits() + source.Size()));
+            ExpectRowsGiveTheWholePlanesBytes(source, merged);
+
+            PageImage grey;
+            ASSERT_TRUE(plat::imaging::CreateBitmap(w, 3, 8, grey));
+            std::vector<BYTE> expected(merged.Size(), 0);
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < w; ++x) {
+                    grey.Row(y)[x] = BYTE(x * 29 + y * 101 + w);
+                    for (int k = 0; k < 3; ++k) expected[std::size_t(y) * merged.BytesPerLine() + 3 * x + k] = grey.Row(y)[x];
+                }
+            ASSERT_TRUE(plat::imaging::SplitPlanes(grey, r, g, b));
+            for (const PageImage* p : {&r, &g, &b})
+                EXPECT_EQ(std::vector<BYTE>(p->Bits(), p->Bits() + p->Size()),
+                          std::vector<BYTE>(grey.Bits(), grey.Bits() + grey.Size()));
+            ASSERT_TRUE(plat::imaging::MergePlanes(r, g, b, merged));
+            EXPECT_EQ(std::vector<BYTE>(merged.Bits(), merged.Bits() + merged.Size()), expected);
+            ExpectRowsGiveTheWholePlanesBytes(grey, merged);
+        }
     }
 }
 
@@ -180,6 +223,10 @@ TEST(ColourPlanes, BitmapsKeptFromAnEarlierSheetGiveTheBytesOfFreshOnes) {
         ASSERT_EQ(merged.BitsPerPixel(), 24);
         EXPECT_EQ(std::vector<BYTE>(merged.Bits(), merged.Bits() + merged.Size()),
                   std::vector<BYTE>(fresh.Bits(), fresh.Bits() + fresh.Size()));
+        // The same kept target through the split and merge a row at a time.
+        dirty(merged);
+        ASSERT_TRUE(plat::imaging::SplitAndMergePlanes(source, merged));
+        EXPECT_EQ(BytesOf(merged), BytesOf(fresh));
     }
 }
 

@@ -19,4 +19,19 @@ bool SplitPlanes(const PageImage& source, PageImage& red, PageImage& green, Page
 // when they differ or without memory.
 bool MergePlanes(const PageImage& red, const PageImage& green, const PageImage& blue, PageImage& target);
 
+// The 24-bit bitmap that SplitPlanes and then MergePlanes make of `source`,
+// byte for byte, made a row at a time: each row is split into one row of
+// each plane, which is merged back at once while it is still in the
+// processor's cache, so the planes of the whole page are never written to
+// memory and read back. `target` (another bitmap than `source`) keeps its
+// memory when it already holds a 24-bit bitmap of that size. False (target
+// empty) for another depth or without memory.
+bool SplitAndMergePlanes(const PageImage& source, PageImage& target);
+
+namespace test {
+// On: every split and merge writes with streaming stores where the
+// processor has them, as only large pages do otherwise; off: large pages only.
+void StreamEveryPlane(bool on);
+}  // namespace test
+
 }  // namespace plat::imaging
