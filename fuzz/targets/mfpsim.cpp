@@ -19,14 +19,11 @@
 
 namespace {
 
-mfpsim::Device& TheDevice() {
-    static mfpsim::Device* device = [] {
-        fuzz::TheRoot();
-        mfpsim::Options options;
-        options.controlSocket = false;
-        return new mfpsim::Device(options);
-    }();
-    return *device;
+mfpsim::Options DeviceOptions() {
+    fuzz::TheRoot();
+    mfpsim::Options options;
+    options.controlSocket = false;
+    return options;
 }
 
 }  // namespace
@@ -38,7 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t chunk = 1 + in.U8() * 16u;
     const std::vector<std::uint8_t> stream = in.Bytes(in.remaining());
 
-    auto& device = TheDevice();
+    // A device of its own for each input: nothing one input set carries
+    // into the next, so every finding replays from its file alone, and the
+    // state an input made is freed with it (a device kept across inputs grew
+    // its log and settings, and each growth cost a leak check).
+    static const mfpsim::Options options = DeviceOptions();
+    mfpsim::Device device(options);
     std::size_t start = 0;
     for (int n = 0; n < 16 && start <= lines.size(); ++n) {
         std::size_t end = lines.find('\n', start);

@@ -16,6 +16,7 @@
 #include "destinations/settings_file.h"
 #include "fuzz_input.h"
 #include "fuzz_root.h"
+#include "parsed_profiles.h"
 #include "rc_texts.h"
 
 namespace {
@@ -33,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return fuzz::TheRoot() / "c";
     }();
     fuzz::Input in(data, size);
+    const fuzz::ForgetParsedProfilesAtEnd forget;
     LCD_INFO display{};
     display.MaxEntries = in.U8();
     display.EntrySize = in.U8();

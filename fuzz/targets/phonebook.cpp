@@ -15,6 +15,7 @@
 
 #include "fuzz_input.h"
 #include "fuzz_root.h"
+#include "parsed_profiles.h"
 #include "transfer.h"
 
 namespace {
@@ -91,6 +92,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto& root = fuzz::TheRoot();
+    const fuzz::ForgetParsedProfilesAtEnd forget;
     fuzz::Input in(data, size);
     const std::uint8_t flags = in.U8();
     const std::string table = in.Text(in.U16());

@@ -14,6 +14,7 @@
 
 #include "fuzz_input.h"
 #include "fuzz_root.h"
+#include "parsed_profiles.h"
 #include "win/profile.h"
 #include "win/root.h"
 
@@ -74,6 +75,7 @@ void Wide(const std::vector<std::string>& names, DWORD size, bool write, const c
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto& root = fuzz::TheRoot();
+    const fuzz::ForgetParsedProfilesAtEnd forget;
     fuzz::Input in(data, size);
     const std::uint8_t flags = in.U8();
     const DWORD bufferSize = in.U8();

@@ -98,5 +98,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     }
+    // The process keeps the tree of the file it read last. Left at this
+    // input's tree, the next input would free a tree of another size, which
+    // libFuzzer counts as memory not given back (it then runs that input
+    // again and scans the heap); an empty registry read last keeps the same
+    // tree between inputs.
+    fuzz::PutFile(root / "registry.reg", "");
+    DWORD size0 = 0;
+    (void)RegQueryValueExA(HKEY_LOCAL_MACHINE, "", nullptr, nullptr, nullptr, &size0);
     return 0;
 }

@@ -16,6 +16,7 @@
 #include "device_status.h"
 #include "fuzz_input.h"
 #include "fuzz_root.h"
+#include "parsed_profiles.h"
 #include "job_state.h"
 #include "state_table.h"
 #include "status_link.h"
@@ -31,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return folder / "RT552CSM.dat";
     }();
     fuzz::Input in(data, size);
+    const fuzz::ForgetParsedProfilesAtEnd forget;
     const std::uint8_t flags = in.U8();
     const std::uint8_t lastPacket = in.U8();
     const std::size_t count = in.U8() % (langmon::kStatusBufferSize + 1);

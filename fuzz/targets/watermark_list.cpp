@@ -11,6 +11,7 @@
 #include <string>
 
 #include "fuzz_root.h"
+#include "parsed_profiles.h"
 #include "watermark_list.h"
 
 namespace {
@@ -46,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     (void)made;
+    const fuzz::ForgetParsedProfilesAtEnd forget;
     fuzz::PutFile(folder / "xyzwm.ini", std::string_view(reinterpret_cast<const char*>(data), size));
     const std::u16string file = ui::WatermarkListFile();
     ui::WatermarkList list;

@@ -4,7 +4,9 @@
 // the device code of a PC character.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,8 +32,40 @@ public:
 
     const std::string& IniPath() const { return iniPath_; }
 
+    // While a Pass lives, each device code and each PC byte is looked up in
+    // the file once: the entries of a book ask for the same few dozen codes
+    // thousands of times, and every look-up reads and parses the file. A
+    // pass covers one load or save of a book; the file is read afresh by the
+    // next one.
+    class Pass {
+    public:
+        explicit Pass(const CharMap& map) : map_(map), owner_(!map.memo_) {
+            if (owner_) map_.memo_.emplace();
+        }
+        ~Pass() {
+            if (owner_) map_.memo_.reset();
+        }
+        Pass(const Pass&) = delete;
+        Pass& operator=(const Pass&) = delete;
+
+    private:
+        const CharMap& map_;
+        bool owner_;
+    };
+
 private:
+    // The answers of the file during a pass, by device code (Decode) and by
+    // byte of the PC text (ToDeviceChars).
+    struct Memo {
+        std::array<std::optional<std::string>, 256> text;
+        std::array<std::optional<BYTE>, 256> code;
+    };
+
+    std::string TextOf(BYTE code) const;
+    BYTE CodeOf(char pcByte) const;
+
     std::string iniPath_;
+    mutable std::optional<Memo> memo_;
 };
 
 }  // namespace phonebook

@@ -74,6 +74,7 @@ void PhoneBookTransfer::ReadEntry(const BYTE* entry, PhoneRecord& record) const 
 }
 
 void PhoneBookTransfer::LoadEntries(const BYTE* image) {
+    const CharMap::Pass pass(map_);
     const BYTE* p = image + kOneTouchOffset + 4;
     for (int i = 0; i < kOneTouchCount; ++i, p += sizeof(PHONE_ENTRY)) {
         PhoneRecord& key = book_.oneTouch[static_cast<std::size_t>(i)];
@@ -178,6 +179,7 @@ void PhoneBookTransfer::SaveToDevice(const std::vector<BYTE>& record) {
 void PhoneBookTransfer::SavePhoneBook(const std::string& fileName) {
     try {
         if (FileMode == 0) {
+            const CharMap::Pass pass(map_);
             FillRawEntries(book_, [&](int kind, const std::string& text) {
                 const std::vector<BYTE> codes = map_.ToDeviceChars(kind, text);
                 return std::string(codes.begin(), codes.end());

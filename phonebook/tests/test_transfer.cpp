@@ -225,6 +225,30 @@ TEST_F(PhoneBookTransferTest, UploadSendsRecordAndSum) {
     EXPECT_EQ(view_.messages, std::vector<int>{610940});
 }
 
+
+// Each load and save looks each code up once; a table changed between two
+// of them is what the next one uses.
+TEST_F(PhoneBookTransferTest, TableChangedBetweenTransfersIsReadAgain) {
+    PhoneBookTransfer t = Transfer();
+    t.DownPHBKBtnClick();
+    EXPECT_EQ(book_.oneTouch[0].name, "AB");
+    book_.speedDial[7] = {"BA", "21", 7};
+    t.UploadBtnClick();
+    ASSERT_EQ(device_.writes.size(), 2u);
+    EXPECT_EQ(device_.writes[0][120 + 0x2004 + 7 * 63], 2);
+
+    std::ofstream((root_.c() / "table.ini").string(), std::ios::trunc)
+        << "[Table]\n01=X\n02=Y\n11=1\n12=2\n0041=5\n0042=6\n0031=17\n0032=18\n";
+    t.DownPHBKBtnClick();
+    EXPECT_EQ(book_.oneTouch[0].name, "XY");
+    device_.writes.clear();
+    book_.speedDial[7] = {"BA", "21", 7};
+    t.UploadBtnClick();
+    ASSERT_EQ(device_.writes.size(), 2u);
+    const BYTE* dial = device_.writes[0].data() + 120 + 0x2004 + 7 * 63;
+    EXPECT_EQ(dial[0], 6);
+    EXPECT_EQ(dial[1], 5);
+}
 TEST_F(PhoneBookTransferTest, UploadRefusedWithoutRoomOrConnection) {
     PhoneBookTransfer t = Transfer();
     device_.info.WriteSize = 0x8077;  // cannot hold the record

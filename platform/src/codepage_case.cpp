@@ -47,6 +47,12 @@ char32_t FoldCase(char32_t c) {
     return c;
 }
 
+std::u32string FoldUtf8Case(std::string_view text) {
+    std::u32string out;
+    for (size_t i = 0; i < text.size();) out += FoldCase(NextCodePoint(text, i));
+    return out;
+}
+
 bool EqualNoCaseUtf8(std::string_view a, std::string_view b) {
     size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {

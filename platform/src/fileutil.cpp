@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -90,12 +89,31 @@ FileLock::~FileLock() {
 }
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return out.str();
+    // Plain reads into one string of the file's size: the settings and
+    // profile files are read on every call of their readers.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    std::optional<std::string> content;
+    if (::fstat(fd, &st) == 0) content = ReadRest(fd, static_cast<size_t>(std::max<off_t>(st.st_size, 0)));
+    ::close(fd);
+    return content;
+}
+
+std::optional<std::string> ReadRest(int fd, size_t sizeHint) {
+    // One byte beyond the size, so the end is seen without growing the string.
+    std::string content(sizeHint + 1, '\0');
+    size_t used = 0;
+    for (;;) {
+        if (used == content.size()) content.resize(content.size() * 2);
+        const ssize_t n = ::read(fd, content.data() + used, content.size() - used);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        used += static_cast<size_t>(n);
+    }
+    content.resize(used);
+    return content;
 }
 
 bool AtomicWriteFile(const std::filesystem::path& path, std::string_view content) {

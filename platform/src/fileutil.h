@@ -29,6 +29,11 @@ private:
 // Whole content of a file, or nothing when it cannot be read.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 
+// What is left to read of an open file, `sizeHint` its size as fstat gave
+// it (the read goes on past it when the file grew meanwhile); nothing when a
+// read fails.
+std::optional<std::string> ReadRest(int fd, size_t sizeHint);
+
 // Writes a temporary file beside the target, flushed, and renames it into
 // place (ReplaceThroughTemporary, win/file_replace.h), making the folder
 // first, so no reader ever sees half a file and a failure leaves the old

@@ -1,5 +1,9 @@
 #include "profile_document.h"
 
+#include <map>
+#include <unordered_map>
+#include <utility>
+
 #include "win/codepage.h"
 
 namespace plat::profile {
@@ -28,6 +32,13 @@ struct Document::Line {
     std::string_view name;   // section or key name, trimmed
     std::string_view value;  // entry value, trimmed (quotes kept)
     bool hasEquals = false;
+};
+
+// The first header of each section name, and the first entry of each key
+// name in the range of such a header: the lines FindSection and FindKey find.
+struct Document::Index {
+    std::unordered_map<std::string, size_t> sections;
+    std::map<std::pair<size_t, std::string>, size_t> keys;
 };
 
 Document::Document(std::string_view text, Encoding encoding) : encoding_(encoding), codePage_(SystemCodePage()) {
@@ -86,7 +97,31 @@ Document::Line Document::Classify(size_t index) const {
     return line;
 }
 
+std::string Document::NameKey(std::string_view name) const {
+    if (encoding_ == Encoding::Ansi) return FoldAnsiCase(name, codePage_);  // keeps the length, as SameName asks
+    const std::u32string folded = FoldUtf8Case(name);
+    return std::string(reinterpret_cast<const char*>(folded.data()), folded.size() * sizeof(char32_t));
+}
+
+void Document::BuildIndex() {
+    auto index = std::make_shared<Index>();
+    size_t header = npos;  // the section being read, when it is the first of its name
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        Line line = Classify(i);
+        if (line.kind == Line::Section) {
+            header = index->sections.emplace(NameKey(line.name), i).second ? i : npos;
+        } else if (line.kind == Line::Entry && header != npos) {
+            index->keys.emplace(std::make_pair(header, NameKey(line.name)), i);
+        }
+    }
+    index_ = std::move(index);
+}
+
 size_t Document::FindSection(std::string_view section) const {
+    if (index_) {
+        auto it = index_->sections.find(NameKey(section));
+        return it == index_->sections.end() ? npos : it->second;
+    }
     for (size_t i = 0; i < lines_.size(); ++i) {
         Line line = Classify(i);
         if (line.kind == Line::Section && SameName(line.name, section)) return i;
@@ -101,6 +136,10 @@ size_t Document::SectionEnd(size_t header) const {
 }
 
 size_t Document::FindKey(size_t header, std::string_view key) const {
+    if (index_) {
+        auto it = index_->keys.find(std::make_pair(header, NameKey(key)));
+        return it == index_->keys.end() ? npos : it->second;
+    }
     const size_t end = SectionEnd(header);
     for (size_t i = header + 1; i < end; ++i) {
         Line line = Classify(i);
@@ -154,6 +193,7 @@ std::optional<std::vector<std::string>> Document::SectionLines(std::string_view 
 }
 
 bool Document::Set(std::string_view section, std::string_view key, std::string_view value) {
+    index_.reset();
     size_t header = FindSection(section);
     if (header == npos) {
         lines_.push_back("[" + std::string(section) + "]");
@@ -180,6 +220,7 @@ bool Document::Set(std::string_view section, std::string_view key, std::string_v
 }
 
 bool Document::EraseKey(std::string_view section, std::string_view key) {
+    index_.reset();
     size_t header = FindSection(section);
     if (header == npos) return false;
     size_t at = FindKey(header, key);
@@ -189,6 +230,7 @@ bool Document::EraseKey(std::string_view section, std::string_view key) {
 }
 
 bool Document::EraseSection(std::string_view section) {
+    index_.reset();
     bool changed = false;
     for (size_t header = FindSection(section); header != npos; header = FindSection(section)) {
         lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(header),

@@ -3,6 +3,7 @@
 // touch are kept byte for byte.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,12 @@ public:
     Document(std::string_view text, Encoding encoding);
     std::string Text() const;
     Encoding encoding() const { return encoding_; }
+    unsigned codePage() const { return codePage_; }
+
+    // Indexes the sections and keys by name, for a document that is read many
+    // times: the look-ups then find a name without walking the lines. Any
+    // change drops the index.
+    void BuildIndex();
 
     // A key's value, blanks around it removed and one pair of surrounding
     // quotes taken off; nothing when the section or key is missing.
@@ -38,6 +45,7 @@ public:
 
 private:
     struct Line;
+    struct Index;
     Line Classify(size_t index) const;
     bool SameName(std::string_view a, std::string_view b) const;
     // Index of the first header of the section, or npos.
@@ -45,12 +53,15 @@ private:
     // One past the section's last line (the next header or the end).
     size_t SectionEnd(size_t header) const;
     size_t FindKey(size_t header, std::string_view key) const;
+    // Equal for two names exactly when SameName holds.
+    std::string NameKey(std::string_view name) const;
 
     Encoding encoding_;
     unsigned codePage_;  // the system code page when the file was read
     std::vector<std::string> lines_;
     std::string eol_ = "\r\n";
     bool finalEol_ = true;
+    std::shared_ptr<const Index> index_;
 };
 
 }  // namespace plat::profile

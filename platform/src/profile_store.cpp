@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 #include "fileutil.h"
 #include "path_resolve.h"
@@ -59,6 +61,51 @@ std::optional<Document> Load(const fs::path& file) {
     return Decode(*bytes);
 }
 
+// The documents of the files read last, the newest first.
+struct RecentDocuments {
+    struct Parsed {
+        std::string bytes;
+        std::shared_ptr<const Document> doc;
+    };
+    static constexpr size_t kKept = 4;
+    std::mutex mutex;
+    std::vector<Parsed> parsed;
+};
+
+RecentDocuments& Recent() {
+    // Never destroyed: libraries' detach entries may read profiles at exit.
+    static auto* recent = new RecentDocuments;
+    return *recent;
+}
+
+// The file's document for reading, or nothing when it is missing or
+// unreadable. Readers ask for many keys of one file in a row: the file is
+// read on every call, so a change is always seen, but parsed and indexed
+// only when its bytes (or the system code page) differ from those of each
+// of the files read last.
+std::shared_ptr<const Document> LoadForReading(const fs::path& file) {
+    auto bytes = ReadWholeFile(file);
+    if (!bytes) return nullptr;
+    RecentDocuments& recent = Recent();
+    const UINT codePage = SystemCodePage();
+    {
+        std::lock_guard lock(recent.mutex);
+        auto& parsed = recent.parsed;
+        for (auto it = parsed.begin(); it != parsed.end(); ++it) {
+            if (it->doc->codePage() != codePage || it->bytes != *bytes) continue;
+            std::rotate(parsed.begin(), it, it + 1);
+            return parsed.front().doc;
+        }
+    }
+    auto doc = std::make_shared<Document>(Decode(*bytes));
+    doc->BuildIndex();
+    std::lock_guard lock(recent.mutex);
+    auto& parsed = recent.parsed;
+    if (parsed.size() == RecentDocuments::kKept) parsed.pop_back();
+    parsed.insert(parsed.begin(), RecentDocuments::Parsed{std::move(*bytes), doc});
+    return doc;
+}
+
 }  // namespace
 
 std::optional<fs::path> ProfilePath(const std::optional<std::string>& name, Encoding caller) {
@@ -70,7 +117,7 @@ std::optional<fs::path> ProfilePath(const std::optional<std::string>& name, Enco
 
 std::optional<std::string> ReadValue(const fs::path& file, Encoding caller, std::string_view section,
                                      std::string_view key) {
-    auto doc = Load(file);
+    auto doc = LoadForReading(file);
     if (!doc) return std::nullopt;
     auto value = doc->Value(FromCaller(section, caller, doc->encoding()), FromCaller(key, caller, doc->encoding()));
     if (!value) return std::nullopt;
@@ -78,13 +125,13 @@ std::optional<std::string> ReadValue(const fs::path& file, Encoding caller, std:
 }
 
 std::vector<std::string> ReadSectionNames(const fs::path& file, Encoding caller) {
-    auto doc = Load(file);
+    auto doc = LoadForReading(file);
     if (!doc) return {};
     return ToCaller(doc->SectionNames(), caller, doc->encoding());
 }
 
 std::optional<std::vector<std::string>> ReadKeyNames(const fs::path& file, Encoding caller, std::string_view section) {
-    auto doc = Load(file);
+    auto doc = LoadForReading(file);
     if (!doc) return std::nullopt;
     auto names = doc->KeyNames(FromCaller(section, caller, doc->encoding()));
     if (!names) return std::nullopt;
@@ -93,7 +140,7 @@ std::optional<std::vector<std::string>> ReadKeyNames(const fs::path& file, Encod
 
 std::optional<std::vector<std::string>> ReadSectionLines(const fs::path& file, Encoding caller,
                                                          std::string_view section) {
-    auto doc = Load(file);
+    auto doc = LoadForReading(file);
     if (!doc) return std::nullopt;
     auto lines = doc->SectionLines(FromCaller(section, caller, doc->encoding()));
     if (!lines) return std::nullopt;
@@ -158,5 +205,11 @@ UINT ReadInt(const std::optional<std::string>& fileName, Encoding caller, const 
 namespace plat::test {
 
 void SetProfileLockTimeout(unsigned milliseconds) { plat::profile::lockTimeoutMs = milliseconds; }
+
+void ForgetParsedProfiles() {
+    auto& recent = plat::profile::Recent();
+    std::lock_guard lock(recent.mutex);
+    recent.parsed.clear();
+}
 
 }  // namespace plat::test

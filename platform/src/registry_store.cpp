@@ -72,22 +72,8 @@ FileVersion ReadVersion(const std::filesystem::path& file) {
         return v;
     }
     v.stamp = StampOf(st);
-    std::string content(static_cast<size_t>(std::max<off_t>(st.st_size, 0)), '\0');
-    size_t used = 0;
-    for (;;) {
-        if (used == content.size()) content.resize(content.size() + 65536);
-        ssize_t n = ::read(fd, content.data() + used, content.size() - used);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return v;
-        }
-        if (n == 0) break;
-        used += static_cast<size_t>(n);
-    }
+    v.content = ReadRest(fd, static_cast<size_t>(std::max<off_t>(st.st_size, 0)));
     ::close(fd);
-    content.resize(used);
-    v.content = std::move(content);
     return v;
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <fstream>
 
 #include "fileutil.h"
 #include "temp_root.h"
@@ -290,6 +291,45 @@ TEST_F(Profile, WideCallsReadBothEncodingsAndNeverLoseCharacters) {
     ASSERT_TRUE(WritePrivateProfileStringW(u"Section", u"Wide", u"中", u"c:\\temp\\app.ini"));
     EXPECT_EQ(Get("Section", "Wide"), "\xA4\xA4");
     EXPECT_FALSE(Text().starts_with("\xFF\xFE"));
+}
+
+}  // namespace
+
+namespace {
+
+// Reads keep what they parsed for the reads that follow; a file changed in
+// place (same size, same second) or read under another code page is parsed
+// again.
+TEST_F(Profile, ReadsSeeEveryChangeOfTheFileAndTheCodePage) {
+    const std::string file = (root.c() / "temp" / "same.ini").string();
+    auto put = [&](const std::string& text) {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << text;
+    };
+    auto get = [&](const char* key) {
+        char buf[32];
+        const DWORD n = GetPrivateProfileStringA("S", key, "-", buf, sizeof buf, "c:\\temp\\same.ini");
+        return std::string(buf, n);
+    };
+    put("[S]\r\nk=aaaa\r\n");
+    EXPECT_EQ(get("k"), "aaaa");
+    EXPECT_EQ(get("K"), "aaaa");
+    put("[S]\r\nk=bbbb\r\n");
+    EXPECT_EQ(get("k"), "bbbb");
+    put("[S]\r\nj=bbbb\r\n");
+    EXPECT_EQ(get("k"), "-");
+    EXPECT_EQ(get("j"), "bbbb");
+
+    // In Big5 the 'a' after a lead byte is part of its character and never
+    // folds; in code page 1252 it is a letter of its own.
+    put("[S]\r\n\xA4" "a=1\r\n");
+    ASSERT_TRUE(plat::SetRootSetting("codepage", "950"));
+    EXPECT_EQ(get("\xA4" "A"), "-");
+    ASSERT_TRUE(plat::SetRootSetting("codepage", "1252"));
+    EXPECT_EQ(get("\xA4" "A"), "1");
+    ASSERT_TRUE(plat::SetRootSetting("codepage", "950"));
+    EXPECT_EQ(get("\xA4" "A"), "-");
+    EXPECT_EQ(get("\xA4" "a"), "1");
 }
 
 }  // namespace

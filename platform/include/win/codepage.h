@@ -86,5 +86,8 @@ bool EqualNoCaseUtf8(std::string_view a, std::string_view b);
 // The upper-case form of an ANSI name (for use as a lookup key).
 std::string FoldAnsiCase(std::string_view text);
 std::string FoldAnsiCase(std::string_view text, UINT codePage);
+// The folded code points of a UTF-8 name: two names are equal for
+// EqualNoCaseUtf8 exactly when these are (for use as a lookup key).
+std::u32string FoldUtf8Case(std::string_view text);
 
 }  // namespace plat

@@ -80,4 +80,9 @@ namespace plat::test {
 // How long a profile write waits for another writer's lock (default 5000 ms).
 void SetProfileLockTimeout(unsigned milliseconds);
 
+// Drops the parsed files the profile reads keep for the reads that follow
+// (each is parsed again on its next read). For fuzz targets, after each
+// input: nothing an input parsed outlives it.
+void ForgetParsedProfiles();
+
 }  // namespace plat::test
