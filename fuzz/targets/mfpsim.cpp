@@ -19,14 +19,14 @@
 
 namespace {
 
-mfpsim::Device& TheDevice() {
-    static mfpsim::Device* device = [] {
-        fuzz::TheRoot();
-        mfpsim::Options options;
-        options.controlSocket = false;
-        return new mfpsim::Device(options);
-    }();
-    return *device;
+// A device of its own for each input, so that no fault, setting or log entry
+// of one input reaches the next: every input replays alone as it ran.
+std::unique_ptr<mfpsim::Device> NewDevice() {
+    static const bool rooted = (fuzz::TheRoot(), true);
+    (void)rooted;
+    mfpsim::Options options;
+    options.controlSocket = false;
+    return std::make_unique<mfpsim::Device>(options);
 }
 
 }  // namespace
@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t chunk = 1 + in.U8() * 16u;
     const std::vector<std::uint8_t> stream = in.Bytes(in.remaining());
 
-    auto& device = TheDevice();
+    const auto owned = NewDevice();
+    mfpsim::Device& device = *owned;
     std::size_t start = 0;
     for (int n = 0; n < 16 && start <= lines.size(); ++n) {
         std::size_t end = lines.find('\n', start);

@@ -4,9 +4,9 @@
 // After a load the book is saved back (upload to the peer, export to a
 // .epf) and the export imported again.
 //
-// Input: a flags byte, a length-prefixed table.ini (two bytes of length),
-// the flash reply (features, read size, write size, read result), then the
-// rest as the image (a download) or the file (an import).
+// Input: a flags byte, a length-prefixed table.ini (two bytes of length,
+// taken modulo 4097), the flash reply (features, read size, write size, read
+// result), then the rest as the image (a download) or the file (an import).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +18,8 @@
 #include "transfer.h"
 
 namespace {
+
+constexpr std::size_t kTableLimit = 4096;
 
 class Peer : public phonebook::FlashDevice {
 public:
@@ -93,7 +95,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto& root = fuzz::TheRoot();
     fuzz::Input in(data, size);
     const std::uint8_t flags = in.U8();
-    const std::string table = in.Text(in.U16());
+    // The book looks each character up in table.ini on its own, so a run
+    // costs the table's size times the book's characters: a table of a few
+    // kilobytes (the seeds' is 1.6) keeps every input within the time-out.
+    // The profile target reads INI files of any size.
+    const std::string table = in.Text(in.U16() % (kTableLimit + 1));
     Peer peer;
     peer.info.Features = (flags & 2) ? in.U8() : 31;
     peer.info.ReadSize = (flags & 4) ? in.U32() : static_cast<DWORD>(phonebook::kImageSize);

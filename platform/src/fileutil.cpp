@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -88,13 +87,39 @@ FileLock::~FileLock() {
     }
 }
 
+// One buffer of the file's size, read straight into: every INI, registry and
+// settings read comes here, many per call of a program.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return out.str();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string content;
+    // A folder opens but holds no bytes to read.
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return content;
+    }
+    // The size is a first guess: a file still growing is read to its end.
+    content.resize(static_cast<size_t>(std::max<off_t>(st.st_size, 0)) + 1);
+    size_t used = 0;
+    for (;;) {
+        if (used == content.size()) content.resize(content.size() * 2);
+        const ssize_t n = ::read(fd, content.data() + used, content.size() - used);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        used += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    content.resize(used);
+    return content;
 }
 
 bool AtomicWriteFile(const std::filesystem::path& path, std::string_view content) {
