@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 #include "fileutil.h"
 #include "path_resolve.h"
@@ -52,11 +54,28 @@ std::string Encode(const Document& doc) {
     return bytes;
 }
 
-// The file's document, or nothing when it is missing or unreadable.
-std::optional<Document> Load(const fs::path& file) {
+// The file's document, or nothing when it is missing or unreadable. The
+// file is read on every call, but the document last made from the same
+// bytes is used again: programs read one file key after key (a table of
+// codes one character at a time), and the parse costs far more than the read.
+std::shared_ptr<const Document> Load(const fs::path& file) {
     auto bytes = ReadWholeFile(file);
-    if (!bytes) return std::nullopt;
-    return Decode(*bytes);
+    if (!bytes) return nullptr;
+    struct Last {
+        std::mutex mutex;
+        std::string bytes;
+        std::shared_ptr<const Document> doc;
+    };
+    static Last* last = new Last;  // never destroyed: readers may run at exit
+    {
+        std::lock_guard lock(last->mutex);
+        if (last->doc && last->bytes == *bytes) return last->doc;
+    }
+    auto doc = std::make_shared<const Document>(Decode(*bytes));
+    std::lock_guard lock(last->mutex);
+    last->bytes = std::move(*bytes);
+    last->doc = doc;
+    return doc;
 }
 
 }  // namespace
@@ -119,8 +138,9 @@ DWORD WriteEntries(const fs::path& file, Encoding caller, std::span<const Entry>
         if (!S_ISREG(st.st_mode)) return ERROR_ACCESS_DENIED;
         // A read-only file stays as it is, even for a process allowed to replace it.
         if ((st.st_mode & 0222) == 0 || ::access(file.c_str(), W_OK) != 0) return ERROR_ACCESS_DENIED;
-        doc = Load(file);
-        if (!doc) return ERROR_ACCESS_DENIED;  // never replace what cannot be read
+        auto stored = Load(file);
+        if (!stored) return ERROR_ACCESS_DENIED;  // never replace what cannot be read
+        doc = *stored;
     } else {
         doc.emplace(std::string_view{}, caller);
     }
