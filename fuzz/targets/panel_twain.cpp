@@ -25,10 +25,9 @@ namespace {
 
 const std::filesystem::path& TheFile() {
     static const std::filesystem::path file = [] {
-        const auto& root = fuzz::TheRoot();
-        std::filesystem::create_directories(root / "c" / "temp");
+        const std::filesystem::path made = fuzz::RootFile("c/temp/twain32.ini");
         if (!plat::SetRegistryKeyReadOnly(HKEY_LOCAL_MACHINE, velto::kTwainKey, true)) std::abort();
-        return root / "c" / "temp" / "twain32.ini";
+        return made;
     }();
     return file;
 }

@@ -27,9 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         static plat::WindowHost* window = new plat::WindowHost(statuslink::kWindowClass, statuslink::kWindowTitle,
                                                                plat::WindowCallbacks{nullptr, nullptr});
         (void)window;
-        const auto folder = fuzz::TheRoot() / "c" / "windows" / "system32";
-        std::filesystem::create_directories(folder);
-        return folder / "RT552CSM.dat";
+        return fuzz::RootFile("c/windows/system32/RT552CSM.dat");
     }();
     fuzz::Input in(data, size);
     const fuzz::ForgetParsedProfilesAtEnd forget;

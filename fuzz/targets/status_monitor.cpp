@@ -34,11 +34,7 @@ namespace {
 constexpr const char16_t* kQueue = u"TESSARO ZR640";
 
 const std::filesystem::path& TheFile() {
-    static const std::filesystem::path file = [] {
-        const auto folder = fuzz::TheRoot() / "c" / "windows" / "system32";
-        std::filesystem::create_directories(folder);
-        return folder / "RT552CSM.DAT";
-    }();
+    static const std::filesystem::path file = fuzz::RootFile("c/windows/system32/RT552CSM.DAT");
     return file;
 }
 

@@ -41,14 +41,9 @@ void CheckLists(const ui::WatermarkList& list, const ui::OverlayList& overlays) 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto folder = fuzz::TheRoot() / "c" / "windows" / "system32";
-    static const bool made = [&] {
-        std::filesystem::create_directories(folder);
-        return true;
-    }();
-    (void)made;
+    static const std::filesystem::path host = fuzz::RootFile("c/windows/system32/xyzwm.ini");
     const fuzz::ForgetParsedProfilesAtEnd forget;
-    fuzz::PutFile(folder / "xyzwm.ini", std::string_view(reinterpret_cast<const char*>(data), size));
+    fuzz::PutFile(host, std::string_view(reinterpret_cast<const char*>(data), size));
     const std::u16string file = ui::WatermarkListFile();
     ui::WatermarkList list;
     ui::OverlayList overlays;
@@ -58,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Written into a file of its own (UTF-16, so no character is lost) and
     // read again: the same entries in the same order.
-    std::filesystem::remove(folder / "xyzwm.ini");
+    std::filesystem::remove(host);
     if (!ui::WriteWatermarkList(list, file) || !ui::WriteOverlayList(overlays, file)) return 0;
     ui::WatermarkList again;
     ui::OverlayList overlaysAgain;

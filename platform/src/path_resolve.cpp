@@ -2,8 +2,14 @@
 // matched without regard to case, as Windows does, with an exact match first.
 #include "path_resolve.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <system_error>
 #include <vector>
 
@@ -18,14 +24,30 @@ namespace fs = std::filesystem;
 
 // The entry of dir spelled `name`, or else the (first in byte order) entry
 // whose name differs from it only in case.
+// Every path a program names is resolved here, often a folder listing per
+// component, so the folder is read straight into a buffer on the stack.
 std::optional<std::string> FindEntry(const fs::path& dir, const std::string& name) {
-    std::error_code ec;
-    if (fs::symlink_status(dir / name, ec).type() != fs::file_type::not_found && !ec) return name;
+    const fs::path exact = dir / name;
+    struct stat st {};
+    if (::lstat(exact.c_str(), &st) == 0) return name;
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
     std::optional<std::string> best;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string entry = it->path().filename().string();
-        if (EqualNoCaseUtf8(entry, name) && (!best || entry < *best)) best = entry;
+    alignas(8) char buffer[8192];
+    for (;;) {
+        const ssize_t got = ::getdents64(fd, buffer, sizeof buffer);
+        if (got <= 0) break;
+        for (ssize_t at = 0; at < got;) {
+            // The record layout of getdents64: inode, offset, length, type, name.
+            unsigned short length = 0;
+            std::memcpy(&length, buffer + at + 16, sizeof length);
+            const std::string_view entry(buffer + at + 19);
+            at += length;
+            if (entry == "." || entry == "..") continue;
+            if (EqualNoCaseUtf8(entry, name) && (!best || entry < *best)) best = std::string(entry);
+        }
     }
+    ::close(fd);
     return best;
 }
 

@@ -67,6 +67,25 @@ TEST_F(PathsResolve, ExactSpellingWinsOverOtherCases) {
     EXPECT_EQ(*plat::ResolveWindowsPath("c:\\data"), C() / "DATA");  // first in byte order
 }
 
+TEST_F(PathsResolve, OtherCasesAreFoundAmongAFolderOfManyNames) {
+    // Far more names than one read of a folder listing returns; matches
+    // among the first and the last ones made.
+    const fs::path dir = root.c() / "many";
+    fs::create_directories(dir);
+    for (int i = 0; i < 1500; ++i)
+        std::ofstream(dir / ("entry_" + std::to_string(i) + "_with_a_name_of_some_length.dat")) << "";
+    std::ofstream(dir / "target.txt") << "";
+    std::ofstream(dir / "Target.TXT") << "";
+    fs::create_directories(dir / "Sub");
+    EXPECT_EQ(*plat::ResolveWindowsPath("c:\\MANY\\TARGET.txt"), C() / "many" / "Target.TXT");
+    EXPECT_EQ(*plat::ResolveWindowsPath("c:\\many\\sub\\new.txt"), C() / "many" / "Sub" / "new.txt");
+    EXPECT_EQ(*plat::ResolveWindowsPath("c:\\many\\ENTRY_1499_with_a_name_of_some_length.DAT"),
+              C() / "many" / "entry_1499_with_a_name_of_some_length.dat");
+    EXPECT_EQ(*plat::ResolveWindowsPath("c:\\many\\Entry_0_with_a_name_of_some_length.dat"),
+              C() / "many" / "entry_0_with_a_name_of_some_length.dat");
+    EXPECT_EQ(*plat::ResolveWindowsPath("c:\\many\\missing.txt"), C() / "many" / "missing.txt");
+}
+
 TEST_F(PathsResolve, Big5NamesAreSplitAfterConversion) {
     // The second byte of 許 is '\': splitting the raw bytes would cut the name.
     const std::string ansiDir = plat::Utf8ToAnsi("許可");

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -99,6 +101,31 @@ TEST_F(Profile, IntegersAreTheLeadingDecimalNumber) {
     for (const auto& c : cases)
         EXPECT_EQ(static_cast<int>(GetPrivateProfileIntA("Section", c.key, 99, winName_)), c.expected) << c.key;
     EXPECT_EQ(static_cast<int>(GetPrivateProfileIntA("Section", "Missing", -1, winName_)), -1);
+}
+
+TEST_F(Profile, EveryReadSeesTheFileAsItIsNow) {
+    // Rewritten in place, with the same size, inode and (most likely) time
+    // stamp: only the bytes tell the versions apart. Two files of the same
+    // bytes, and one of them changed, read in turns.
+    const fs::path other = root.c() / "temp" / "other.ini";
+    for (int round = 0; round < 3; ++round) {
+        const char* values[] = {"[s]\r\nk=aaaa\r\n", "[s]\r\nk=bbbb\r\n"};
+        for (const char* text : values) {
+            {
+                std::FILE* f = std::fopen(file_.c_str(), "r+b");
+                ASSERT_NE(f, nullptr);
+                std::fwrite(text, 1, std::strlen(text), f);
+                ASSERT_EQ(::ftruncate(::fileno(f), static_cast<off_t>(std::strlen(text))), 0);
+                std::fclose(f);
+            }
+            ASSERT_TRUE(plat::AtomicWriteFile(other, "[s]\r\nk=aaaa\r\n"));
+            EXPECT_EQ(Get("s", "k"), std::string(text + 7, 4));
+            char buf[16];
+            GetPrivateProfileStringA("s", "k", "", buf, sizeof buf, "c:\\temp\\other.ini");
+            EXPECT_STREQ(buf, "aaaa");
+            EXPECT_EQ(Get("s", "k"), std::string(text + 7, 4));
+        }
+    }
 }
 
 TEST_F(Profile, ValuesAreCutToTheBufferWithoutSplittingCharacters) {
