@@ -11,7 +11,11 @@ namespace veltoinstall {
 bool InstallFile(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {
     namespace fs = std::filesystem;
     error.clear();
-    const fs::path temp = to.parent_path() / ("." + to.filename().string() + ".install" + std::to_string(::getpid()));
+    std::string name = ".";
+    name += to.filename().string();
+    name += ".install";
+    name += std::to_string(::getpid());
+    const fs::path temp = to.parent_path() / name;
     std::error_code ignored;
     fs::remove(temp, ignored);
     if (!fs::copy_file(from, temp, fs::copy_options::none, error)) {
