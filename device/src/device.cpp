@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <list>
@@ -426,9 +427,16 @@ void Device::Impl::Serve(Connection& c) {
 namespace {
 
 std::vector<std::uint8_t> Encode(char request, const Reply& reply) {
-    std::vector<std::uint8_t> out{reply.status};
-    if (request == 'W') net::PutU32(out, reply.status == 0 ? reply.accepted : 0);
-    else if (reply.status == 0) out.insert(out.end(), reply.data.begin(), reply.data.end());
+    if (request == 'W') {
+        std::vector<std::uint8_t> out{reply.status};
+        net::PutU32(out, reply.status == 0 ? reply.accepted : 0);
+        return out;
+    }
+    // The status byte, then the data of a good answer.
+    const std::size_t size = reply.status == 0 ? reply.data.size() : 0;
+    std::vector<std::uint8_t> out(1 + size);
+    out[0] = reply.status;
+    std::copy_n(reply.data.begin(), size, out.begin() + 1);
     return out;
 }
 

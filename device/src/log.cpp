@@ -44,7 +44,9 @@ std::string FormatLogEntry(const LogEntry& e) {
     }
     if (e.kind == LogKind::Command || e.kind == LogKind::DataOut || e.kind == LogKind::DataIn ||
         e.kind == LogKind::Control || e.kind == LogKind::Read || e.kind == LogKind::Write) {
-        line += " " + std::to_string(e.length) + ":";
+        line += ' ';
+        line += std::to_string(e.length);
+        line += ':';
         for (std::uint8_t b : e.data) {
             std::snprintf(buf, sizeof buf, " %02X", static_cast<unsigned>(b));
             line += buf;

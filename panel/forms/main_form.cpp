@@ -78,7 +78,10 @@ constexpr int kFormHeight = 471;
 constexpr int kOkButtonHeight = 25;
 constexpr int kStatusBarHeight = 19;
 
-std::string StyleSection(int item) { return "2" + std::to_string(item); }
+std::string StyleSection(int item) {
+    std::string section = "2";
+    return section += std::to_string(item);
+}
 
 void SetTab(QTabWidget* pages, QWidget* sheet, bool on) { pages->setTabVisible(pages->indexOf(sheet), on); }
 bool Tab(const QTabWidget* pages, QWidget* sheet) { return pages->isTabVisible(pages->indexOf(sheet)); }

@@ -78,7 +78,8 @@ std::string ChangePreferences(velto::TLogoForm& logo, velto::TMainForm& main, ve
         const int preset = main.CopyCombox->currentIndex() < 0 ? 0 : main.CopyCombox->currentIndex();
         main.CopyCombox->setCurrentIndex(preset);
         main.SetupBtnClick();
-        sections += " " + destinations::CopyPresetSection(logo.CopyMode, preset);
+        sections += ' ';
+        sections += destinations::CopyPresetSection(logo.CopyMode, preset);
         return plat::forms::mrCancel;  // the copy settings themselves stay as they were
     });
     modals.Script("TSetupForm", [&](plat::forms::Form&) {

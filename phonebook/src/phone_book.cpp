@@ -79,7 +79,10 @@ std::vector<BYTE> BuildTransferRecord(PhoneBook& book) {
     return MakeTransferRecord("LDAD", kOneTouchAddress, "TQPHBK", image, kImageSize);
 }
 
-std::string OneTouchCaption(int index) { return "*" + std::to_string(index + 1); }
+std::string OneTouchCaption(int index) {
+    std::string caption = "*";
+    return caption += std::to_string(index + 1);
+}
 
 std::string SpeedDialCaption(int index) { return (index < 10 ? "#0" : "#") + std::to_string(index); }
 

@@ -225,8 +225,9 @@ bool DeviceEndpoint::Write(const void* buffer, DWORD count, DWORD* put) {
     const auto* bytes = static_cast<const std::uint8_t*>(buffer);
     do {
         DWORD piece = std::min(count - total, kPiece);
-        std::vector<std::uint8_t> request{'W'};
-        request.insert(request.end(), bytes + total, bytes + total + piece);
+        std::vector<std::uint8_t> request(1 + std::size_t{piece});
+        request[0] = 'W';
+        std::copy_n(bytes + total, piece, request.begin() + 1);
         auto answer = Exchange(request, 5, timeoutMs_);
         if (!answer) return false;
         if ((*answer)[0] != 0) {

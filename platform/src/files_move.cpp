@@ -49,7 +49,11 @@ void SyncFolder(const fs::path& folder) {
 // original removed. Returns errno, 0 on success.
 int MoveAcrossDrives(const fs::path& from, const fs::path& to, bool replace) {
     static thread_local std::mt19937 rng{std::random_device{}()};
-    fs::path temp = to.parent_path() / ("." + to.filename().string() + ".move" + std::to_string(rng() & 0xFFFFFF));
+    std::string name = ".";
+    name += to.filename().string();
+    name += ".move";
+    name += std::to_string(rng() & 0xFFFFFF);
+    fs::path temp = to.parent_path() / name;
     std::error_code ec;
     if (!fs::copy_file(from, temp, fs::copy_options::none, ec)) {
         fs::remove(temp, ec);

@@ -249,24 +249,24 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, L
     if (!fg) return FALSE;
     std::shared_ptr<BRUSHOBJ> opaque;
     std::optional<RECTL> opaqueRect;
-    auto clip = dc->clip;
-    if (rect != nullptr) {
-        const RECTL r = gdi::Ordered({rect->left, rect->top, rect->right, rect->bottom});
-        if (options & ETO_OPAQUE) {
-            opaque = SolidFor(*dc, dc->bkColour);
-            opaqueRect = r;
-        }
-        if (options & ETO_CLIPPED) {
-            std::vector<RECTL> cut;
-            if (!clip) {
-                cut.push_back(r);
-            } else {
-                for (const RECTL& c : *clip)
-                    if (RECTL i = gdi::Intersect(c, r); !gdi::Empty(i)) cut.push_back(i);
-            }
-            clip = std::move(cut);
-        }
+    std::optional<RECTL> given;
+    if (rect != nullptr) given = gdi::Ordered({rect->left, rect->top, rect->right, rect->bottom});
+    if (given && (options & ETO_OPAQUE)) {
+        opaque = SolidFor(*dc, dc->bkColour);
+        opaqueRect = given;
     }
+    // The DC's clip, cut to the rectangle with ETO_CLIPPED.
+    const auto clip = [&]() -> std::optional<std::vector<RECTL>> {
+        if (!given || !(options & ETO_CLIPPED)) return dc->clip;
+        std::vector<RECTL> cut;
+        if (!dc->clip) {
+            cut.push_back(*given);
+        } else {
+            for (const RECTL& c : *dc->clip)
+                if (RECTL i = gdi::Intersect(c, *given); !gdi::Empty(i)) cut.push_back(i);
+        }
+        return cut;
+    }();
     const POINTL org{dc->brushOrg.x, dc->brushOrg.y};
     return Run(*dc, [=](const Band& b) {
         auto c = ClipFor(clip, b);

@@ -186,7 +186,10 @@ std::optional<std::vector<std::string>> Document::SectionLines(std::string_view 
         Line line = Classify(i);
         if (line.kind != Line::Entry) continue;
         std::string text(line.name);
-        if (line.hasEquals) text += "=" + std::string(line.value);
+        if (line.hasEquals) {
+            text += '=';
+            text += line.value;
+        }
         out.push_back(std::move(text));
     }
     return out;
@@ -196,7 +199,10 @@ bool Document::Set(std::string_view section, std::string_view key, std::string_v
     index_.reset();
     size_t header = FindSection(section);
     if (header == npos) {
-        lines_.push_back("[" + std::string(section) + "]");
+        std::string head = "[";
+        head += section;
+        head += ']';
+        lines_.push_back(std::move(head));
         lines_.push_back(std::string(key) + "=" + std::string(value));
         finalEol_ = true;
         return true;

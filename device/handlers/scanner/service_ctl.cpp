@@ -38,7 +38,10 @@ std::string Show(DeviceState& s) {
     const FirmwareState& fw = s.Part<FirmwareState>();
     const ControlState& controls = s.Part<ControlState>();
     std::string out = "features 0x" + HexText(&info.features, 1) + "; values";
-    for (std::uint32_t v : info.values) out += " " + std::to_string(v);
+    for (std::uint32_t v : info.values) {
+        out += ' ';
+        out += std::to_string(v);
+    }
     out += "\nlamp " + std::string(lamp.on ? "on" : "off") + ", warm-up " + std::to_string(lamp.warmUp.count()) +
            " ms, light " + std::to_string(lamp.light);
     out += "\nfeeder " + std::string(feeder.feederAttached ? "attached" : "absent") + ", " +

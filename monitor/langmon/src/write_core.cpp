@@ -307,10 +307,20 @@ int WriteCore(PORT_RECORD* port, LPBYTE buffer, DWORD count, LPDWORD written) {
     if (job.startGate) {
         StatusBuffer status;
         DWORD n = 0;
-        ReadDeviceStatus(port, status, &n);
+        const BOOL read = ReadDeviceStatus(port, status, &n);
         JudgeStatus(port, status.data(), n);
         job.lastPoll = GetTickCount();
-        if (!job.hold) {
+        // A port that cannot be read at all may have lost its device (gone
+        // before the job's first status): the probe decides. A dead port is
+        // reported as after a failed write and opens the gate, so the job is
+        // held in that state (a query counts its empty polls and ends)
+        // rather than read again for ever without a word.
+        const bool dead = !read && ProbeIsDead(port);
+        if (dead) {
+            PortFailed(port);
+            StopStreaming();
+        }
+        if (!job.hold || dead) {
             job.startGate = false;
             job.tonerWarningShown = false;
         }

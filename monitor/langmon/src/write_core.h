@@ -9,7 +9,8 @@ namespace langmon {
 // nothing was written and the call is to be repeated). In order: a running
 // pause; a pass-through port (the whole buffer to the port monitor); the
 // query job once done; the start gate (the status decides when the first
-// byte goes); the device's stop; passing with packet tracking up to each
+// byte goes; a port that cannot be read is probed, and a dead one held as
+// after a failed write); the device's stop; passing with packet tracking up to each
 // page boundary, where the rest of the job is held; holding, with the
 // status polled at most every 500 ms, Continue, the continue packet, the
 // connection probe and the dead port.

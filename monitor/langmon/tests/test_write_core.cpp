@@ -432,6 +432,63 @@ TEST_F(WriteCore, AFailedWriteHoldsTheDataAndTheProbeDecidesAfterContinue) {
     EXPECT_EQ(fake_.Sent(portName_), Zeros(2) + Zeros(1) + data);  // probe, go pad, data
 }
 
+// A start gate whose status read fails: the probe decides. A dead port is
+// reported once and holds the job (a query ends after its empty polls); a
+// live one keeps the gate shut until a status lets the job go.
+TEST_F(WriteCore, AStartGateThatCannotReadTheDeviceProbesThePort) {
+    const std::string data = Slot(Packet({0x0B, 0x06, 0x11, 0x00, 0x10})) + "PAGE";
+    struct Case {
+        const char* name;
+        bool writes, query;
+        std::vector<LPARAM> posts;
+    } cases[] = {
+        {"device gone", false, false, {0x0081007E}},
+        {"device gone, query", false, true, {0x0081007E}},
+        {"read refused once, port alive", true, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake_.LimitWrites(c.writes ? -1 : 0, c.writes);
+        Start(PortKind::Usb);
+        langmon::Job().queryMode = c.query;
+        if (c.query) langmon::Job().streaming = false;
+        fake_.Fail("GetPrinterDataFromPort", ERROR_GEN_FAILURE);
+        const std::size_t before = fake_.Sent(portName_).size();
+        auto sent = [&] { return fake_.Sent(portName_).substr(before); };
+        DWORD written = 0;
+        EXPECT_EQ(Write(data, written), 1);
+        EXPECT_EQ(written, 0u);
+        EXPECT_EQ(window_.Take(), c.posts);
+        EXPECT_EQ(langmon::Job().startGate, c.writes);
+        EXPECT_EQ(sent(), c.writes ? Zeros(2) : "") << "only the probe, taken by a live port";
+        if (!c.writes && !c.query) {
+            // Held in state 126 while ContinueGo stays 0; nothing repeats the post.
+            EXPECT_EQ(langmon::Job().currentState, 126u);
+            for (int i = 0; i < 3; ++i) {
+                plat::test::AdvanceTestClock(600);
+                EXPECT_EQ(Write(data, written), 2);
+            }
+        } else if (c.query) {
+            int polls = 0;
+            while (!langmon::Job().queryDone && polls < 20) {
+                plat::test::AdvanceTestClock(600);
+                Write(data, written);
+                ++polls;
+            }
+            EXPECT_EQ(polls, 5);
+            EXPECT_EQ(Write(data, written), 1);
+            EXPECT_EQ(written, data.size());
+        } else {
+            fake_.Fail("GetPrinterDataFromPort", 0);
+            EXPECT_EQ(Feed(data, data.size(), 10), data.size());
+            EXPECT_EQ(sent(), Zeros(2) + data);
+        }
+        EXPECT_TRUE(window_.Take().empty());
+        EXPECT_EQ(sent().find("PAGE") != std::string::npos, c.writes);
+        fake_.Fail("GetPrinterDataFromPort", 0);
+    }
+}
+
 TEST_F(WriteCore, TheLastPagePadsAndPausesThreeSeconds) {
     const std::string data = Slot(Packet({0x0B, 0x05, 0x31, 0x80})) + "REST";
     Start(PortKind::Usb);

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <ostream>
 #include <sstream>
 #include <thread>
 
@@ -123,22 +124,53 @@ TEST_F(StatmonQuery, TheIdleQueueIsQueriedAndARealJobEndsTheQuery) {
     EXPECT_EQ(mfptest::WaitPid(pid_, 0), -2);
 }
 
-// With the device powered off, the query's polls make the language monitor
-// post "Power Off or Cable problem." and end the query; the program shows it
-// and prints no more query jobs over several of its timer periods, though
-// the device is back on and the queue idle.
-TEST_F(StatmonQuery, NoMoreQueriesAfterPowerOff) {
+// How the device goes away, and how it comes back.
+struct DeviceLoss {
+    const char* name;
+    bool beforeTheQuery;  // gone before the query job starts, or once the query has read the device
+    void (*away)(std::unique_ptr<mfpsimtest::Server>& device);
+    void (*back)(std::unique_ptr<mfpsimtest::Server>& device);
+};
+
+void PrintTo(const DeviceLoss& loss, std::ostream* out) { *out << loss.name; }
+
+void EndDevice(std::unique_ptr<mfpsimtest::Server>& device) { device.reset(); }
+void StartDevice(std::unique_ptr<mfpsimtest::Server>& device) {
+    device = std::make_unique<mfpsimtest::Server>();
+    ASSERT_TRUE(device->Ready()) << device->Errors();
+}
+
+const DeviceLoss kLosses[] = {
+    {"PoweredOff", false, [](auto&) { Ctl({"printer", "off"}); }, [](auto&) { Ctl({"printer", "on"}); }},
+    // The device's process ends, its endpoints with it.
+    {"EndedWhileQueried", false, &EndDevice, &StartDevice},
+    // The query job meets no device at its first status read.
+    {"EndedBeforeTheQuery", true, &EndDevice, &StartDevice},
+};
+
+class StatmonQueryLoss : public StatmonQuery, public ::testing::WithParamInterface<DeviceLoss> {};
+
+// With the device gone, the language monitor posts "Power Off or Cable
+// problem." and ends the query; the program shows it and prints no more
+// query jobs over several of its timer periods, though the device is back
+// and the queue idle.
+TEST_P(StatmonQueryLoss, NoMoreQueriesOnceTheDeviceIsGone) {
+    if (GetParam().beforeTheQuery) GetParam().away(device_);
     StartInteractive();
     ASSERT_TRUE(WaitFor([&] { return QueryHeld(); }, 30000))
         << ::testing::PrintToString(QueuedDocuments()) << TraceText();
-    Ctl({"printer", "off"});
+    if (!GetParam().beforeTheQuery) {
+        ASSERT_TRUE(WaitFor([] { return Key("Job Information", "StatusStr") != "<none>"; }, 20000))
+            << "the query read the device's status";
+        GetParam().away(device_);
+    }
     ASSERT_TRUE(WaitFor([&] { return Traced("shows \"Power Off or Cable problem.\" / \"\""); }, 30000))
         << TraceText() << ::testing::PrintToString(QueuedDocuments()) << Key("Job Information", "QueryJob");
     EXPECT_EQ(QueueStatus(), PRINTER_STATUS_ERROR);
-    // The held query ends; none follows, even with the device back on.
+    // The held query ends; none follows, even with the device back.
     ASSERT_TRUE(WaitFor([] { return QueuedDocuments().empty(); }, 30000))
         << ::testing::PrintToString(QueuedDocuments()) << Key("Job Information", "QueryJob");
-    Ctl({"printer", "on"});
+    GetParam().back(device_);
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * kTimerMs + 1000);
     while (std::chrono::steady_clock::now() < end) {
         ASSERT_EQ(QueuedDocuments(), std::vector<std::string>{}) << TraceText();
@@ -147,5 +179,8 @@ TEST_F(StatmonQuery, NoMoreQueriesAfterPowerOff) {
     }
     EXPECT_EQ(mfptest::WaitPid(pid_, 0), -2) << "the program ended";
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, StatmonQueryLoss, ::testing::ValuesIn(kLosses),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

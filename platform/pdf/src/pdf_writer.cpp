@@ -7,9 +7,11 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 #include <vector>
 
 #include "imaging/image_files.h"
@@ -23,12 +25,17 @@ namespace {
 // The JPEG quality factor of PDF pages: the same as the page files'.
 constexpr int kJpegQualityFactor = 10;
 
+// Pieces of output up to the one that throws, 0 for none
+// (plat::pdf::test::ThrowAtWrite).
+std::atomic<int> g_throwAt{0};
+
 // The writer's output straight into the temporary file, in blocks: the
 // document is never held whole in memory a second time.
 class FilePipeline : public Pipeline {
 public:
     explicit FilePipeline(imaging::OutputFile& file) : Pipeline("page file", nullptr), file_(file) {}
     void write(unsigned char const* data, size_t len) override {
+        if (g_throwAt.load() > 0 && g_throwAt.fetch_sub(1) == 1) throw std::runtime_error("write refused");
         if (used_ + len > sizeof buffer_) Drain();
         if (len >= sizeof buffer_) {
             file_.Write(data, len);
@@ -48,6 +55,13 @@ private:
     unsigned char buffer_[64 * 1024];
     std::size_t used_ = 0;
 };
+
+// Takes the last page out of the document again.
+void DropLastPage(QPDF& pdf, int& pages) {
+    QPDFPageDocumentHelper helper(pdf);
+    helper.removePage(helper.getAllPages().back());
+    --pages;
+}
 
 std::string Points(int pixels, int dpi) {
     char text[32];
@@ -137,6 +151,10 @@ int PdfWriter::EndPage() {
     Document& d = *document_;
     d.pageOpen = false;
     if (d.stream.empty()) return 0;
+    // A page that is not written leaves the document as it was before it,
+    // whether the file refused it or the PDF library threw while writing:
+    // the next page's document must not hold a page reported failed.
+    bool added = false, written = false;
     try {
         QPDF& pdf = d.pdf;
         QPDFObjectHandle image = QPDFObjectHandle::newStream(&pdf);
@@ -167,14 +185,16 @@ int PdfWriter::EndPage() {
         page.getKey("/Resources").getKey("/XObject").replaceKey("/Im0", image);
         page.replaceKey("/Contents", contents);
         QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
+        added = true;
         ++d.pages;
         d.stream.clear();
 
         // Each page's document replaces the last one whole; only the
         // finished document is flushed to the disk, by EndFile.
+        // An uncommitted file is removed: the temporary file still holds
+        // the earlier pages.
         imaging::OutputFile file(d.partName);
-        bool written = file.Open();
-        if (written) {
+        if (file.Open()) {
             FilePipeline output(file);
             QPDFWriter writer(pdf);
             writer.setOutputPipeline(&output);
@@ -182,16 +202,17 @@ int PdfWriter::EndPage() {
             writer.write();
             written = file.Commit(false);
         }
-        if (!written) {
-            // The page stays out: the temporary file still holds the earlier pages.
-            QPDFPageDocumentHelper(pdf).removePage(QPDFPageDocumentHelper(pdf).getAllPages().back());
-            --d.pages;
-            return 0;
-        }
     } catch (const std::exception&) {
-        return 0;
+        written = false;
     }
-    return 1;
+    if (added && !written) {
+        try {
+            DropLastPage(d.pdf, d.pages);
+        } catch (const std::exception&) {
+            // Nothing more can be done here; the call still fails.
+        }
+    }
+    return written ? 1 : 0;
 }
 
 int PdfWriter::EndFile() {
@@ -213,5 +234,11 @@ int PdfWriter::PagesWritten() const {
     std::lock_guard guard(lock_);
     return document_ ? document_->pages : 0;
 }
+
+namespace test {
+
+void ThrowAtWrite(int nth) { g_throwAt.store(nth > 0 ? nth : 0); }
+
+}  // namespace test
 
 }  // namespace plat::pdf

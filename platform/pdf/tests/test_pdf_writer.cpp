@@ -217,4 +217,38 @@ TEST_F(PdfFiles, AFullDiskKeepsTheCompletePagesAndNothingIsReplaced) {
     EXPECT_EQ(plat::pdf::pdfEndFile(), 0);
 }
 
+// The PDF library throwing while it writes a page's document, at its first
+// piece of output and part-way through: the page is refused, the temporary
+// document keeps its bytes, no other file is left, and the next page's
+// document holds only the pages reported written.
+TEST_F(PdfFiles, APageWhoseWritingThrowsLeavesTheDocumentAsItWas) {
+    const PageImage first = MakePage(8, 1400, 1400, 200), refused = MakePage(1, 600, 200, 200),
+                    last = MakePage(8, 120, 100, 100);
+    for (int at : {1, 40}) {
+        SCOPED_TRACE(at);
+        PdfWriter writer;
+        writer.SetPath(Win("throw.pdf"));
+        ASSERT_EQ(writer.StartFile(2), 1);
+        ASSERT_EQ(AddPage(writer, 1, first), 1);
+        const std::string before = Slurp(Host("throw.pdf.part"));
+        plat::pdf::test::ThrowAtWrite(at);
+        EXPECT_EQ(AddPage(writer, 2, refused), 0);
+        plat::pdf::test::ThrowAtWrite(0);
+        EXPECT_EQ(writer.PagesWritten(), 1);
+        EXPECT_EQ(Slurp(Host("throw.pdf.part")), before);
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(root_.c() / "scans")) ++files;
+        EXPECT_EQ(files, 1u);
+
+        ASSERT_EQ(AddPage(writer, 3, last), 1);
+        ASSERT_EQ(writer.EndFile(), 1);
+        EXPECT_NE(Shell("pdfinfo " + Host("throw.pdf").string()).find("Pages: 2"), std::string::npos);
+        const std::string images = Shell("pdfimages -list " + Host("throw.pdf").string());
+        EXPECT_NE(images.find("1 0 image 1400 1400"), std::string::npos) << images;
+        EXPECT_NE(images.find("2 1 image 120 100"), std::string::npos) << images;
+        EXPECT_EQ(images.find("ccitt"), std::string::npos) << images;
+        fs::remove(Host("throw.pdf"));
+    }
+}
+
 }  // namespace

@@ -411,7 +411,10 @@ namespace {
 
 TEST_F(PrinterMarksTest, LaterPagesTakeTheDrawnMarkUntilTheMarkContextsClipChanges) {
     // One-band pages keep the overlay drawn for the page before when nothing
-    // it depends on changed; a clip set on the DC in between must show.
+    // it depends on changed; a clip set on the DC in between must show, and
+    // a page whose viewport and window origins were moved gets its mark
+    // where the same drawing on a page with those origins puts it (drawing
+    // calls take device coordinates, so the kept mark stays right).
     ASSERT_TRUE(plat::SetRootSetting("memory.avail", "67108864"));
     const std::vector<BYTE> bmp = OverlayBmp(400, 300, 5906);
     std::ofstream(root_.c() / "overlay.bmp", std::ios::binary)
@@ -425,37 +428,50 @@ TEST_F(PrinterMarksTest, LaterPagesTakeTheDrawnMarkUntilTheMarkContextsClipChang
     const auto file = render::ParseOverlayFile(bmp.data(), bmp.size());
     ASSERT_TRUE(file);
     const RECT at = render::OverlayPlacement(*file, w, h, 100, 300);
-    // The clip of page 3 cuts through the picture.
+    // The clip of page 3 cuts through the picture; pages 5 and 6 move the
+    // origins, page 7 puts them back.
     const RECT clip{0, 0, (at.left + at.right) / 2, (at.top + at.bottom) / 2};
-    const bool clipped[] = {false, false, true, false};
+    struct PageState {
+        bool clipped;
+        POINT viewport, window;
+    };
+    const PageState pages[] = {{false, {0, 0}, {0, 0}},     {false, {0, 0}, {0, 0}}, {true, {0, 0}, {0, 0}},
+                               {false, {0, 0}, {0, 0}},     {false, {150, 90}, {0, 0}},
+                               {false, {150, 90}, {-40, 25}}, {false, {0, 0}, {0, 0}}};
+    auto setState = [&](HDC target, const PageState& state) {
+        SelectClipRgn(target, nullptr);
+        if (state.clipped) IntersectClipRect(target, clip.left, clip.top, clip.right, clip.bottom);
+        SetViewportOrgEx(target, state.viewport.x, state.viewport.y, nullptr);
+        SetWindowOrgEx(target, state.window.x, state.window.y, nullptr);
+    };
     DOCINFOW doc{20, u"overlay pages", nullptr, nullptr, 0};
     ASSERT_GT(StartDocW(dc, &doc), 0);
-    for (const bool c : clipped) {
+    for (const PageState& state : pages) {
         ASSERT_GT(StartPage(dc), 0);
-        SelectClipRgn(dc, nullptr);
-        if (c) IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
+        setState(dc, state);
         ASSERT_GT(EndPage(dc), 0);
     }
     ASSERT_GT(EndDoc(dc), 0);
 
-    auto reference = [&](bool c) {
+    auto reference = [&](const PageState& state) {
         auto p = std::make_unique<MemoryPage>(w, h, dc);
-        if (c) IntersectClipRect(p->dc, clip.left, clip.top, clip.right, clip.bottom);
+        setState(p->dc, state);
         SetStretchBltMode(p->dc, HALFTONE);
         StretchDIBits(p->dc, at.left, at.top, at.right - at.left, at.bottom - at.top, 0, 0, 400, 300, file->bits,
                       file->info, DIB_RGB_COLORS, SRCCOPY);
         return p;
     };
-    const auto whole = reference(false), cut = reference(true);
+    std::vector<std::unique_ptr<MemoryPage>> expected;
+    for (const PageState& state : pages) expected.push_back(reference(state));
     DeleteDC(dc);
-    EXPECT_GT(InkOf(*whole).count, InkOf(*cut).count + 1000);
+    EXPECT_GT(InkOf(*expected[0]).count, InkOf(*expected[2]).count + 1000);
 
     const auto report = mfpsim::print::CheckJob(Stream());
     ASSERT_FALSE(report.error) << report.error->rule;
-    ASSERT_EQ(report.pages.size(), std::size(clipped));
-    for (size_t i = 0; i < std::size(clipped); ++i) {
+    ASSERT_EQ(report.pages.size(), std::size(pages));
+    for (size_t i = 0; i < std::size(pages); ++i) {
         SCOPED_TRACE(i + 1);
-        EXPECT_EQ(Mismatches(report.pages[i], clipped[i] ? *cut : *whole, nullptr), 0);
+        EXPECT_EQ(Mismatches(report.pages[i], *expected[i], nullptr), 0);
     }
 }
 

@@ -100,7 +100,10 @@ std::string StatusNames(DWORD status) {
         names += f.name;
         status &= ~f.flag;
     }
-    if (status != 0) names += (names.empty() ? "" : "|") + std::to_string(status);
+    if (status != 0) {
+        if (!names.empty()) names += '|';
+        names += std::to_string(status);
+    }
     return names.empty() ? "none" : names;
 }
 

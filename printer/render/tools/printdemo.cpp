@@ -400,7 +400,8 @@ int ReadMarks(const Options& o) {
                 if (run >= side / 2 && run <= 2 * side) ++marks;
                 run = 0;
             }
-            out += (out.empty() ? "" : " ") + std::to_string(marks);
+            if (!out.empty()) out += ' ';
+            out += std::to_string(marks);
         }
     std::printf("%s\n", out.c_str());
     return 0;

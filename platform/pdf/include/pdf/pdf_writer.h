@@ -43,8 +43,8 @@ public:
     int LineArt(const imaging::PageImage& image);
     int JpegImage(const imaging::PageImage& image);
     // Adds the page and writes the document so far; 1 written, 0 when the
-    // page had no image or the file could not be written (the earlier pages
-    // stay in the temporary file).
+    // page had no image or the document could not be written (the page is
+    // then taken out again, and the earlier pages stay in the temporary file).
     int EndPage();
     // 1 when the complete pages are in the target; 0 otherwise. Without a
     // started file, or with no complete page, it does nothing and returns 0.
@@ -68,5 +68,13 @@ int pdfLineart(const imaging::PageImage& image);
 int jpegWriteImage(const imaging::PageImage& image);
 int pdfEndPage();
 int pdfEndFile();
+
+namespace test {
+
+// Makes the `nth` piece of document output from now throw inside the PDF
+// library's writer, as when it fails while writing; 0 turns it off.
+void ThrowAtWrite(int nth);
+
+}  // namespace test
 
 }  // namespace plat::pdf
