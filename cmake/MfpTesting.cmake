@@ -1,5 +1,7 @@
-# mfp_add_test(<name> LABEL <unit|integration|ui> SOURCES <files...> [LIBS <targets...>] [ENV <VAR=value...>])
-# Builds one GoogleTest program and registers each of its tests with CTest.
+# mfp_add_test(<name> LABEL <unit|integration|ui> SOURCES <files...> [LIBS <targets...>] [ENV <VAR=value...>]
+#              [TIMEOUT <seconds>])
+# Builds one GoogleTest program and registers each of its tests with CTest,
+# each with a time-out of 300 s unless TIMEOUT gives another.
 if(MFP_BUILD_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
@@ -10,9 +12,12 @@ function(mfp_add_test name)
   if(NOT MFP_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT T_LABEL)
     set(T_LABEL unit)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
   endif()
   set(env "MFP_BIN_DIR=${CMAKE_BINARY_DIR}/bin" "MFP_SOURCE_DIR=${CMAKE_SOURCE_DIR}" ${T_ENV})
   # CTest's discovered tests take only one ENVIRONMENT entry, so the test's
@@ -41,5 +46,5 @@ namespace {
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${T_LABEL} TIMEOUT 300)
+    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
 endfunction()

@@ -9,10 +9,8 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -24,6 +22,7 @@
 #include <vector>
 
 #include "fileutil.h"
+#include "kill_writer.h"
 #include "spooler_service_probe.h"
 #include "spooler_store.h"
 #include "temp_root.h"
@@ -39,20 +38,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Kills per kind; MFP_KILL_COUNT=2000 for the long run.
-int KillCount() {
-    const char* n = std::getenv("MFP_KILL_COUNT");
-    return n != nullptr && std::atoi(n) > 0 ? std::atoi(n) : 200;
-}
-
-// Kills of the spooler service, which restarts on the next call (about a
-// second each under the sanitizers): fewer, to stay well inside a test's
-// time-out.
-int ServiceKillCount() {
-    const char* n = std::getenv("MFP_KILL_COUNT");
-    return n != nullptr && std::atoi(n) > 0 ? std::atoi(n) : 100;
-}
 
 struct Kind {
     const char* what;
@@ -287,7 +272,7 @@ TEST_P(KillDuringWrites, AKilledWriterLeavesTheOldOrTheNewFileWhole) {
     std::mt19937 rng(20261216);
     const Kind kind = Kinds().at(static_cast<size_t>(GetParam()));
     SCOPED_TRACE(kind.what);
-    const int kills = kind.service ? ServiceKillCount() : KillCount();
+    const int kills = mfptest::KillCount(200);
     const fs::path file = kind.file();
     // The two versions, as the writer stores them now.
     auto versions = [&](std::string (&version)[2]) {
@@ -301,41 +286,36 @@ TEST_P(KillDuringWrites, AKilledWriterLeavesTheOldOrTheNewFileWhole) {
     versions(version);
     if (HasFatalFailure()) return;
 
-    int landedMidWrite = 0, seconds = 0;
+    int landedMidWrite = 0, seconds = 0, servicesKilled = 0;
     for (int i = 0; i < kills; ++i) {
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(ready[0]);
-            for (int n = 1;; n ^= 1) {
-                // A client of a service that was just killed fails a call
-                // or two; a file writer never fails.
-                if (!kind.write(n) && !kind.service) ::_exit(2);
-                if (n == 1 && ready[1] >= 0) {
-                    if (::write(ready[1], "r", 1) != 1) ::_exit(3);
-                    ::close(ready[1]);
-                    ready[1] = -1;
+        pid_t service = 0;
+        const bool killed = mfptest::KillWhileWriting(
+            [&](const std::function<void()>& ready) {
+                for (int n = 1;; n ^= 1) {
+                    // A client of a service that was just killed fails a
+                    // call or two; a file writer never fails.
+                    if (!kind.write(n) && !kind.service) ::_exit(2);
+                    if (n == 1) ready();
                 }
-            }
-        }
-        ::close(ready[1]);
-        char byte = 0;
-        const bool started = ::read(ready[0], &byte, 1) == 1;
-        ::close(ready[0]);
-        // A second process writes into the same file while the writer runs.
-        if (kind.second) {
-            ASSERT_TRUE(kind.second(i)) << "kill " << i;
-            seconds = i + 1;
-        }
-        ::usleep(std::uniform_int_distribution<unsigned>(0, 3000)(rng));
+            },
+            rng, 3000,
+            [&] {
+                // A second process writes into the same file while the writer runs.
+                if (kind.second) {
+                    ASSERT_TRUE(kind.second(i)) << "kill " << i;
+                    seconds = i + 1;
+                }
+                // The service that serves the writer, killed with it.
+                if (kind.service) service = mfptest::SpoolerServicePid(plat::Root());
+            },
+            [&] {
+                if (service > 0 && ::kill(service, SIGKILL) == 0) ++servicesKilled;
+            });
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(killed) << "the writer failed on its own, kill " << i;
+        // The killed service until its socket is gone, and one the writer
+        // may have started again in its last moment.
         if (kind.service) KillService();
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_TRUE(started && WIFSIGNALED(status)) << "the writer failed on its own, status " << status;
-        if (kind.service) KillService();  // one the client started again
 
         if (!TempFilesOf(file).empty()) ++landedMidWrite;
         { plat::FileLock lock(file); ASSERT_TRUE(lock.Held()); }
@@ -354,7 +334,9 @@ TEST_P(KillDuringWrites, AKilledWriterLeavesTheOldOrTheNewFileWhole) {
     EXPECT_EQ(plat::ReadWholeFile(file), version[0]);
     if (kind.service) KillService();
     std::cout << "[ kill ] " << kind.what << ": " << kills << " kills, " << landedMidWrite
-              << " left a temporary file\n";
+              << " left a temporary file";
+    if (kind.service) std::cout << ", " << servicesKilled << " killed the service with its client";
+    std::cout << "\n";
 }
 
 std::string KindName(const ::testing::TestParamInfo<int>& info) {
@@ -397,29 +379,18 @@ TEST(KillDuringWrites, AKilledInstallerLeavesNoHalfOemFile) {
     };
     std::mt19937 rng(20261217);
     int landedMidWrite = 0;
-    const int kills = KillCount();
+    const int kills = mfptest::KillCount(200);
     for (int i = 0; i < kills; ++i) {
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(ready[0]);
-            if (::write(ready[1], "r", 1) != 1) ::_exit(3);
-            for (;;) {
-                std::string dest;
-                if (!copy(dest) || !DeleteFileA(dest.c_str())) ::_exit(2);
-            }
-        }
-        ::close(ready[1]);
-        char byte = 0;
-        const bool started = ::read(ready[0], &byte, 1) == 1;
-        ::close(ready[0]);
-        ::usleep(std::uniform_int_distribution<unsigned>(0, 3000)(rng));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_TRUE(started && WIFSIGNALED(status)) << "the installer failed on its own, status " << status;
+        const bool killed = mfptest::KillWhileWriting(
+            [&](const std::function<void()>& ready) {
+                ready();
+                for (;;) {
+                    std::string dest;
+                    if (!copy(dest) || !DeleteFileA(dest.c_str())) ::_exit(2);
+                }
+            },
+            rng, 3000);
+        ASSERT_TRUE(killed) << "the installer failed on its own, kill " << i;
         if (!leftovers().empty()) ++landedMidWrite;
         std::error_code ec;
         for (const auto& e : fs::directory_iterator(inf, ec)) {

@@ -4,15 +4,13 @@
 // host's call goes through.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <random>
-#include <thread>
 
 #include "kill_transfer_data.h"
 #include "kill_writer.h"
-#include "probe_process.h"
 #include "service_harness.h"
 #include "service_state.h"
 
@@ -42,6 +40,11 @@ bool InAnyField(std::size_t i) {
     return false;
 }
 
+// The WRITE of a firmware image (data type 0x90).
+bool IsImageWrite(const mfpsim::LogEntry& e) {
+    return e.kind == mfpsim::LogKind::Command && e.data.size() == 10 && e.data[0] == 0x2A && e.data[2] == 0x90;
+}
+
 class KillDuringTransfer : public ServiceTest {
 protected:
     Bytes Nvm() {
@@ -65,19 +68,7 @@ protected:
         EXPECT_EQ(api.DownLoadFirmware(0), TRUE);
         return image;
     }
-    // Runs the probe's loop `step` and kills it after a random time.
-    void KillHost(const char* step, std::mt19937& rng, int maxDelayMs) {
-        device->ClearLog();
-        {
-            ProbeProcess host("host", {"init", "scanner", "signal:" + ProbeProcess::SignalFile("looping"), step});
-            ASSERT_TRUE(ProbeProcess::WaitForSignal("looping"));
-            std::this_thread::sleep_for(
-                std::chrono::milliseconds(std::uniform_int_distribution<int>(1, maxDelayMs)(rng)));
-            host.Kill();
-        }
-        std::remove(ProbeProcess::SignalFile("looping").c_str());
-        ASSERT_TRUE(DeviceDoneWithKilledHosts(device));
-    }
+    KilledHosts hosts{device};
 };
 
 TEST_F(KillDuringTransfer, TheNvmIsTheOldOrAWholeNewImage) {
@@ -88,10 +79,16 @@ TEST_F(KillDuringTransfer, TheNvmIsTheOldOrAWholeNewImage) {
     Bytes initial = a;
     for (Field f : kFields) std::fill_n(initial.begin() + static_cast<std::ptrdiff_t>(f.at), f.size, 0);
     std::mt19937 rng(20261220);
-    const int kills = mfptest::KillCount(10);
+    const int kills = mfptest::KillCount(200);
     int midInitialisation = 0;
     for (int i = 0; i < kills; ++i) {
-        KillHost("nvmloop", rng, 100);
+        // Timed by the device's progress: killed after a random one of the
+        // first two initialisations' 38 writes, up to 5 ms into the next
+        // (a time from the loop's start lands, under load, mostly before
+        // the first write).
+        const std::size_t writes = std::uniform_int_distribution<std::size_t>(1, 38)(rng);
+        hosts.KillDuring("nvmloop", rng, 0, 5,
+                         [&] { return device.Entries(mfpsim::LogKind::Command).size() >= writes; });
         if (HasFatalFailure()) return;
         const Bytes now = Nvm();
         ASSERT_EQ(now.size(), a.size());
@@ -127,16 +124,21 @@ TEST_F(KillDuringTransfer, TheFirmwareIsTheOldOrAWholeNewImage) {
     ASSERT_TRUE(slow) << error;
     device->Inject(*slow);
     std::mt19937 rng(20261221);
-    const int kills = mfptest::KillCount(10);
+    const int kills = mfptest::KillCount(200);
     int midTransfer = 0;
     for (int i = 0; i < kills; ++i) {
-        KillHost("firmwareloop", rng, 150);
+        // Timed from the image's command on: the host writes the image file
+        // before each download, which under load can take longer than the
+        // whole wait.
+        hosts.KillDuring("firmwareloop", rng, 0, 60, [&] {
+            const auto log = device->Log();
+            return std::any_of(log.begin(), log.end(), IsImageWrite);
+        });
         if (HasFatalFailure()) return;
         // Connections whose download's data phase the kill cut short.
         std::map<std::uint64_t, std::uint64_t> sent;  // by connection: data bytes of a WRITE 0x90
         for (const auto& e : device->Log()) {
-            if (e.kind == mfpsim::LogKind::Command && e.data.size() == 10 && e.data[0] == 0x2A && e.data[2] == 0x90)
-                sent[e.connection] = 0;
+            if (IsImageWrite(e)) sent[e.connection] = 0;
             else if (e.kind == mfpsim::LogKind::DataOut && sent.contains(e.connection))
                 sent[e.connection] += e.length;
         }

@@ -4,17 +4,12 @@
 // one refusal when the killed host left half a record in the device).
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <numeric>
 #include <random>
-#include <set>
-#include <thread>
 
 #include "kill_writer.h"
-#include "probe_process.h"
 #include "service_harness.h"
 #include "service_state.h"
 
@@ -51,6 +46,8 @@ protected:
         EXPECT_TRUE(TryUpload(name));
         return PhoneBook();
     }
+
+    KilledHosts hosts{device};
 };
 
 TEST_F(KillDuringUpload, ThePhoneBookIsTheOldOrAWholeNewOne) {
@@ -58,20 +55,11 @@ TEST_F(KillDuringUpload, ThePhoneBookIsTheOldOrAWholeNewOne) {
     const Bytes b = Upload('B');
     ASSERT_NE(a, b);
     std::mt19937 rng(20261218);
-    const int kills = mfptest::KillCount(10);
+    const int kills = mfptest::KillCount(200);
     int refusedOnce = 0;
     for (int i = 0; i < kills; ++i) {
-        device->ClearLog();
-        {
-            ProbeProcess host("host", {"init", "scanner", "signal:" + ProbeProcess::SignalFile("uploading"),
-                                       "uploadloop"});
-            ASSERT_TRUE(ProbeProcess::WaitForSignal("uploading"));
-            std::this_thread::sleep_for(
-                std::chrono::milliseconds(std::uniform_int_distribution<int>(5, 200)(rng)));
-            host.Kill();
-        }
-        std::remove(ProbeProcess::SignalFile("uploading").c_str());
-        ASSERT_TRUE(DeviceDoneWithKilledHosts(device)) << "kill " << i;
+        hosts.KillDuring("uploadloop", rng, 5, 200);
+        if (HasFatalFailure()) return;
         const Bytes now = PhoneBook();
         ASSERT_TRUE(now == a || now == b) << "kill " << i << ": a phone book of neither upload";
         // The next host's upload, from this process: when the killed host

@@ -1,6 +1,10 @@
 #include "service_harness.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <chrono>
+#include <cstdio>
 #include <set>
 #include <thread>
 
@@ -79,6 +83,37 @@ bool DeviceDoneWithKilledHosts(SimulatedDevice& device) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
+}
+
+void KilledHosts::KillDuring(const std::string& loop, std::mt19937& rng, int minMs, int maxMs,
+                             const std::function<bool()>& begun) {
+    device_->ClearLog();
+    if (!probe_) {
+        // Started with the log cleared: the initialised probe holds no
+        // device connection that its hosts would share.
+        probe_.emplace("hosts", std::vector<std::string>{"init", "scanner"});
+        ASSERT_TRUE(probe_->Ready());
+        auto results = probe_->Results();
+        ASSERT_EQ(results["init"], "1");
+        ASSERT_EQ(results["scanner"], "1");
+        ASSERT_TRUE(DeviceDoneWithKilledHosts(device_)) << "the probe keeps a device connection open";
+        device_->ClearLog();
+    }
+    const std::string signal = "signal:" + ProbeProcess::SignalFile("looping");
+    const pid_t host = probe_->Run({signal, loop});
+    ASSERT_GT(host, 0);
+    ASSERT_TRUE(ProbeProcess::WaitForSignal("looping"));
+    if (begun) {
+        int waited = 0;
+        for (; waited < 30000 && !begun(); ++waited) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_LT(waited, 30000) << "the host's loop never came to the exchange";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(minMs, maxMs)(rng)));
+    ::kill(host, SIGKILL);
+    const int status = probe_->Reap();
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the host ended on its own: " << status;
+    std::remove(ProbeProcess::SignalFile("looping").c_str());
+    ASSERT_TRUE(DeviceDoneWithKilledHosts(device_));
 }
 
 Bytes WriteBlock(std::uint8_t dataType, std::uint16_t qualifier, std::uint32_t length) {

@@ -7,10 +7,12 @@
 
 #include <functional>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "driver_harness.h"
+#include "probe_process.h"
 #include "rt552c/service_records.h"
 #include "temp_root.h"
 
@@ -68,6 +70,25 @@ std::vector<SeenExchange> Exchanges(SimulatedDevice& device);
 // Waits until the device has served every connection opened since the log
 // was cleared to its end: what a killed host sent is all handled.
 bool DeviceDoneWithKilledHosts(SimulatedDevice& device);
+// Hosts killed with SIGKILL at random moments while they run a loop of
+// rt552c_probe. Each host is forked from one probe that loaded the library
+// and initialised the driver and the scanner once (started at the first
+// kill), so a kill costs a fork, not a process start.
+class KilledHosts {
+public:
+    explicit KilledHosts(SimulatedDevice& device) : device_(device) {}
+    // Clears the device's log, runs the probe's `loop` in a fresh host, kills
+    // the host minMs..maxMs ms after it began the loop (or, given `begun`,
+    // after `begun` first held: the device saw the exchange to cut short),
+    // and waits until the device has served every connection the host
+    // opened. Fails fatally when a step does not go as planned.
+    void KillDuring(const std::string& loop, std::mt19937& rng, int minMs, int maxMs,
+                    const std::function<bool()>& begun = nullptr);
+
+private:
+    SimulatedDevice& device_;
+    std::optional<ProbeHost> probe_;
+};
 // The 10-byte WRITE / READ blocks the library builds.
 Bytes WriteBlock(std::uint8_t dataType, std::uint16_t qualifier, std::uint32_t length);
 Bytes ReadBlock(std::uint8_t dataType, std::uint8_t qualifier, std::uint32_t length);

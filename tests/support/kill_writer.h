@@ -22,11 +22,13 @@ inline int KillCount(int fallback) {
 // Forks a child that runs `writes` (which calls `ready` once its first write
 // is done, then writes until it is killed; it may _exit non-zero on a
 // failure), runs `meanwhile` in this process, waits up to `maxDelayUs`
-// microseconds and kills the child. True when the child became ready and
-// died by the signal, not on its own.
+// microseconds, runs `atKill` (which may kill a process that serves the
+// child, at the same moment) and kills the child. True when the child
+// became ready and died by the signal, not on its own.
 inline bool KillWhileWriting(const std::function<void(const std::function<void()>& ready)>& writes,
                              std::mt19937& rng, unsigned maxDelayUs,
-                             const std::function<void()>& meanwhile = nullptr) {
+                             const std::function<void()>& meanwhile = nullptr,
+                             const std::function<void()>& atKill = nullptr) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) return false;
     const pid_t child = ::fork();
@@ -48,6 +50,7 @@ inline bool KillWhileWriting(const std::function<void(const std::function<void()
     ::close(pipeFds[0]);
     if (started && meanwhile) meanwhile();
     ::usleep(std::uniform_int_distribution<unsigned>(0, maxDelayUs)(rng));
+    if (atKill) atKill();
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
