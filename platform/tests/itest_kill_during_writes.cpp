@@ -254,14 +254,6 @@ std::vector<Kind> Kinds() {
 
 void KillService() { mfptest::KillSpoolerService(plat::Root()); }
 
-std::vector<fs::path> TempFilesOf(const fs::path& target) {
-    std::vector<fs::path> found;
-    const std::string prefix = target.filename().string() + ".tmp";
-    for (const auto& e : fs::directory_iterator(target.parent_path()))
-        if (e.path().filename().string().rfind(prefix, 0) == 0) found.push_back(e.path());
-    return found;
-}
-
 }  // namespace
 
 class KillDuringWrites : public ::testing::TestWithParam<int> {};
@@ -317,9 +309,9 @@ TEST_P(KillDuringWrites, AKilledWriterLeavesTheOldOrTheNewFileWhole) {
         // may have started again in its last moment.
         if (kind.service) KillService();
 
-        if (!TempFilesOf(file).empty()) ++landedMidWrite;
+        if (!mfptest::TempFilesOf(file).empty()) ++landedMidWrite;
         { plat::FileLock lock(file); ASSERT_TRUE(lock.Held()); }
-        EXPECT_TRUE(TempFilesOf(file).empty()) << "kill " << i;
+        EXPECT_TRUE(mfptest::TempFilesOf(file).empty()) << "kill " << i;
         const std::string now = plat::ReadWholeFile(file).value_or("<unreadable>");
         if (kind.second) {
             ASSERT_TRUE(kind.hasSecond(i)) << "kill " << i << ": the second process's write is lost";

@@ -7,10 +7,23 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace mfptest {
+
+// Temporary files a replacement of `target` left beside it (named
+// "<name>.tmp<pid>-<n>" while a write is under way).
+inline std::vector<std::filesystem::path> TempFilesOf(const std::filesystem::path& target) {
+    std::vector<std::filesystem::path> found;
+    const std::string prefix = target.filename().string() + ".tmp";
+    for (const auto& e : std::filesystem::directory_iterator(target.parent_path()))
+        if (e.path().filename().string().rfind(prefix, 0) == 0) found.push_back(e.path());
+    return found;
+}
 
 // Kills per kind: `fallback`, or MFP_KILL_COUNT when set (2000 for the long
 // run).

@@ -63,14 +63,6 @@ bool SameOverlays(const OverlayList& a, const OverlayList& b) {
     return true;
 }
 
-std::vector<fs::path> TempFilesOf(const fs::path& target) {
-    std::vector<fs::path> found;
-    const std::string prefix = target.filename().string() + ".tmp";
-    for (const auto& e : fs::directory_iterator(target.parent_path()))
-        if (e.path().filename().string().rfind(prefix, 0) == 0) found.push_back(e.path());
-    return found;
-}
-
 TEST(KillDuringListWrite, TheListFileIsTheOldOrTheNewListWhole) {
     mfptest::TempRoot root;
     const std::u16string file = ui::WatermarkListFile();
@@ -99,9 +91,9 @@ TEST(KillDuringListWrite, TheListFileIsTheOldOrTheNewListWhole) {
             },
             rng, 3000, [&] { ASSERT_TRUE(ui::WriteOverlayList(Overlays(i), file)) << "kill " << i; });
         ASSERT_TRUE(killed) << "the writer failed on its own, kill " << i;
-        if (!TempFilesOf(host).empty()) ++landedMidWrite;
+        if (!mfptest::TempFilesOf(host).empty()) ++landedMidWrite;
         { plat::FileLock lock(host); ASSERT_TRUE(lock.Held()); }
-        EXPECT_TRUE(TempFilesOf(host).empty()) << "kill " << i;
+        EXPECT_TRUE(mfptest::TempFilesOf(host).empty()) << "kill " << i;
         const std::string now = plat::ReadWholeFile(host).value_or("<unreadable>");
         OverlayList overlays;
         ui::ReadOverlayList(overlays, file);
