@@ -77,6 +77,18 @@ protected:
                                   static_cast<DWORD>(data.size()), &written);
     }
 
+    // A held query's timer polls (a call each 600 ms) until the query ends,
+    // at most 20; returns how many it took.
+    int PollUntilQueryDone(const std::string& data, DWORD& written) {
+        int polls = 0;
+        while (!langmon::Job().queryDone && polls < 20) {
+            plat::test::AdvanceTestClock(600);
+            Write(data, written);
+            ++polls;
+        }
+        return polls;
+    }
+
     // The spooler's loop: the job read in chunks of `chunk` bytes, the
     // untaken rest of a chunk offered again, 100 ms between calls that take
     // nothing. Stops after `calls` calls; returns the bytes reported written.
@@ -469,13 +481,7 @@ TEST_F(WriteCore, AStartGateThatCannotReadTheDeviceProbesThePort) {
                 EXPECT_EQ(Write(data, written), 2);
             }
         } else if (c.query) {
-            int polls = 0;
-            while (!langmon::Job().queryDone && polls < 20) {
-                plat::test::AdvanceTestClock(600);
-                Write(data, written);
-                ++polls;
-            }
-            EXPECT_EQ(polls, 5);
+            EXPECT_EQ(PollUntilQueryDone(data, written), 5);
             EXPECT_EQ(Write(data, written), 1);
             EXPECT_EQ(written, data.size());
         } else {
@@ -539,13 +545,7 @@ TEST_F(WriteCore, TheQueryJobSendsNothingOnceDone) {
     DWORD written = 0;
     EXPECT_EQ(Write(data, written), 1);  // the gate opens on nothing only after a code; hold stays
     langmon::Job().startGate = false;
-    int polls = 0;
-    while (!langmon::Job().queryDone && polls < 20) {
-        plat::test::AdvanceTestClock(600);
-        Write(data, written);
-        ++polls;
-    }
-    EXPECT_EQ(polls, 5);
+    EXPECT_EQ(PollUntilQueryDone(data, written), 5);
     EXPECT_EQ(Write(data, written), 1);
     EXPECT_EQ(written, data.size());
     EXPECT_EQ(fake_.Sent(portName_).find("QUERY"), std::string::npos);
