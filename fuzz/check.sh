@@ -5,6 +5,7 @@
 # Usage: check.sh <target binary> <corpus dir> <regressions dir> <runs> <max_len>
 set -euo pipefail
 bin=$1 corpus=$2 regressions=$3 runs=$4 max_len=$5
+. "$(dirname "$0")/sanitizer_options.sh"
 limits=(-rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10 -max_len="$max_len")
 
 inputs=()

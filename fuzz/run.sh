@@ -12,10 +12,18 @@
 # target's sitting (the next one goes on). At the end, per target: its
 # executions in all, the edges covered and the findings in all.
 #
+# A stop (SIGINT or SIGTERM to this script, or Ctrl-C) ends every running
+# target, each printing its final statistics, so its sitting still counts
+# what it did; no further target starts. A target that did not end normally
+# leaves its temporary root behind, with any spooler service it started
+# there; its sitting then runs it once on an empty input, whose start removes
+# the roots of dead targets (their services end once their root is gone).
+#
 # Usage: [TARGETS="a b"] [RUNS=n] [JOBS=n] bash fuzz/run.sh [target...]
 #   e.g. RUNS=100000 bash fuzz/run.sh jbig registry
 set -uo pipefail
 cd "$(dirname "$0")/.."
+. fuzz/sanitizer_options.sh
 RUNS=${RUNS:-10000000}
 JOBS=${JOBS:-$(nproc)}
 cmake --preset fuzz >/dev/null && cmake --build --preset fuzz || exit 1
@@ -30,7 +38,8 @@ count() { cat "build/fuzz-run/$1/$2" 2>/dev/null || echo 0; }
 
 # One sitting of one target, then its counts brought up to date. An
 # interrupted sitting prints no final statistics; its last progress line
-# gives the executions done.
+# gives the executions done. A stop signal is passed on to the target, and
+# the sitting waits for it to end.
 sitting() {
   local t=$1 work=build/fuzz-run/$1
   local left=$((RUNS - $(count "$t" executions)))
@@ -38,8 +47,27 @@ sitting() {
   [ -d "fuzz/corpus/$t" ] && seeds+=("fuzz/corpus/$t")
   build/fuzz/bin/fuzz_"$t" -runs="$left" -rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10 \
     -max_len=65536 -print_final_stats=1 -artifact_prefix="fuzz/regressions/$t/" \
-    "$work/corpus" "${seeds[@]}" >"$work/log" 2>&1
-  local status=$?
+    "$work/corpus" "${seeds[@]}" >"$work/log" 2>&1 &
+  local pid=$!
+  trap 'kill -TERM "$pid" 2>/dev/null' INT TERM
+  local status
+  while :; do
+    wait "$pid"
+    status=$?
+    [ "$status" -le 128 ] && break
+    # Above 128: either the target died of a signal, or a stop interrupted
+    # the wait and the target is still ending.
+    kill -0 "$pid" 2>/dev/null && continue
+    wait "$pid" 2>/dev/null
+    local reaped=$?
+    [ "$reaped" -ne 127 ] && status=$reaped
+    break
+  done
+  trap - INT TERM
+  if [ "$status" -ne 0 ]; then
+    : >"$work/empty"
+    build/fuzz/bin/fuzz_"$t" "$work/empty" >/dev/null 2>&1
+  fi
   local done
   done=$(grep -E '^stat::number_of_executed_units' "$work/log" | awk '{print $2}')
   [ -n "$done" ] || done=$(grep -oE '^#[0-9]+' "$work/log" | tail -n 1 | tr -d '#')
@@ -53,7 +81,27 @@ sitting() {
 
 status=0
 running=0
+stopped=0
+stop() {
+  stopped=1
+  status=1
+  local p
+  for p in $(jobs -pr); do kill -TERM "$p" 2>/dev/null; done
+}
+trap stop INT TERM
+
+# Waits for one sitting to end; a stop that interrupts the wait ends none.
+wait_one() {
+  local ended=
+  wait -n -p ended
+  local rc=$?
+  [ -n "${ended:-}" ] || return 0
+  running=$((running - 1))
+  [ "$rc" -eq 0 ] || status=1
+}
+
 for t in "${targets[@]}"; do
+  [ "$stopped" -eq 0 ] || break
   if [ ! -x "build/fuzz/bin/fuzz_$t" ]; then
     echo "fuzz: no target $t" >&2
     status=1
@@ -64,18 +112,14 @@ for t in "${targets[@]}"; do
     echo "fuzz: $t has its $RUNS executions"
     continue
   fi
-  if [ "$running" -ge "$JOBS" ]; then
-    wait -n || status=1
-    running=$((running - 1))
-  fi
+  while [ "$running" -ge "$JOBS" ] && [ "$stopped" -eq 0 ]; do wait_one; done
+  [ "$stopped" -eq 0 ] || break
   echo "fuzz: $t started, $((RUNS - $(count "$t" executions))) executions to go (log build/fuzz-run/$t/log)"
   sitting "$t" &
   running=$((running + 1))
 done
-while [ "$running" -gt 0 ]; do
-  wait -n || status=1
-  running=$((running - 1))
-done
+while [ "$running" -gt 0 ]; do wait_one; done
+[ "$stopped" -eq 0 ] || echo "fuzz: stopped; the executions done so far are counted"
 
 printf '%-16s %12s %8s %s\n' target executions edges findings
 for t in "${targets[@]}"; do
