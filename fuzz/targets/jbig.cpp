@@ -7,7 +7,13 @@
 // byte columns, strides and direction, then the band. Every buffer is
 // allocated at exactly the size the arguments give, so any access past one
 // is seen.
+//
+// Each encoder (the one of this program and the one inside the support
+// library) keeps its image from call to call, also from one input to the
+// next. Every input therefore starts both with the same image, a new one of
+// no lines at 4 bytes per line, so an input does alone what it did in the run.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "common/band_rotation.h"
@@ -40,13 +46,14 @@ void EncodeCall(fuzz::Input& in) {
     for (std::size_t i = 0; i < source.size(); ++i) source[i] = pattern.empty() ? 0 : pattern[i % pattern.size()];
 
     for (int attempt = 0; attempt < (retry ? 2 : 1); ++attempt) {
-        std::vector<std::uint8_t> output(outputSize);
+        // Left unfilled: the encoder only writes it.
+        const auto output = std::make_unique_for_overwrite<std::uint8_t[]>(outputSize);
         const auto sourceLength = static_cast<std::uint32_t>(source.size());
         std::int32_t result;
         if (legacyExport)
-            result = MonoCompress(source.data(), output.data(), sourceLength, outputSize, bpl, continueImage, 0);
+            result = MonoCompress(source.data(), output.get(), sourceLength, outputSize, bpl, continueImage, 0);
         else
-            result = printer::JbigEncode(source.data(), output.data(), sourceLength, outputSize, bpl, continueImage,
+            result = printer::JbigEncode(source.data(), output.get(), sourceLength, outputSize, bpl, continueImage,
                                          templateKind, atMode, tx);
         if (result > 0 && static_cast<std::uint32_t>(result) > outputSize) __builtin_trap();
         if (result >= 0 || result == printer::kJbigRefused) break;
@@ -89,9 +96,18 @@ void RotateCall(fuzz::Input& in) {
                             byteColumns, direction);
 }
 
+// Both encoders at the image every input starts with.
+void StartEveryInputAlike() {
+    std::uint8_t output[32];
+    if (MonoCompress(nullptr, output, 0, sizeof output, 4, 0, 0) <= 0 ||
+        printer::JbigEncode(nullptr, output, 0, sizeof output, 4, 0, 0, printer::kJbigAtFixed, 0) <= 0)
+        __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    StartEveryInputAlike();
     fuzz::Input in(data, size);
     for (int call = 0; call < 8 && !in.empty(); ++call) {
         if (in.U8() & 1)
