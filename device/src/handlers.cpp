@@ -40,6 +40,13 @@ void Exchange::Send(std::span<const std::uint8_t> bytes) { dataIn_.insert(dataIn
 
 void Exchange::Send(std::initializer_list<std::uint8_t> bytes) { dataIn_.insert(dataIn_.end(), bytes); }
 
+void Exchange::Send(std::vector<std::uint8_t>&& bytes) {
+    if (dataIn_.empty())
+        dataIn_ = std::move(bytes);
+    else
+        dataIn_.insert(dataIn_.end(), bytes.begin(), bytes.end());
+}
+
 void Exchange::CheckCondition(Sense sense) {
     dataIn_.clear();
     state_.pendingSense = sense;

@@ -162,7 +162,7 @@ void ScannerSession::Run(const SessionContext& ctx) {
     Exchange x(block_, out, ctx.state, ctx.log, ctx.endpoint, ctx.connection);
     handler_->run(x);
     status_ = x.Status();
-    if (handler_->phase == DataPhase::In) data_ = x.DataIn();
+    if (handler_->phase == DataPhase::In) data_ = x.TakeDataIn();
 }
 
 Outcome ScannerSession::DataOutWrite(const SessionContext& ctx, std::span<const std::uint8_t> data) {

@@ -100,6 +100,38 @@ TEST(HandlerTable, HandlerFilesMayNotClaimTheSameKeyButTestsMayReplace) {
     EXPECT_EQ(h.FindCommand(Block({0x6A, 0, 0, 0, 0, 0, 0, 0, 0, 0})), nullptr);
 }
 
+// A handler's sends reach the host in order, whichever form each takes (a
+// buffer handed over whole included), and a check condition drops them.
+TEST(Exchange, SendsAppendInOrderAndACheckConditionDropsThem) {
+    const CommandBlock read = Block({0x28, 0, 0x6A, 0, 0, 0, 0, 0, 40, 0});
+    mfpsim::DeviceState state;
+    mfpsim::CommandLog log;
+    mfpsim::Endpoint where;
+    using Bytes = std::vector<std::uint8_t>;
+    {
+        mfpsim::Exchange x(read, {}, state, log, where, 0);
+        x.Send(Bytes{1, 2});
+        x.Send({3});
+        const Bytes more{4, 5};
+        x.Send(more);
+        x.Send(Bytes{6});
+        EXPECT_EQ(x.TakeDataIn(), (Bytes{1, 2, 3, 4, 5, 6}));
+    }
+    {
+        mfpsim::Exchange x(read, {}, state, log, where, 0);
+        x.Send({9});
+        x.Send(Bytes{1, 2});
+        EXPECT_EQ(x.TakeDataIn(), (Bytes{9, 1, 2}));
+    }
+    {
+        mfpsim::Exchange x(read, {}, state, log, where, 0);
+        x.Send(Bytes{1, 2});
+        x.CheckCondition(mfpsim::Sense{});
+        EXPECT_TRUE(x.TakeDataIn().empty());
+        EXPECT_EQ(x.Status(), mfpsim::kStatusCheckCondition);
+    }
+}
+
 }  // namespace
 
 namespace {

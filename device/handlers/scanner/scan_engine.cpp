@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "mfpsim/device.h"
 #include "mfpsim/handlers.h"
@@ -129,7 +130,7 @@ void ReadImage(Exchange& x) {
     std::vector<std::uint8_t> data(std::size_t{count} * w.bytesPerLine);
     RenderLines(w, first, count, data.data(), engine.sheet);
     engine.linesSent += count;
-    x.Send(data);
+    x.Send(std::move(data));
 }
 
 void Release(Exchange& x) {
@@ -162,7 +163,7 @@ void ReadReference(Exchange& x, std::uint16_t level) {
             data[i] = static_cast<std::uint8_t>(v >> 8);
         }
     }
-    x.Send(data);
+    x.Send(std::move(data));
 }
 
 bool JamCtl(Device& device, const std::vector<std::string>& args, std::string& out) {
@@ -259,7 +260,7 @@ MFPSIM_HANDLERS(ScanEngineHandlers) {
                     [](Exchange& x) { ReadReference(x, x.State().Part<ScanEngine>().calibration.whiteLevel); });
     handlers.OnRead(kDataBackground, [](Exchange& x) {
         std::vector<std::uint8_t> data(x.Block().TransferLength(), x.State().Part<ScanEngine>().backgroundLevel);
-        x.Send(data);
+        x.Send(std::move(data));
     });
     handlers.OnCtl("jam", "jam <block>: the image READ of that number in the next feeder scan jams", &JamCtl);
 }

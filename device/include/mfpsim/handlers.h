@@ -71,6 +71,9 @@ public:
     // after them gets zero bytes, which ends the data phase.
     void Send(std::span<const std::uint8_t> bytes);
     void Send(std::initializer_list<std::uint8_t> bytes);
+    // The same for a buffer the handler made; the first one sent is taken
+    // over whole instead of copied (image and reference reads are large).
+    void Send(std::vector<std::uint8_t>&& bytes);
     // Ends the command with check condition (status 2): REQUEST SENSE then
     // reports this sense. Drops any data sent so far.
     void CheckCondition(Sense sense);
@@ -79,8 +82,8 @@ public:
     // A line in the device log.
     void Note(std::string_view text);
 
-    // Read by the frame once the handler returns.
-    const std::vector<std::uint8_t>& DataIn() const { return dataIn_; }
+    // Taken by the frame once the handler returns.
+    std::vector<std::uint8_t> TakeDataIn() { return std::move(dataIn_); }
     std::uint8_t Status() const { return status_; }
 
 private:
