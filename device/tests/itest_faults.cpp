@@ -1,6 +1,7 @@
 // Every injectable fault, seen from the host side through the platform.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "host.h"
@@ -121,8 +122,8 @@ TEST_F(Faults, EachFaultHitsItsTransferOnceAndIsLogged) {
              EXPECT_EQ(h.Write(sixteen).count, 6u);
              EXPECT_EQ(h.Write(Bytes(10, 0x66)).count, 10u);
              EXPECT_EQ(h.Read(1).data, Bytes{0});
-             Bytes expect(6, 0x55);
-             expect.insert(expect.end(), 10, 0x66);
+             Bytes expect(16, 0x66);
+             std::fill_n(expect.begin(), 6, 0x55);
              EXPECT_EQ(f.Written().out, expect);
          }},
         {"fail op=0x00",

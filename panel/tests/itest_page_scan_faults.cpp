@@ -12,6 +12,7 @@
 #include "page_scan_engine.h"
 #include "probe_process.h"
 #include "quiet_binding_view.h"
+#include "scan_job_scanner.h"
 #include "scan_test_support.h"
 #include "temp_root.h"
 #include "win/root.h"
@@ -20,28 +21,6 @@ namespace {
 
 using velto::PageImage;
 using velto::PageScanJob;
-
-// Shows nothing on screen; keeps the messages.
-struct MessageView : velto::PageScanView {
-    std::vector<std::string> messages;
-    void ShowText(int textId, int style) override {
-        messages.push_back("text " + std::to_string(textId) + " style " + std::to_string(style));
-    }
-    void ShowStatus(BYTE code, int style) override {
-        messages.push_back("status " + std::to_string(code) + " style " + std::to_string(style));
-    }
-    void ProgressNormal() override {}
-    void ProgressOnTop() override {}
-    void Repaint() override {}
-    void SetProgress(int) override {}
-    void CloseProgress() override {}
-    void ShowWarmUp() override {}
-    void WaitWarmUp(DWORD) override {}
-    void PumpAndWait() override {}
-    bool PollCancel() override { return false; }
-    bool CancelRequested() override { return false; }
-    void RequestDialogClose() override {}
-};
 
 struct FaultRow {
     const char* name;
@@ -76,7 +55,8 @@ TEST(PageScanFaults, EachFaultAtTheWindowTheStartAndTheReads) {
     for (const FaultRow& f : kFaults) {
         for (const char* where : kWhere) {
             SCOPED_TRACE(std::string(f.name) + " at " + where);
-            MessageView view;
+            mfptest::QuietPageView view;
+            view.withStyle = true;
             velto::PageScanEngine engine{binding, view, {}, settings};
             rt552ctest::Inject(device, (std::string(f.fault) + " " + where + " times=0").c_str());
             PageImage image;
@@ -86,19 +66,19 @@ TEST(PageScanFaults, EachFaultAtTheWindowTheStartAndTheReads) {
                 ASSERT_TRUE(device->Appear());
             }
             EXPECT_TRUE(image.Empty());
-            ASSERT_EQ(view.messages.size(), 1u);
-            EXPECT_EQ(view.messages[0].rfind("status ", 0), 0u) << view.messages[0];
-            EXPECT_NE(view.messages[0], "status 255 style 2");
+            ASSERT_EQ(view.kept.size(), 1u);
+            EXPECT_EQ(view.kept[0].rfind("status ", 0), 0u) << view.kept[0];
+            EXPECT_NE(view.kept[0], "status 255 style 2");
 
             rt552ctest::ProbeProcess other("other", {"init", "scanner"});
             EXPECT_EQ(other.Wait(), 0);
             EXPECT_EQ(other.Results()["scanner"], "1");
 
-            view.messages.clear();
+            view.kept.clear();
             PageImage next;
             EXPECT_EQ(engine.ScanOnePage(job, next), 1);
             EXPECT_FALSE(next.Empty());
-            EXPECT_TRUE(view.messages.empty());
+            EXPECT_TRUE(view.kept.empty());
         }
     }
 }

@@ -2,6 +2,7 @@
 // order, and the registry's device id texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -133,8 +134,11 @@ TEST_F(AppListTest, BigFiveNameInANarrowDisplay) {
     Entry(0, "ABCDE\xA4\x7C|0");
     const AppList list = BuildLcdAppList(settings_, Display(4, 6), 0);
     // Entry 0 is 41 42 43 44 45 20: the character that does not fit is left out whole.
-    std::vector<BYTE> expected{0, 0, 0, 0, 0, 0, 0, 3};
-    for (const char* name : {"ABCDE ", "Email ", "Paint "}) expected.insert(expected.end(), name, name + 6);
+    // The header (a count of 3), then the three names.
+    const std::string names = "ABCDE Email Paint ";
+    std::vector<BYTE> expected(8 + names.size(), 0);
+    expected[7] = 3;
+    std::copy(names.begin(), names.end(), expected.begin() + 8);
     EXPECT_EQ(list.bytes, expected);
     // Wide enough, the name is whole.
     EXPECT_EQ(Names(BuildLcdAppList(settings_, Display(1, 8), 0), 8), "ABCDE\xA4\x7C ");

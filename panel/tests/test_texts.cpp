@@ -25,7 +25,11 @@ protected:
     static void WriteRcIni() {
         for (int id : {10216, 10217, 10224, 10225, 10226, 10227, 10228, 10229, 10230, 10231, 10232, 10233, 10234,
                        10235, 10245, 61043}) {
-            const std::string text = id == 10216 ? "Code" : "T" + std::to_string(id);
+            std::string text = "Code";
+            if (id != 10216) {
+                text = "T";
+                text += std::to_string(id);
+            }
             ASSERT_TRUE(WritePrivateProfileStringA("String", std::to_string(id).c_str(), text.c_str(),
                                                    "c:\\velto\\rc.ini"));
         }

@@ -24,9 +24,18 @@ protected:
     void OpenEditor(int programs = 2) {
         Start();
         std::vector<std::string> paths;
-        for (int i = 0; i < programs; ++i) paths.push_back(MakeProgram("p" + std::to_string(i) + ".exe"));
+        for (int i = 0; i < programs; ++i) {
+            std::string file = "p";
+            file += std::to_string(i);
+            file += ".exe";
+            paths.push_back(MakeProgram(file));
+        }
         WriteEntries(paths);
-        for (int i = 2; i < programs + 2; ++i) Settings().WriteString(std::to_string(i), "Name", "Program " + std::to_string(i));
+        for (int i = 2; i < programs + 2; ++i) {
+            std::string name = "Program ";
+            name += std::to_string(i);
+            Settings().WriteString(std::to_string(i), "Name", name);
+        }
         main_->show();  // the scan dialog takes its list from the file
         main_->hide();
         editAp_->show();

@@ -81,14 +81,17 @@ TEST_F(ScanDialogTest, SelectionByJobKind) {
         else
             WritePrivateProfileStringA("BtnNo", key.c_str(), nullptr, Settings().FileName().c_str());
         logo_->JobKind = c.jobKind;
-        Settings().WriteInteger("2" + std::to_string(c.selected), "ScanStyle", 4);
+        // The entry's style section: "2" and the entry number.
+        std::string styleSection = "2";
+        styleSection += std::to_string(c.selected);
+        Settings().WriteInteger(styleSection, "ScanStyle", 4);
         ShowDialog();
         EXPECT_EQ(main_->FuncCombox->currentIndex(), c.selected) << c.jobKind << " " << (c.btnNo ? c.btnNo : "-");
         EXPECT_EQ(main_->StyleCombox->currentIndex(), 4);
         EXPECT_TRUE(main_->ApTabVisible());
         EXPECT_FALSE(main_->CopyTabVisible());
         CloseDialog();
-        Settings().WriteInteger("2" + std::to_string(c.selected), "ScanStyle", 0);
+        Settings().WriteInteger(styleSection, "ScanStyle", 0);
     }
 }
 

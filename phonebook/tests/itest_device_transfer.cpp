@@ -2,19 +2,14 @@
 // device: download its book, upload an edited one, download it again.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
+#include <string>
+#include <vector>
 
-#include "binding_flash.h"
-#include "driver_harness.h"
-#include "quiet_binding_view.h"
-#include "temp_root.h"
+#include "device_book_rig.h"
 
 namespace {
 
 using namespace phonebook;
-
-using QuietView = paneltest::QuietBindingView;
 
 struct ListView : TransferView {
     int transferEnabled = 0;
@@ -28,16 +23,10 @@ struct ListView : TransferView {
 };
 
 TEST(PhoneBookDevice, UploadAndDownloadAgain) {
-    mfptest::TempRoot root;
-    std::filesystem::create_directories(root.c());
-    std::ofstream((root.c() / "table.ini").string()) << "[Table]\n41=A\n42=B\n31=1\n32=2\n0041=65\n0042=66\n0031=49\n0032=50\n";
-    rt552ctest::SimulatedDevice device;
-    QuietView bindingView;
-    velto::ScannerBinding binding(bindingView);
-    ASSERT_EQ(binding.LoadScannerDriver((mfptest::BinDir() / "libRT552C.so").string()), 1);
-    binding.ScannerConnected = 1;
-    BindingFlash flash(binding);
-    const CharMap map("c:\\table.ini");
+    phonebooktest::DeviceBookRig rig;
+    ASSERT_TRUE(rig.Ready());
+    BindingFlash& flash = rig.flash;
+    const CharMap& map = rig.map;
 
     PhoneBook book;
     ListView view;

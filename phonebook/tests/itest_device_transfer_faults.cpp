@@ -9,23 +9,16 @@
 // transfer works again once the fault is cleared.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "binding_flash.h"
-#include "driver_harness.h"
+#include "device_book_rig.h"
 #include "probe_process.h"
-#include "quiet_binding_view.h"
 #include "service_state.h"
-#include "temp_root.h"
-#include "win/root.h"
 
 namespace {
 
 using namespace phonebook;
-using QuietView = paneltest::QuietBindingView;
 using mfpsim::scanner::FlashState;
 
 struct ListView : TransferView {
@@ -64,17 +57,11 @@ std::vector<BYTE> DeviceBook(rt552ctest::SimulatedDevice& device) {
 }
 
 TEST(PhoneBookDeviceFaults, EachFaultAgainstDownloadAndUpload) {
-    mfptest::TempRoot root;
-    std::filesystem::create_directories(root.c());
-    std::ofstream((root.c() / "table.ini").string()) << "[Table]\n41=A\n42=B\n31=1\n32=2\n0041=65\n0042=66\n0031=49\n0032=50\n";
-    ASSERT_TRUE(plat::SetRootSetting("device.timeout_ms", "300"));
-    rt552ctest::SimulatedDevice device;
-    QuietView bindingView;
-    velto::ScannerBinding binding(bindingView);
-    ASSERT_EQ(binding.LoadScannerDriver((mfptest::BinDir() / "libRT552C.so").string()), 1);
-    binding.ScannerConnected = 1;
-    BindingFlash flash(binding);
-    const CharMap map("c:\\table.ini");
+    phonebooktest::DeviceBookRig rig("300");
+    ASSERT_TRUE(rig.Ready());
+    rt552ctest::SimulatedDevice& device = rig.device;
+    BindingFlash& flash = rig.flash;
+    const CharMap& map = rig.map;
 
     enum class Scope { Download, Upload, EveryCommandOfADownload };
     int uploads = 0;

@@ -60,7 +60,11 @@ protected:
             << "[Table]\n01=A\n02=B\n11=1\n12=2\n0041=1\n0042=2\n0031=17\n0032=18\n";
         ASSERT_EQ(binding_.LoadScannerDriver((mfptest::BinDir() / "libRT552C.so").string()), 1);
         PhoneBookServices s;
-        s.LoadRcString = [](int id) { return "T" + std::to_string(id); };
+        s.LoadRcString = [](int id) {
+            std::string text = "T";
+            text += std::to_string(id);
+            return text;
+        };
         s.OwnString = [](int) { return std::string("1-Touch"); };
         s.ShowMessage = [this](plat::forms::Form*, int id, int style) { messages_.push_back(id * 10 + style); };
         s.PhoneBookPresent = [] { return true; };

@@ -205,7 +205,10 @@ TEST(RegistryLargeFiles, OneKeyWithAHundredThousandValues) {
     for (DWORD i = 0; i < kValues; ++i) {
         char buf[24];
         std::snprintf(buf, sizeof buf, "=dword:%08x\r\n", static_cast<unsigned>(i));
-        text += "\"" + name(i) + "\"" + buf;
+        text += '"';
+        text += name(i);
+        text += '"';
+        text += buf;
     }
     ASSERT_TRUE(plat::AtomicWriteFile(RegistryFile(), text));
 
@@ -235,7 +238,9 @@ TEST(RegistryLargeFiles, OneKeyWithAHundredThousandValues) {
     const std::string out = FileText();
     size_t at = 0;
     for (DWORD i = 0; i < kValues; ++i) {
-        const std::string quoted = "\"" + name(i) + "\"=";
+        std::string quoted = "\"";
+        quoted += name(i);
+        quoted += "\"=";
         size_t next = out.find(quoted, at);
         ASSERT_NE(next, std::string::npos) << name(i);
         at = next + quoted.size();

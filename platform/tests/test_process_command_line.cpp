@@ -51,7 +51,10 @@ TEST(ProcessCommandLine, QuotedArgumentsSplitBackUnchanged) {
     const Args arguments = {"plain",  "",           "with blank", R"(c:\My Scans\a b.bmp)", R"(c:\dir\)",
                             "say \"hi\"", R"(back\\"slash)", "tab\there", R"(\\server\share\)"};
     std::string line;
-    for (const std::string& a : arguments) line += (line.empty() ? "" : " ") + plat::QuoteArgument(a);
+    for (const std::string& a : arguments) {
+        if (!line.empty()) line += ' ';
+        line += plat::QuoteArgument(a);
+    }
     EXPECT_EQ(plat::SplitArguments(line), arguments) << line;
     EXPECT_EQ(plat::QuoteArgument("plain"), "plain");
     EXPECT_EQ(plat::QuoteArgument(R"(c:\My Scans\a.bmp)"), R"("c:\My Scans\a.bmp")");

@@ -246,7 +246,8 @@ TEST_F(Registry, ManyValuesWithDeletionsInBetween) {
     ASSERT_TRUE(plat::AtomicWriteFile(root.path() / "registry.reg", text));
     HKEY k = Create(HKEY_LOCAL_MACHINE, "Software\\Many");
     for (int i = 0; i < 300; ++i) {
-        const std::string name = "V" + std::to_string(i);
+        std::string name = "V";
+        name += std::to_string(i);
         DWORD size = 0;
         const LONG expected = i % 3 != 0 || i == 0 ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
         EXPECT_EQ(RegQueryValueExA(k, name.c_str(), nullptr, nullptr, nullptr, &size), expected) << name;

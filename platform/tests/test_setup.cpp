@@ -92,7 +92,11 @@ TEST(SetupCopyOEMInf, FailuresCopyNothing) {
 TEST(SetupCopyOEMInf, InstallsAtTheSameTimeGetNumbersOfTheirOwn) {
     mfptest::TempRoot root;
     constexpr int kCount = 6;
-    for (int i = 0; i < kCount; ++i) Write(root.c() / "drv" / (std::to_string(i) + ".inf"), Inf(";" + std::to_string(i)));
+    for (int i = 0; i < kCount; ++i) {
+        std::string comment = ";";
+        comment += std::to_string(i);
+        Write(root.c() / "drv" / (std::to_string(i) + ".inf"), Inf(comment));
+    }
     std::vector<std::thread> threads;
     for (int i = 0; i < kCount; ++i)
         threads.emplace_back([i] {

@@ -151,6 +151,7 @@ bool UsbScanLink::RequestSense(BYTE* code) {
 }
 
 int UsbScanLink::RunExchange(const BYTE* command, DWORD commandLength, const std::function<DataPhase()>& dataPhase) {
+    std::lock_guard hold(exchange_);
     if (!Connect()) {
         errors_->SetErrorCode(kErrNotOpen);
         return kErrNotOpen;

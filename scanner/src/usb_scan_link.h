@@ -3,9 +3,15 @@
 // writes the 10-byte command block, moves the data phase, reads the status
 // byte (fetching sense data after a check condition) and closes the device
 // again, so no handle stays open between two commands.
+//
+// One exchange runs at a time on a link: during a scan the reader thread
+// and the thread that started the scan (which owns the process lock and may
+// call further exports) share the one link and its open handle, so each
+// exchange holds the link from its discovery to its close.
 #pragma once
 
 #include <functional>
+#include <mutex>
 
 #include "command_block.h"
 #include "device_link.h"
@@ -60,8 +66,8 @@ protected:
     };
 
     // One whole exchange: connect, write the block, run the data phase, read
-    // the status, close. Records the first failure's code and returns it (low
-    // 8 bits), or 0.
+    // the status, close, with the link to itself throughout. Records the
+    // first failure's code and returns it (low 8 bits), or 0.
     int RunExchange(const BYTE* command, DWORD commandLength, const std::function<DataPhase()>& dataPhase);
 
     // Each returns 0, kErrIo (the call failed) or the short-transfer code.
@@ -78,6 +84,7 @@ private:
     WORD productId_ = 0;
     char path_[256] = {};
     HANDLE ownHandle_ = INVALID_HANDLE_VALUE;
+    std::mutex exchange_;
 };
 
 }  // namespace rt552c

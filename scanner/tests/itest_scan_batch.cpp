@@ -4,7 +4,13 @@
 // batch uses the normal ring again.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
+
+#include "rt552c/bind_export.h"
+#include "rt552c/service_records.h"
 #include "scan_test_support.h"
+#include "service_state.h"
 #include "win/registry.h"
 
 namespace {
@@ -96,6 +102,63 @@ TEST_F(ScanBatch, RegistryValueDecidesOverTheRecord) {
     // One sheet scanned and the scan over: no second SCAN by the reader.
     EXPECT_EQ(Count(device.CommandBlocks(), 0x1B), 1);
     EXPECT_EQ(Engine(device).scans, 1u);
+}
+
+// The thread that started a batch owns the process lock, so its service
+// calls go out while the reader thread reads the sheets. Each exchange has
+// the link to itself: every call gets its own reply and every page comes
+// whole, with the reader's image READs slowed so that the calls fall inside
+// them and between the sheets.
+TEST_F(ScanBatch, ServiceCallsOfTheScanningThreadKeepTheirRepliesAndThePages) {
+    LoadSheets(device, 3);
+    const std::array<BYTE, 18> matrix{0x04, 0x00, 0x11, 0x00, 0x00, 0x80, 0x01, 0x23, 0x04, 0x00,
+                                      0x10, 0x40, 0x00, 0x00, 0x02, 0x00, 0x07, 0xFF};
+    device->WithState([&](mfpsim::DeviceState& st) {
+        st.Part<mfpsim::scanner::ControlState>().colorMatrix.assign(matrix.begin(), matrix.end());
+    });
+    ScanSession s(device);
+    auto readLcd = rt552c::BindExport<decltype(&::ReadLcdInformation)>(s.driver.Module(), "ReadLcdInformation");
+    auto getMatrix = rt552c::BindExport<decltype(&::GetColorMatrix)>(s.driver.Module(), "GetColorMatrix");
+    ASSERT_TRUE(readLcd && getMatrix);
+    LCD_INFO lcd{};
+    BYTE colour[48] = {};
+    ASSERT_EQ(readLcd(&lcd), 1);
+    ASSERT_EQ(getMatrix(colour), 1);
+    int calls = 0;
+    int wrong = 0;
+    auto callServices = [&] {
+        for (int n = 0; n < 3; ++n, ++calls) {
+            LCD_INFO l{};
+            BYTE c[48] = {};
+            if (readLcd(&l) != 1 || std::memcmp(&l, &lcd, sizeof(l)) != 0) ++wrong;
+            if (getMatrix(c) != 1 || std::memcmp(c, colour, sizeof(c)) != 0) ++wrong;
+        }
+    };
+
+    SCAN_PARAMETER p = Request(2, 1, 100, 400, 300);
+    p.BatchDefault = 1;
+    ASSERT_EQ(s.x.SetScanParameter(&p), 1);
+    Inject(device, "delay op=0x28 type=0 stage=data ms=150 times=0");
+    std::vector<BYTE> page(400 * 300);
+    for (int sheet = 0; sheet < 3; ++sheet) {
+        SCOPED_TRACE(sheet);
+        ASSERT_EQ(s.driver.StartScan(), 1);
+        std::fill(page.begin(), page.end(), 0xA5);
+        bool read = true;
+        for (DWORD line = 0; read && line < 300; line += 50) {
+            callServices();
+            read = s.driver.ReadScan(nullptr, page.data() + line * 400, 50 * 400) == 1;
+        }
+        EXPECT_TRUE(read);
+        DWORD off = 0;
+        for (DWORD j = 0; j < 300; ++j)
+            for (DWORD i = 0; i < 400; ++i) off += page[j * 400 + i] != Expected(p, i, j, 0, 0, DWORD(sheet) + 1);
+        EXPECT_EQ(off, 0u);
+        EXPECT_EQ(s.driver.StopScan(), 1);
+    }
+    EXPECT_EQ(wrong, 0) << "of " << 2 * calls << " service calls";
+    EXPECT_EQ(Engine(device).scans, 3u);
+    EXPECT_EQ(s.driver.Status(), 255);
 }
 
 }  // namespace

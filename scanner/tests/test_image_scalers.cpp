@@ -29,8 +29,11 @@ TEST(ImageScalers, HorizontalKeepsPixelZeroAndUniformLevels) {
 }
 
 TEST(ImageScalers, HorizontalColourWalksThreeSamplesFromPixelOne) {
-    Line in;
-    for (int i = 0; i < 6; ++i) in.insert(in.end(), {BYTE(10 * i), BYTE(100 + i), 7});
+    Line in(6 * 3, 7);
+    for (int i = 0; i < 6; ++i) {
+        in[3 * i] = BYTE(10 * i);
+        in[3 * i + 1] = BYTE(100 + i);
+    }
     Line out(3 * 3);
     ScaleLineHorizontal(out.data(), in.data(), 3, 3, 6);
     EXPECT_EQ((Line{out.begin(), out.begin() + 3}), (Line{0, 100, 7}));

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lamp_state.h"
@@ -18,12 +19,14 @@
 namespace mfptest {
 
 // The engine's view: nothing shown, no cancel; messages ("text <id>",
-// "status <code>") go to `messages`.
+// "status <code>", each followed by " style <style>" when `withStyle` is
+// set) go to `messages`.
 struct QuietPageView : velto::PageScanView {
     std::vector<std::string> kept;
     std::vector<std::string>* messages = &kept;
-    void ShowText(int textId, int) override { messages->push_back("text " + std::to_string(textId)); }
-    void ShowStatus(BYTE code, int) override { messages->push_back("status " + std::to_string(code)); }
+    bool withStyle = false;
+    void ShowText(int textId, int style) override { Keep("text " + std::to_string(textId), style); }
+    void ShowStatus(BYTE code, int style) override { Keep("status " + std::to_string(code), style); }
     void ProgressNormal() override {}
     void ProgressOnTop() override {}
     void Repaint() override {}
@@ -35,6 +38,12 @@ struct QuietPageView : velto::PageScanView {
     bool PollCancel() override { return false; }
     bool CancelRequested() override { return false; }
     void RequestDialogClose() override {}
+
+private:
+    void Keep(std::string message, int style) {
+        if (withStyle) message += " style " + std::to_string(style);
+        messages->push_back(std::move(message));
+    }
 };
 
 // The device's lamp on and ready without a warm-up, the library at

@@ -4,6 +4,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -79,8 +80,10 @@ std::uint32_t Le32At(const ScriptedEndpoint::Bytes& b, std::size_t at) {
 ScriptedEndpoint::Bytes Accepted(std::uint32_t n) { return WithStatus(0, Le32(n)); }
 
 ScriptedEndpoint::Bytes WithStatus(std::uint8_t status, const ScriptedEndpoint::Bytes& data) {
-    ScriptedEndpoint::Bytes out{status};
-    out.insert(out.end(), data.begin(), data.end());
+    // Sized at once: the status byte, then the data.
+    ScriptedEndpoint::Bytes out(1 + data.size());
+    out[0] = status;
+    std::copy(data.begin(), data.end(), out.begin() + 1);
     return out;
 }
 

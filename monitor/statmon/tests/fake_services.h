@@ -60,6 +60,17 @@ struct FakeSpooler : Spooler {
     };
     std::vector<Entry> queues;
     bool listFails = false;
+    // A queue on the port with the attributes, status 0 and the jobs. Made
+    // field by field: GCC 12 misreads a nested brace list's strings here as
+    // used uninitialised.
+    Entry& AddQueue(std::u16string name, std::u16string port, DWORD attributes, std::vector<DWORD> jobs = {}) {
+        Entry& q = queues.emplace_back();
+        q.name = std::move(name);
+        q.info.port = std::move(port);
+        q.info.attributes = attributes;
+        q.jobs = std::move(jobs);
+        return q;
+    }
     std::vector<std::pair<DWORD, DWORD>> jobControls;  // (job id, command)
     std::vector<DWORD> statusWrites;
 
@@ -171,7 +182,7 @@ struct Rig {
     StatusMonitor monitor;
 
     explicit Rig(Options options = {}) : monitor({file, spooler, query, windows, clock}, options) {
-        spooler.queues.push_back({u"TESSARO ZR640", {u"USB001", 0x00000800u, 0, 0}, {}, true});
+        spooler.AddQueue(u"TESSARO ZR640", u"USB001", 0x00000800u);
         // "TESSARO ZR640" in the NT hex form.
         file.keys[{"Printer Information", "PrinterName"}] =
             "0054-0045-0053-0053-0041-0052-004F-0020-005A-0052-0036-0034-0030-0000";

@@ -387,8 +387,7 @@ TEST(StatusMonitor, PrinterScanEndsAQueryThatIsNotAlone) {
         Rig rig(JobMode());
         rig.queue().jobs = c.jobs;
         rig.queue().info.status = PRINTER_STATUS_PRINTING;
-        if (c.extraCopyQueue)
-            rig.spooler.queues.push_back({u"TESSARO ZR640 (Copy 1)", {u"USB001", 0x800u, 0, 0}, {21}, true});
+        if (c.extraCopyQueue) rig.spooler.AddQueue(u"TESSARO ZR640 (Copy 1)", u"USB001", 0x800u, {21});
         rig.spooler.listFails = c.listFails;
         rig.file.keys[{kJob, "QueryJob"}] = "1";
         rig.monitor.OnTimer();

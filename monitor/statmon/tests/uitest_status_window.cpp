@@ -48,7 +48,7 @@ struct FormsRig {
 
     explicit FormsRig(statmon::Options options = {})
         : monitor({file, spooler, query, forms, clock}, options) {
-        spooler.queues.push_back({u"TESSARO ZR640", {u"USB001", 0x800u, 0, 0}, {5}, true});
+        spooler.AddQueue(u"TESSARO ZR640", u"USB001", 0x800u, {5});
         file.keys[{"Printer Information", "PrinterName"}] = "0041-0042-0000";
         spooler.queues.front().name = u"AB";
         forms.Bind(&monitor);

@@ -6,11 +6,7 @@
 #include <cstring>
 
 #include "imaging/page_ops.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define COLOUR_PLANES_SSSE3 1
-#endif
+#include "ssse3.h"
 
 namespace plat::imaging {
 
@@ -74,7 +70,7 @@ int AlignedFrom(const BYTE* row, int bytesPerPixel, int w) {
     return x;
 }
 
-#ifdef COLOUR_PLANES_SSSE3
+#ifdef IMAGING_SSSE3
 // The byte shuffles between 16 pixels of one channel and the three 16-byte
 // parts of their 48 bytes in 24 bits. Interleaving: output byte p of part k
 // is pixel (16k + p) / 3 of channel (16k + p) % 3; other channels' bytes are
@@ -162,16 +158,11 @@ __attribute__((target("ssse3"))) std::size_t StreamCopySsse3(BYTE* to, const BYT
 }
 
 __attribute__((target("ssse3"))) void StreamFence() { _mm_sfence(); }
-
-bool HasSsse3() {
-    static const bool has = __builtin_cpu_supports("ssse3");
-    return has;
-}
 #endif
 
 // Whether a step writing `bytes` does so with streaming stores.
 bool Streams(std::size_t bytes) {
-#ifdef COLOUR_PLANES_SSSE3
+#ifdef IMAGING_SSSE3
     return HasSsse3() && bytes >= g_streamingBytes.load(std::memory_order_relaxed);
 #else
     (void)bytes;
@@ -181,7 +172,7 @@ bool Streams(std::size_t bytes) {
 
 // Makes the streaming stores of a step visible before the bitmaps are used.
 void EndStreaming(bool stream) {
-#ifdef COLOUR_PLANES_SSSE3
+#ifdef IMAGING_SSSE3
     if (stream) StreamFence();
 #else
     (void)stream;
@@ -190,7 +181,7 @@ void EndStreaming(bool stream) {
 
 void Interleave(const BYTE* r, const BYTE* g, const BYTE* b, BYTE* out, int w, bool stream) {
     int done = 0;
-#ifdef COLOUR_PLANES_SSSE3
+#ifdef IMAGING_SSSE3
     if (stream) {
         done = AlignedFrom(out, 3, w);
         InterleaveScalar(r, g, b, out, 0, done);
@@ -206,7 +197,7 @@ void Interleave(const BYTE* r, const BYTE* g, const BYTE* b, BYTE* out, int w, b
 
 void Deinterleave(const BYTE* in, BYTE* r, BYTE* g, BYTE* b, int w, bool stream) {
     int done = 0;
-#ifdef COLOUR_PLANES_SSSE3
+#ifdef IMAGING_SSSE3
     // The planes share one stride and their memory is 16-byte aligned, so a
     // row starts at one offset in all three; should it not, stores stay cached.
     const auto offset = [](const BYTE* p) { return reinterpret_cast<std::uintptr_t>(p) & 15; };
@@ -224,7 +215,7 @@ void Deinterleave(const BYTE* in, BYTE* r, BYTE* g, BYTE* b, int w, bool stream)
 }
 
 void CopyRow(BYTE* to, const BYTE* from, int w, bool stream) {
-#ifdef COLOUR_PLANES_SSSE3
+#ifdef IMAGING_SSSE3
     if (stream) {
         const std::size_t n = std::size_t(w), head = std::size_t(AlignedFrom(to, 1, w));
         std::memcpy(to, from, head);

@@ -2,10 +2,7 @@
 
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define ROW_SCALER_SSSE3 1
-#endif
+#include "ssse3.h"
 
 namespace plat::imaging {
 namespace {
@@ -18,13 +15,6 @@ inline int Bit(const BYTE* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) &
 void GreyScalar(const BYTE* from, const int* columns, int begin, int end, BYTE* to) {
     for (int i = begin; i < end; ++i) to[i] = from[columns[i]];
 }
-
-#ifdef ROW_SCALER_SSSE3
-bool HasSsse3() {
-    static const bool has = __builtin_cpu_supports("ssse3");
-    return has;
-}
-#endif
 
 }  // namespace
 
@@ -39,7 +29,7 @@ RowScaler::RowScaler(int sourceWidth, int width, int bitsPerPixel)
         // not for the row's last target pixel, nor for the source's last.
         while (wideColour_ < width_ - 1 && columns_[std::size_t(wideColour_)] < sourceWidth_ - 1) ++wideColour_;
     }
-#ifdef ROW_SCALER_SSSE3
+#ifdef IMAGING_SSSE3
     if (bits_ == 8 && HasSsse3()) PlanGreyBlocks();
     if (bits_ == 24 && HasSsse3()) PlanColourGroups();
 #endif
@@ -83,7 +73,7 @@ void RowScaler::PlanColourGroups() {
     }
 }
 
-#ifdef ROW_SCALER_SSSE3
+#ifdef IMAGING_SSSE3
 namespace {
 
 // Each block's two loads are shuffled by the same mask: the first load
@@ -133,7 +123,7 @@ void RowScaler::Scale(const BYTE* from, BYTE* to) const {
     const int* columns = columns_.data();
     if (bits_ == 8) {
         int done = 0;
-#ifdef ROW_SCALER_SSSE3
+#ifdef IMAGING_SSSE3
         if (!blocks_.empty()) {
             GreyBlocks(from, columns, blocks_.data(), int(blocks_.size()), to);
             done = int(blocks_.size()) * kBlock;
@@ -143,7 +133,7 @@ void RowScaler::Scale(const BYTE* from, BYTE* to) const {
     } else if (bits_ == 24) {
         const std::uint32_t* offsets = offsets_.data();
         int i = 0;
-#ifdef ROW_SCALER_SSSE3
+#ifdef IMAGING_SSSE3
         if (!groups_.empty()) {
             ColourGroups(from, offsets, groups_.data(), int(groups_.size()), to);
             i = 4 * int(groups_.size());

@@ -132,7 +132,7 @@ TEST_F(CustomPaperTest, SavingAnExistingNameAsksToReplace) {
 
 TEST_F(CustomPaperTest, AFullListRefusesNewNamesButStillReplaces) {
     std::vector<std::pair<int, std::u16string>> nine;
-    for (int i = 0; i < 9; ++i) nine.push_back({i, u"P" + std::u16string(1, char16_t(u'1' + i))});
+    for (int i = 0; i < 9; ++i) nine.push_back({i, std::u16string{u'P', char16_t(u'1' + i)}});
     Seed(nine);
     ui::CustomPaperDialog dialog = Dialog();
     dialog.Create();

@@ -409,7 +409,9 @@ TEST_F(WatermarkPageTest, NineOverlaysFillTheListAndDeleteSelectsTheLineBefore) 
     plat::forms::test::ScriptedFileDialogs files;
     page.Create();
     for (int i = 1; i <= 10; ++i) {
-        const std::string name = "p" + std::to_string(i) + ".bmp";
+        std::string name = "p";
+        name += std::to_string(i);
+        name += ".bmp";
         std::ofstream(root.c() / "pictures" / name) << "BM";
         files.Answer("c:\\pictures\\" + name);
         page.Command(kSelectOverlay, BN_CLICKED);
