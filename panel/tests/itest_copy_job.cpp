@@ -71,7 +71,12 @@ struct RecordingCopyView : velto::CopyJobView {
     void ShowStatus(BYTE code, int style) override {
         messages.push_back("status " + std::to_string(code) + " style " + std::to_string(style));
     }
-    std::string Text(int textId) override { return "<" + std::to_string(textId) + ">"; }
+    std::string Text(int textId) override {
+        std::string text = "<";
+        text += std::to_string(textId);
+        text += '>';
+        return text;
+    }
     void PanelBorderIcons(bool on) override { events.push_back(on ? "icons on" : "icons off"); }
     void EnablePanel(bool) override {}
     void RepaintPanel() override {}
@@ -409,7 +414,7 @@ TEST_F(CopyJobTest, ColourSheetsAreJpegFilesAndCardsFillTheirCells) {
     ASSERT_EQ(printer_.files.at(0).size(), 2u);
     for (int n = 0; n < 2; ++n) {
         const SheetFile& f = printer_.files[0][std::size_t(n)];
-        EXPECT_EQ(f.name.substr(f.name.size() - 6), "\\" + std::to_string(n + 1) + ".jpg");
+        EXPECT_EQ(f.name.substr(f.name.size() - 6), std::string("\\").append(std::to_string(n + 1)).append(".jpg"));
         EXPECT_EQ(f.bits, 24);
         EXPECT_EQ(f.xres, 100);
         EXPECT_EQ(OneUpMarks(f), n + 1);
@@ -465,7 +470,7 @@ TEST_F(CopyJobTest, RoomForFivePagesRunsBatchesThatReadTheSettingsAgain) {
         const SheetFile& f = printer_.files[1][std::size_t(n)];
         EXPECT_EQ(f.bits, 1);
         EXPECT_EQ(OneUpMarks(f), n + 6);
-        EXPECT_EQ(f.name.substr(f.name.size() - 6), "\\" + std::to_string(n + 1) + ".tif");  // numbered afresh
+        EXPECT_EQ(f.name.substr(f.name.size() - 6), std::string("\\").append(std::to_string(n + 1)).append(".tif"));  // numbered afresh
     }
     EXPECT_EQ(view_.events, (std::vector<std::string>{"icons off", "icons on", "finish"}));
     EXPECT_TRUE(PictureFiles().empty());

@@ -60,7 +60,12 @@ struct RecordingJobView : velto::ScanToView {
     void ShowText(int textId, int style) override {
         messages.push_back(std::to_string(textId) + " style " + std::to_string(style));
     }
-    std::string Text(int textId) override { return "<" + std::to_string(textId) + ">"; }
+    std::string Text(int textId) override {
+        std::string text = "<";
+        text += std::to_string(textId);
+        text += '>';
+        return text;
+    }
     void PanelBorderIcons(bool on) override { events.push_back(on ? "icons on" : "icons off"); }
     void EnablePanel(bool) override {}
     void RepaintPanel() override {}
