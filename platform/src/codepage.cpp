@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "win/error.h"
+#include "root_path.h"
 #include "win/root.h"
 
 namespace plat {
@@ -161,6 +162,8 @@ std::optional<Converted> EncodeFromWide(UINT codePage, std::u16string_view wide,
 // parsed again when it was replaced or changed.
 struct CodePageCache {
     std::mutex mutex;
+    const std::filesystem::path* root = nullptr;  // Root() keeps each root at one address
+    std::string rootFile;                          // that root's settings file
     std::string file;
     ino_t inode = 0;
     timespec mtime{};
@@ -176,11 +179,16 @@ CodePageCache& CodePageState() {
 }  // namespace
 
 UINT SystemCodePage() {
-    const std::string file = (Root() / "platform.conf").string();
-    struct stat st{};
-    bool exists = ::stat(file.c_str(), &st) == 0;
+    const std::filesystem::path& root = RootPath();
     CodePageCache& c = CodePageState();
     std::lock_guard lock(c.mutex);
+    if (c.root != &root) {
+        c.root = &root;
+        c.rootFile = (root / "platform.conf").string();
+    }
+    const std::string& file = c.rootFile;
+    struct stat st{};
+    bool exists = ::stat(file.c_str(), &st) == 0;
     if (c.size >= 0 && c.file == file && exists && st.st_ino == c.inode && st.st_size == c.size &&
         st.st_mtim.tv_sec == c.mtime.tv_sec && st.st_mtim.tv_nsec == c.mtime.tv_nsec)
         return c.value;

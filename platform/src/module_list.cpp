@@ -9,56 +9,74 @@ namespace plat {
 
 namespace {
 
-struct Probe {
-    const void* address;
-    std::string name;
-};
-
-int CollectProbe(dl_phdr_info* info, size_t, void* out) {
-    auto* probes = static_cast<std::vector<Probe>*>(out);
-    for (int i = 0; i < info->dlpi_phnum; ++i) {
-        if (info->dlpi_phdr[i].p_type != PT_LOAD) continue;
-        probes->push_back({reinterpret_cast<const void*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr),
-                           info->dlpi_name != nullptr ? info->dlpi_name : ""});
-        break;
-    }
-    return 0;
+// Calls visit(handle, name, isProgram) for each object the loader lists, the
+// program first, until visit returns true. The name is the loader's own text,
+// valid only during the call. The link maps are looked up through
+// _dl_find_object, which takes no lock and scans no symbol table, so it may
+// run inside the iteration (dladdr may not: it takes the loader's lock, and
+// it searches the whole symbol table of the object for the nearest symbol,
+// which with the large libraries here made every GetProcAddress slow).
+template <typename Visit>
+void VisitModules(Visit&& visit) {
+    struct State {
+        Visit* visit;
+        bool first = true;
+    } state{&visit};
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) -> int {
+            auto* s = static_cast<State*>(out);
+            const bool isProgram = s->first;  // the loader lists the program first
+            s->first = false;
+            const char* name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+            // Entries without a path (the kernel's vDSO) are no files.
+            if (!isProgram && std::string_view(name).find('/') == std::string_view::npos) return 0;
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                if (info->dlpi_phdr[i].p_type != PT_LOAD) continue;
+                void* handle =
+                    ModuleOfAddress(reinterpret_cast<const void*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr));
+                if (handle == nullptr) return 0;
+                return (*s->visit)(handle, name, isProgram) ? 1 : 0;
+            }
+            return 0;
+        },
+        &state);
 }
 
 }  // namespace
 
 void* ModuleOfAddress(const void* address) {
-    Dl_info info{};
-    void* map = nullptr;
-    if (::dladdr1(address, &info, &map, RTLD_DL_LINKMAP) == 0) return nullptr;
-    return map;
+    dl_find_object found{};
+    if (::_dl_find_object(const_cast<void*>(address), &found) == 0 && found.dlfo_link_map != nullptr)
+        return found.dlfo_link_map;
+    return nullptr;
 }
 
 std::vector<LoadedModule> LoadedModules() {
-    // Collect first and ask for the link maps afterwards: dladdr must not run
-    // inside the iteration, which holds a loader lock of its own.
-    std::vector<Probe> probes;
-    ::dl_iterate_phdr(CollectProbe, &probes);
     std::vector<LoadedModule> modules;
-    for (size_t i = 0; i < probes.size(); ++i) {
-        bool isProgram = i == 0;  // the loader lists the program first
-        // Entries without a path (the kernel's vDSO) are no files.
-        if (!isProgram && probes[i].name.find('/') == std::string::npos) continue;
-        if (void* handle = ModuleOfAddress(probes[i].address))
-            modules.push_back({handle, isProgram ? std::string() : probes[i].name, isProgram});
-    }
+    VisitModules([&](void* handle, const char* name, bool isProgram) {
+        modules.push_back({handle, isProgram ? std::string() : std::string(name), isProgram});
+        return false;
+    });
     return modules;
 }
 
 std::optional<LoadedModule> FindModule(void* handle) {
-    for (LoadedModule& m : LoadedModules())
-        if (m.handle == handle) return m;
-    return std::nullopt;
+    std::optional<LoadedModule> found;
+    VisitModules([&](void* each, const char* name, bool isProgram) {
+        if (each != handle) return false;
+        found = LoadedModule{each, isProgram ? std::string() : std::string(name), isProgram};
+        return true;
+    });
+    return found;
 }
 
 void* ProgramModule() {
-    auto modules = LoadedModules();
-    return modules.empty() ? nullptr : modules.front().handle;
+    void* program = nullptr;
+    VisitModules([&](void* handle, const char*, bool) {
+        program = handle;
+        return true;
+    });
+    return program;
 }
 
 std::filesystem::path ModuleFile(const LoadedModule& module) {

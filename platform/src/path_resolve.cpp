@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 #include <vector>
 
 #include "win/codepage.h"
+#include "root_path.h"
 #include "win/root.h"
 
 namespace plat {
@@ -63,7 +65,28 @@ bool IsDeviceName(std::string_view component) {
     return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) && base[3] >= '1' && base[3] <= '9';
 }
 
-fs::path DriveC() { return fs::absolute(Root() / "c").lexically_normal(); }
+fs::path DriveC() {
+    const fs::path& root = RootPath();
+    // Every path lookup starts here: the normal form is kept for the last
+    // root (a relative root depends on the current directory and is not kept).
+    struct Last {
+        std::mutex mutex;
+        const fs::path* root = nullptr;  // Root() keeps each root at one address
+        fs::path c;
+    };
+    static auto* last = new Last;
+    if (root.is_absolute()) {
+        std::lock_guard lock(last->mutex);
+        if (last->root == &root) return last->c;
+    }
+    fs::path c = fs::absolute(root / "c").lexically_normal();
+    if (root.is_absolute()) {
+        std::lock_guard lock(last->mutex);
+        last->root = &root;
+        last->c = c;
+    }
+    return c;
+}
 
 // The components of `p` below `base`, when p lies in base.
 std::optional<std::vector<std::string>> ComponentsBelow(const fs::path& p, const fs::path& base) {

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "fileutil.h"
+#include "root_path.h"
 #include "win/codepage.h"
 #include "win/root.h"
 
@@ -18,8 +19,8 @@ namespace plat::reg {
 
 namespace {
 
-std::filesystem::path RegistryFile() { return Root() / "registry.reg"; }
-std::filesystem::path ReadOnlyFile() { return Root() / "registry.readonly"; }
+std::filesystem::path RegistryFile() { return RootPath() / "registry.reg"; }
+std::filesystem::path ReadOnlyFile() { return RootPath() / "registry.readonly"; }
 
 // Identity of one version of a file: every write renames a new file into
 // place, so a new inode (or size, or time) means new content.
@@ -166,15 +167,44 @@ bool CacheIsCurrent(const Cache& cache, const std::filesystem::path& file, UINT 
 
 std::string NormalKeyName(const KeyPath& path, UINT codePage) { return FoldAnsiCase(FullKeyName(path), codePage); }
 
-std::vector<std::string> ReadOnlyEntries() {
+std::vector<std::string> ParseReadOnlyEntries(const std::string& content) {
     std::vector<std::string> entries;
-    auto content = ReadWholeFile(ReadOnlyFile());
-    if (!content) return entries;
-    std::istringstream in(*content);
+    std::istringstream in(content);
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (!line.empty()) entries.push_back(line);
+    }
+    return entries;
+}
+
+// The read-only list is asked for at every key opened, created or written:
+// it is read again only when the file is another version (its writer renames
+// a new file into place, as the registry's does).
+std::vector<std::string> ReadOnlyEntries() {
+    struct Kept {
+        std::mutex mutex;
+        std::filesystem::path file;
+        FileStamp stamp;
+        std::vector<std::string> entries;
+    };
+    static auto* kept = new Kept;  // never destroyed: detach entries may write keys at exit
+    const std::filesystem::path file = ReadOnlyFile();
+    const FileStamp now = StampOf(file);
+    {
+        std::lock_guard lock(kept->mutex);
+        if (now.exists && kept->file.native() == file.native() && kept->stamp == now) return kept->entries;
+    }
+    FileVersion version = ReadVersion(file);
+    std::vector<std::string> entries;
+    if (version.content) entries = ParseReadOnlyEntries(*version.content);
+    std::lock_guard lock(kept->mutex);
+    if (version.content) {
+        kept->file = file;
+        kept->stamp = version.stamp;
+        kept->entries = entries;
+    } else {
+        kept->file.clear();
     }
     return entries;
 }

@@ -2,10 +2,14 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
+#include <string>
+#include <string_view>
 
 #include "fileutil.h"
+#include "root_path.h"
 
 namespace plat {
 
@@ -17,20 +21,7 @@ std::filesystem::path RootFromEnvironment() {
     return std::filesystem::path(home ? home : "/tmp") / ".local/share/mfp-root";
 }
 
-void EnsureLayout(const std::filesystem::path& root) {
-    // Never destroyed: libraries' detach entries may reach the root at process exit.
-    static auto* mutex = new std::mutex;
-    static auto* done = new std::set<std::filesystem::path>;
-    std::lock_guard lock(*mutex);
-    if (done->count(root) != 0) return;
-    std::error_code ec;
-    for (const char* sub : {"c/windows/system32", "c/windows/temp", "c/temp", "dev", "run"}) {
-        std::filesystem::create_directories(root / sub, ec);
-    }
-    done->insert(root);
-}
-
-std::filesystem::path SettingsFile() { return Root() / "platform.conf"; }
+std::filesystem::path SettingsFile() { return RootPath() / "platform.conf"; }
 
 std::string Trim(std::string_view s) {
     size_t b = s.find_first_not_of(" \t\r");
@@ -41,11 +32,40 @@ std::string Trim(std::string_view s) {
 
 }  // namespace
 
-std::filesystem::path Root() {
-    std::filesystem::path root = RootFromEnvironment();
-    EnsureLayout(root);
-    return root;
+const std::filesystem::path& RootPath() {
+    // Every root used is kept for the process (a reference given out stays
+    // valid), its standard folders made the first time. Nearly every platform
+    // call asks for the root, so the last one is given again while the two
+    // variables it comes from stay the same. Never destroyed: libraries'
+    // detach entries may reach the root at process exit.
+    struct Roots {
+        std::mutex mutex;
+        std::set<std::filesystem::path> made;
+        const std::filesystem::path* last = nullptr;
+        std::optional<std::string> rootVariable, home;
+    };
+    static auto* roots = new Roots;
+    auto variable = [](const char* name) -> std::optional<std::string_view> {
+        const char* value = std::getenv(name);
+        if (value == nullptr) return std::nullopt;
+        return std::string_view(value);
+    };
+    const std::optional<std::string_view> rootVariable = variable("PLATFORM_ROOT"), home = variable("HOME");
+    std::lock_guard lock(roots->mutex);
+    if (roots->last != nullptr && roots->rootVariable == rootVariable && roots->home == home) return *roots->last;
+    auto [root, first] = roots->made.insert(RootFromEnvironment());
+    if (first) {
+        std::error_code ec;
+        for (const char* sub : {"c/windows/system32", "c/windows/temp", "c/temp", "dev", "run"})
+            std::filesystem::create_directories(*root / sub, ec);
+    }
+    roots->last = &*root;
+    roots->rootVariable = rootVariable;
+    roots->home = home;
+    return *root;
 }
+
+std::filesystem::path Root() { return RootPath(); }
 
 std::string RootSetting(std::string_view key, std::string_view fallback) {
     auto content = ReadWholeFile(SettingsFile());

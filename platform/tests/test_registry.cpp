@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 #include "fileutil.h"
 #include "temp_root.h"
@@ -439,6 +440,44 @@ TEST_F(Registry, ReadOnlyKeyRefusesWritesButReads) {
     Create(HKEY_LOCAL_MACHINE, "Software\\Mirebank\\Other");
     ASSERT_TRUE(plat::SetRegistryKeyReadOnly(HKEY_LOCAL_MACHINE, "Software\\Mirebank\\TWAIN", false));
     EXPECT_EQ(SetString(writable, "SAVEPATH", "x"), ERROR_SUCCESS);
+}
+
+// Another process may mark or unmark keys at any time: each change of the
+// list is seen by the next call, however it was written.
+TEST_F(Registry, ReadOnlyListChangedByAnotherWriterIsSeenAtOnce) {
+    HKEY k = Create(HKEY_LOCAL_MACHINE, "Software\\Mirebank\\TWAIN");
+    const fs::path list = root.path() / "registry.readonly";
+    ASSERT_TRUE(plat::SetRegistryKeyReadOnly(HKEY_LOCAL_MACHINE, "Software\\Mirebank\\TWAIN", true));
+    const std::string marked = plat::ReadWholeFile(list).value_or("");
+    ASSERT_GT(marked.size(), 2u);
+    ASSERT_TRUE(plat::SetRegistryKeyReadOnly(HKEY_LOCAL_MACHINE, "Software\\Mirebank\\TWAIN", false));
+    std::string other = marked;  // another key's name of the same size
+    other[other.size() - 2] = other[other.size() - 2] == 'x' ? 'y' : 'x';
+    auto replace = [&](const std::string& text) {
+        std::ofstream(root.path() / "readonly.new", std::ios::binary) << text;
+        fs::rename(root.path() / "readonly.new", list);
+    };
+    auto overwrite = [&](const std::string& text) { std::ofstream(list, std::ios::binary | std::ios::trunc) << text; };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        LONG write;
+    };
+    const Step steps[] = {
+        {"marked by a new file", [&] { replace(marked); }, ERROR_ACCESS_DENIED},
+        {"rewritten in place, same size", [&] { overwrite(other); }, ERROR_SUCCESS},
+        {"rewritten in place again", [&] { overwrite(marked); }, ERROR_ACCESS_DENIED},
+        {"removed", [&] { fs::remove(list); }, ERROR_SUCCESS},
+        {"marked again", [&] { replace(marked); }, ERROR_ACCESS_DENIED},
+        {"emptied", [&] { replace(""); }, ERROR_SUCCESS},
+    };
+    for (const Step& step : steps) {
+        // Rewrites within one clock tick keep the time: wait for the next.
+        const auto before = fs::exists(list) ? fs::last_write_time(list) : fs::file_time_type::min();
+        step.change();
+        while (fs::exists(list) && fs::last_write_time(list) == before) overwrite(plat::ReadWholeFile(list).value());
+        EXPECT_EQ(SetString(k, "SAVEPATH", "x"), step.write) << step.what;
+    }
 }
 
 TEST_F(Registry, HandleAndArgumentErrors) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "kernel_object.h"
+#include "path_resolve.h"
 #include "temp_root.h"
+#include "win/codepage.h"
 #include "win/handles.h"
 #include "win/root.h"
 
@@ -21,6 +23,31 @@ TEST(Root, FreshRootHasStandardFoldersAndSettingsRoundTrip) {
     ASSERT_TRUE(plat::SetRootSetting("codepage", ""));
     EXPECT_EQ(plat::RootSetting("codepage", "950"), "950");
     EXPECT_EQ(plat::RootSetting("version"), "6.1");
+}
+
+// The root, the drive C: it holds and its code page are looked up again at
+// each change of PLATFORM_ROOT, also back to a root used before.
+TEST(Root, PathsAndCodePageFollowEachChangeOfTheRoot) {
+    mfptest::TempRoot first;
+    ASSERT_TRUE(plat::SetRootSetting("codepage", "1252"));
+    auto expectRoot = [](const mfptest::TempRoot& root, UINT codePage, const char* what) {
+        EXPECT_EQ(plat::Root(), root.path()) << what;
+        EXPECT_EQ(plat::ResolveWindowsPath("C:\\TEMP"), root.c() / "temp") << what;
+        EXPECT_EQ(plat::SystemCodePage(), codePage) << what;
+    };
+    expectRoot(first, 1252, "first");
+    {
+        mfptest::TempRoot second;
+        expectRoot(second, 950, "second");
+        ASSERT_TRUE(plat::SetRootSetting("codepage", "936"));
+        expectRoot(second, 936, "second, its code page set");
+    }
+    expectRoot(first, 1252, "back to the first");
+    {
+        mfptest::TempRoot third;
+        expectRoot(third, 950, "third");
+    }
+    expectRoot(first, 1252, "back to the first again");
 }
 
 TEST(Handles, CloseHandleRefusesUnknownAndDoubleClose) {

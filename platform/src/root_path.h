@@ -1,0 +1,12 @@
+// Internal: the root without a copy, for the platform's own per-call lookups.
+#pragma once
+
+#include <filesystem>
+
+namespace plat {
+
+// The root Root() gives. Each root used is kept for the process at one
+// address, so the reference stays valid and its address names the root.
+const std::filesystem::path& RootPath();
+
+}  // namespace plat
