@@ -7,6 +7,11 @@
 // file's bytes are the input's. The printer is a queue of the spooler
 // service whose port takes everything and keeps nothing.
 //
+// The spools of one to four pages are made once, when the process starts:
+// spooling does not depend on the input, and what the replay reads of a
+// spool (its index and its file) is the same in every job, so each input
+// only replaces the file's bytes and replays.
+//
 // Input: a choices byte (pages 1-4, collation, reverse order), the copies
 // byte, the duplex byte, then the spool file.
 //
@@ -16,8 +21,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzz_input.h"
@@ -49,15 +56,45 @@ struct PageFields {
     }
 };
 
+// A page spool made by the page spool itself, held apart from the record
+// between jobs.
+struct KeptSpool {
+    char path[MAX_PATH] = {};
+    HANDLE file = nullptr;
+    void* index = nullptr;
+    std::string written;  // the file as the page spool wrote it
+
+    void Into(render::DeviceRecord& r) const {
+        std::memcpy(r.spoolPath, path, sizeof path);
+        r.spoolFile = file;
+        r.spoolIndex = index;
+    }
+    static KeptSpool From(render::DeviceRecord& r, std::string written) {
+        KeptSpool k;
+        std::memcpy(k.path, r.spoolPath, sizeof k.path);
+        k.file = std::exchange(r.spoolFile, nullptr);
+        k.index = std::exchange(r.spoolIndex, nullptr);
+        r.spoolPath[0] = 0;
+        k.written = std::move(written);
+        return k;
+    }
+};
+
+constexpr int kMostPages = 4;
+
 struct Job {
     HANDLE printer = nullptr;
     PageFields built{};
     render::SettingsRecord settings{};
     render::DeviceRecord* record = nullptr;
+    KeptSpool spools[kMostPages];  // of 1 to 4 pages
 };
 
 // The root's spooler service ends with the target's process.
 void StopService() { plat::test::StopSpooler(); }
+
+bool SpoolPages(render::DeviceRecord& r, int pages);
+std::filesystem::path SpoolFile(const render::DeviceRecord& r);
 
 Job& TheJob() {
     static Job* job = [] {
@@ -83,6 +120,15 @@ Job& TheJob() {
         j->record = render::RecordOf(pdev);
         j->built = PageFields::Of(*j->record);
         std::atexit(StopService);
+        render::DeviceRecord& r = *j->record;
+        if (!render::BeginJob(&r)) std::abort();
+        for (int pages = 1; pages <= kMostPages; ++pages) {
+            j->built.Into(r);
+            if (!SpoolPages(r, pages)) std::abort();
+            std::string written = fuzz::GetFile(SpoolFile(r));
+            j->spools[pages - 1] = KeptSpool::From(r, std::move(written));
+        }
+        render::ReleaseJob(&r);
         return j;
     }();
     return *job;
@@ -122,6 +168,14 @@ std::filesystem::path SpoolFile(const render::DeviceRecord& r) {
     return fuzz::TheRoot() / "c" / "windows" / "temp" / leaf;
 }
 
+// In place, so the spool's open handle reads the new bytes.
+void WriteInPlace(const std::filesystem::path& path, const std::string& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return;
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
 struct Choices {
     int pages;
     bool collate;
@@ -142,39 +196,35 @@ Choices Read(fuzz::Input& in) {
     return c;
 }
 
-// One job: the pages spooled, the file then replaced by `file` (when given),
-// the replay; returns the spool file as it was before the replacement.
+// One job: the spool of the chosen pages, its file replaced by `file` (when
+// given), the replay; returns the spool file as the page spool wrote it.
 std::string RunJob(const Choices& c, const std::string* file) {
     Job& job = TheJob();
     render::DeviceRecord& r = *job.record;
+    KeptSpool& spool = job.spools[c.pages - 1];
     r.flags &= ~render::kFlagAborted;
     job.built.Into(r);
     r.copies = c.copies;
     r.collate = c.collate ? 1 : 0;
     r.reverseOrder = c.reverse ? 1 : 0;
     r.settings.dm.dmDuplex = c.duplex;
-    std::string written;
     DOC_INFO_1W doc{};
     std::u16string docName = u"spool replay";
     doc.pDocName = docName.data();
-    if (StartDocPrinterW(job.printer, 1, reinterpret_cast<LPBYTE>(&doc)) == 0) return written;
-    if (render::BeginJob(&r) && SpoolPages(r, c.pages)) {
-        const std::filesystem::path spool = SpoolFile(r);
-        written = fuzz::GetFile(spool);
-        if (file) {
-            // In place, so the spool's open handle reads the new bytes.
-            std::FILE* f = std::fopen(spool.c_str(), "wb");
-            if (f) {
-                std::fwrite(file->data(), 1, file->size(), f);
-                std::fclose(f);
-            }
-        }
-        render::ReplaySpooledPages(&r);
-    }
-    render::ClosePageSpool(&r);
+    if (StartDocPrinterW(job.printer, 1, reinterpret_cast<LPBYTE>(&doc)) == 0) return spool.written;
+    spool.Into(r);
+    const std::filesystem::path host = SpoolFile(r);
+    WriteInPlace(host, file ? *file : spool.written);
+    if (render::BeginJob(&r)) render::ReplaySpooledPages(&r);
     if (!render::EndJob(&r)) render::ReleaseJob(&r);
     EndDocPrinter(job.printer);
-    return written;
+    // Nothing in the job closes the spool; should it ever, the process
+    // could not go on giving every input the same spool.
+    if (r.spoolIndex != spool.index || r.spoolFile != spool.file) std::abort();
+    r.spoolIndex = nullptr;
+    r.spoolFile = nullptr;
+    r.spoolPath[0] = 0;
+    return spool.written;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -195,11 +196,13 @@ void PrintJob(QueueState& s, std::unique_lock<std::mutex>& lock, PortChain& port
         if (!started) Pause(s, lock, retry);
     }
     // A port that takes the spool file's bytes straight from the file (a
-    // file port) gets large pieces of it; any other gets them read into the
-    // buffer. Between pieces the job may be held or cancelled.
+    // file port, the null port) gets large pieces of it; any other gets them
+    // read into the buffer, made when the first such piece is read and never
+    // filled before the read. Between pieces the job may be held or cancelled.
     constexpr DWORD kFilePiece = 8 * 1024 * 1024;
+    constexpr DWORD kBufferSize = 1024 * 1024;
     bool fromFile = true;
-    std::vector<BYTE> buffer(1024 * 1024);
+    std::unique_ptr<BYTE[]> buffer;
     std::uint64_t offset = job->printed;
     DWORD have = 0, at = 0;  // bytes in buffer, bytes of it taken
     // What the port did with what it was offered. Called with the lock held.
@@ -246,11 +249,12 @@ void PrintJob(QueueState& s, std::unique_lock<std::mutex>& lock, PortChain& port
                 account(*ok, taken);
                 continue;
             }
-            const std::uint64_t want = std::min<std::uint64_t>(buffer.size(), job->size - offset);
+            const std::uint64_t want = std::min<std::uint64_t>(kBufferSize, job->size - offset);
             lock.unlock();
+            if (!buffer) buffer = std::make_unique_for_overwrite<BYTE[]>(kBufferSize);
             ssize_t n;
             do {
-                n = ::pread(in, buffer.data(), static_cast<size_t>(want), static_cast<off_t>(offset));
+                n = ::pread(in, buffer.get(), static_cast<size_t>(want), static_cast<off_t>(offset));
             } while (n < 0 && errno == EINTR);
             lock.lock();
             if (n <= 0) {
@@ -262,7 +266,7 @@ void PrintJob(QueueState& s, std::unique_lock<std::mutex>& lock, PortChain& port
         }
         lock.unlock();
         DWORD taken = 0;
-        const BOOL ok = port.Write(buffer.data() + at, have - at, &taken);
+        const BOOL ok = port.Write(buffer.get() + at, have - at, &taken);
         taken = std::min(taken, have - at);
         lock.lock();
         at += taken;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "child_process.h"
@@ -186,6 +187,52 @@ TEST_F(Modules, BareNamesFollowTheWindowsSearchOrder) {
     fs::copy_file(Fixture("libModFixOk.so"), current / "libModFixOk.so");
     EXPECT_EQ(loadedFrom("modfixok.dll"), plat::ToWindowsPath(Fixture("libModFixOk.so")));  // program folder first
     fs::current_path(saved);
+}
+
+// The module calls answer from the modules loaded at the moment of the call,
+// also when libraries come and go behind the platform's back (plain dlopen
+// and dlclose), one removed and another added between two calls among them.
+TEST_F(Modules, EveryCallSeesTheModulesLoadedNow) {
+    const std::string ok = Fixture("libModFixOk.so").string(), fail = Fixture("libModFixFail.so").string();
+    struct Step {
+        const char* what;
+        bool openOk, openFail;  // which fixtures are open after the step
+    };
+    const Step steps[] = {
+        {"none", false, false},     {"Ok opened", true, false},    {"Fail opened too", true, true},
+        {"Ok closed", false, true}, {"Ok back, Fail closed", true, false}, {"both closed", false, false},
+    };
+    void* okHandle = nullptr;
+    void* failHandle = nullptr;
+    for (const Step& step : steps) {
+        // Closing first and opening after, so that a step may do both between two looks.
+        void* closedOk = nullptr;
+        void* closedFail = nullptr;
+        if (!step.openOk && okHandle != nullptr) ::dlclose(closedOk = std::exchange(okHandle, nullptr));
+        if (!step.openFail && failHandle != nullptr) ::dlclose(closedFail = std::exchange(failHandle, nullptr));
+        if (step.openOk && okHandle == nullptr) okHandle = ::dlopen(ok.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (step.openFail && failHandle == nullptr) failHandle = ::dlopen(fail.c_str(), RTLD_NOW | RTLD_LOCAL);
+        SCOPED_TRACE(step.what);
+        ASSERT_EQ(okHandle != nullptr, step.openOk);
+        ASSERT_EQ(failHandle != nullptr, step.openFail);
+        EXPECT_EQ(GetModuleHandleA("modfixok.dll"), okHandle);
+        EXPECT_EQ(GetModuleHandleA("modfixfail.dll"), failHandle);
+        if (okHandle != nullptr) {
+            EXPECT_NE(GetProcAddress(static_cast<HMODULE>(okHandle), "ModFixAdd"), nullptr);
+            char name[MAX_PATH];
+            EXPECT_GT(GetModuleFileNameA(static_cast<HMODULE>(okHandle), name, MAX_PATH), 0u);
+        }
+        // A module closed just now is no module any more (unless it came back at the same place).
+        if (closedOk != nullptr && closedOk != okHandle) {
+            EXPECT_EQ(GetProcAddress(static_cast<HMODULE>(closedOk), "ModFixAdd"), nullptr);
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+        }
+        if (closedFail != nullptr) {
+            EXPECT_FALSE(FreeLibrary(static_cast<HMODULE>(closedFail)));
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+        }
+        EXPECT_NE(GetModuleHandleA(nullptr), nullptr);
+    }
 }
 
 TEST_F(Modules, DetachAtProcessEndIsMarked) {
