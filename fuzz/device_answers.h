@@ -28,6 +28,16 @@ inline void PutLe(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
+// The most data bytes an answer to a read ('R' u32 most) or control ('C'
+// u32 code u32 most) request may carry, at most kMostFilledAnswer.
+inline std::uint32_t MostAnswerData(const std::vector<std::uint8_t>& request) {
+    const std::size_t at = request.empty() ? 0 : request[0] == 'R' ? 1 : request[0] == 'C' ? 5 : 0;
+    if (at == 0 || request.size() < at + 4) return kMostFilledAnswer;
+    std::uint32_t most = 0;
+    for (int i = 3; i >= 0; --i) most = (most << 8) | request[at + static_cast<std::size_t>(i)];
+    return std::min(most, kMostFilledAnswer);
+}
+
 inline std::optional<std::vector<std::uint8_t>> AnswerFrom(Input& in, const std::vector<std::uint8_t>& request) {
     const std::uint8_t op = in.U8();
     if (op == 0xFF) return std::nullopt;
@@ -42,7 +52,10 @@ inline std::optional<std::vector<std::uint8_t>> AnswerFrom(Input& in, const std:
         const std::vector<std::uint8_t> head = in.Bytes(std::min<std::uint32_t>(in.U16(), length));
         const std::uint8_t fill = in.U8();
         answer.insert(answer.end(), head.begin(), head.end());
-        answer.resize(1 + std::max<std::size_t>(head.size(), std::min(length, kMostFilledAnswer)), fill);
+        // A fill past one byte more than the request allows is never made:
+        // the handle refuses such an answer whatever its length.
+        const std::uint32_t filled = std::min({length, kMostFilledAnswer, MostAnswerData(request) + 1});
+        answer.resize(1 + std::max<std::size_t>(head.size(), filled), fill);
         return answer;
     }
     const std::vector<std::uint8_t> data = in.Bytes(length);

@@ -135,6 +135,7 @@ std::filesystem::path SystemFolder() { return fuzz::TheRoot() / "c" / "windows" 
 class PeerBase : public plat::test::DevicePeer {
 public:
     std::vector<std::string> Endpoints() override { return {"usbscan0"}; }
+    bool Has(std::string_view endpoint) override { return endpoint == "usbscan0"; }
     std::optional<Bytes> Answer(std::string_view, const Bytes& request) override {
         std::lock_guard lock(mutex_);
         if (request.empty()) return std::nullopt;

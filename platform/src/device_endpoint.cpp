@@ -49,8 +49,8 @@ constexpr Kind kKinds[] = {{"usbscan", 126}, {"usbprint", 999}, {"hid", 999}, {"
 // nothing when it names no device endpoint. Only these exact shapes pass, so
 // no name can reach outside the dev folder.
 std::optional<std::string> EndpointName(std::string_view name, bool* hid) {
-    std::string lower;
-    for (char c : name) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    std::string lower(name);
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     for (const auto& k : kKinds) {
         if (!lower.starts_with(k.prefix)) continue;
         std::string_view digits = std::string_view(lower).substr(k.prefix.size());
@@ -293,8 +293,7 @@ std::shared_ptr<StreamObject> OpenDeviceEndpoint(std::string_view deviceName) {
         return nullptr;
     }
     if (test::DevicePeer* peer = thePeer.load()) {
-        const std::vector<std::string> present = peer->Endpoints();
-        if (std::find(present.begin(), present.end(), *name) == present.end()) {
+        if (!peer->Has(*name)) {
             SetLastError(ERROR_FILE_NOT_FOUND);
             return nullptr;
         }

@@ -3,6 +3,8 @@
 // lines over; DoCancel and StopScan end the reader (always waiting for it),
 // release the device and, for StopScan, free everything. A failed start
 // gives back everything it took, so nothing runs on a freed ring.
+#include <algorithm>
+
 #include "byte_order.h"
 #include "model_scanner.h"
 #include "scan_control_run.h"
@@ -64,25 +66,27 @@ bool ModelScanner::StartScan() {
     }
     const DWORD lineBytes = scan_.windowBytesPerLine;
     const bool batch = batch_->enabled;
-    // Normal scans always use the 8 MB ring of 6 slots; a batch its own.
-    DWORD linesPerSlot = lineBytes ? kRingBytes / lineBytes / kSlotCount : 0;
-    DWORD slotCount = kSlotCount;
+    const DWORD sides = scan_.copy.Source == 4 ? 2u : 1u;
+    // The device's interleaved layout: a front block, then a back block.
+    const bool interleaved = (CapabilityWord() & (1u << 25)) != 0;
+    // Normal scans are laid out in the 8 MB ring of 6 slots, which sets the
+    // lines of each image READ; a batch has a ring of its own.
+    RingLayout layout{nullptr,    lineBytes,   lineBytes ? kRingBytes / lineBytes / kSlotCount : 0,
+                      kSlotCount, scan_.windowLines, sides, interleaved, nullptr, nullptr};
     BufferPtr ring;
     if (batch) {
-        if (lineBytes == 0 || !AllocateBatchRing(ring, linesPerSlot, slotCount)) linesPerSlot = 0;
-    } else if (linesPerSlot != 0) {
-        ring.reset(AllocBuffer(kRingBytes));
+        if (lineBytes == 0 || !AllocateBatchRing(ring, layout.linesPerSlot, layout.slotCount)) layout.linesPerSlot = 0;
+    } else if (layout.linesPerSlot != 0) {
+        // Only the part of the ring that the page's blocks reach is taken: a
+        // page smaller than the ring leaves the rest unused.
+        ring.reset(AllocBuffer(static_cast<DWORD>(std::max<std::size_t>(layout.PageExtent(), 1))));
     }
-    if (linesPerSlot == 0 || !ring) {
+    if (layout.linesPerSlot == 0 || !ring) {
         RecordError(kErrNoBuffer);
         RecordExtendedError(kExtNoMemory);
         return false;
     }
-    const DWORD sides = scan_.copy.Source == 4 ? 2u : 1u;
-    // The device's interleaved layout: a front block, then a back block.
-    const bool interleaved = (CapabilityWord() & (1u << 25)) != 0;
-    RingLayout layout{ring.get(), lineBytes,   linesPerSlot, slotCount, scan_.windowLines,
-                      sides,      interleaved, nullptr,      nullptr};
+    layout.base = ring.get();
     std::shared_ptr<ScanRun> run;
     if (batch) {
         // The reader calls back between sheets; the run outlives its thread.

@@ -6,6 +6,18 @@
 
 namespace rt552c {
 
+std::size_t RingLayout::PageExtent() const {
+    if (linesPerSlot == 0 || linesPerSide == 0) return 0;
+    // ReadPage's blocks, in either layout: each side in blocks of a slot's
+    // lines, the side's last block with what remains; the page's last block
+    // is a last block of a side.
+    const DWORD blocksPerSide = (linesPerSide - 1) / linesPerSlot + 1;
+    const std::size_t blocks = std::size_t{blocksPerSide} * sides;
+    if (blocks >= slotCount) return std::size_t{slotCount} * BlockBytes();
+    const DWORD lastLines = linesPerSide - (blocksPerSide - 1) * linesPerSlot;
+    return (blocks - 1) * BlockBytes() + std::size_t{lastLines} * lineBytes;
+}
+
 ScanReader::ScanReader(DeviceLink& link, RingLayout layout)
     : link_(link),
       layout_(layout),

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -36,6 +37,10 @@ struct RingLayout {
     // Run by the reader as its last act.
     std::function<void()> ended;
     DWORD BlockBytes() const { return linesPerSlot * lineBytes; }
+    // The bytes from the base that one page's blocks reach: the whole ring
+    // once the page has a block for every slot, otherwise up to the end of
+    // its last block.
+    std::size_t PageExtent() const;
 };
 
 class ScanReader {

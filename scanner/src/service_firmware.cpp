@@ -21,16 +21,18 @@
 namespace rt552c {
 namespace {
 
+// The largest image the download takes.
 inline constexpr DWORD kFirmwareBufferSize = 0x80000;
 inline constexpr BYTE kFeatureDebugText = 0x08;
 inline constexpr DWORD kMostTempPath = 128;
 
-// The work buffer: the largest image and the 4-byte sum after it.
-inline constexpr DWORD kWorkBufferSize = kFirmwareBufferSize + 4;
+// After the image in its work buffer, the 4-byte sum.
+inline constexpr DWORD kSumSize = 4;
 
 enum class ImageRead { Read, Missing, TooLarge, NoBuffer, Failed };
 
-// The whole file into a new work buffer; its size in *size.
+// The whole file into a new work buffer of its size and room for the sum;
+// its size in *size.
 ImageRead ReadImageFile(const std::string& name, BufferPtr& buffer, DWORD* size) {
     HANDLE file = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -41,7 +43,7 @@ ImageRead ReadImageFile(const std::string& name, BufferPtr& buffer, DWORD* size)
     if (*size == INVALID_FILE_SIZE || high != 0) result = ImageRead::Failed;
     else if (*size > kFirmwareBufferSize) result = ImageRead::TooLarge;
     if (result == ImageRead::Read) {
-        buffer.reset(AllocBuffer(kWorkBufferSize));
+        buffer.reset(AllocBuffer(*size + kSumSize));
         if (!buffer) result = ImageRead::NoBuffer;
     }
     if (result == ImageRead::Read) {

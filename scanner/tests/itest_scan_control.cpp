@@ -8,6 +8,7 @@
 #include "rt552c/bind_export.h"
 #include "scanner_identity.h"
 #include "scan_test_support.h"
+#include "win/memory.h"
 #include "win/root.h"
 
 namespace {
@@ -192,6 +193,48 @@ TEST_P(ScanBothSides, DeliverTheFrontThenTheBack) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ScanBothSides, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Interleaved" : "Sequential"; });
+
+// The ring keeps the layout of 8 MB in six slots, which sets each READ's
+// lines, but takes only the memory the page's blocks reach: all six slots
+// once the page has a block for every slot.
+TEST_F(ScanControl, TheRingTakesTheMemoryThePageReaches) {
+    // 548 lines of 2550 bytes to a slot: the six slots' bytes.
+    constexpr std::size_t kRing = 6 * 548 * 2550;
+    struct Case {
+        const char* name;
+        SCAN_PARAMETER request;
+        std::size_t mostBlock;  // the largest allocation to be had
+        bool starts;
+    };
+    const Case cases[] = {
+        {"a few lines", Request(2, 0, 300, 96, 25), 64 * 1024, true},
+        // 582 lines to a slot: two full blocks and 36 lines.
+        {"three blocks", Request(2, 0, 300, 2400, 1200), (2 * 582 + 36) * 2400, true},
+        {"three blocks, a byte short", Request(2, 0, 300, 2400, 1200), (2 * 582 + 36) * 2400 - 1, false},
+        // Eleven blocks go round the six slots.
+        {"every slot", Request(2, 0, 300, 2550, 6000), kRing, true},
+        {"every slot, a byte short", Request(2, 0, 300, 2550, 6000), kRing - 1, false},
+    };
+    ScanSession s(device);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SCAN_PARAMETER p = c.request;
+        ASSERT_EQ(s.x.SetScanParameter(&p), 1);
+        plat::test::FailAllocationsAbove(c.mostBlock);
+        PageResult page = ScanPage(s, p.Pixels, p.Lines, 500);
+        plat::test::ClearAllocationFailures();
+        EXPECT_EQ(page.started, c.starts);
+        if (!c.starts) {
+            EXPECT_EQ(s.driver.Status(), 127);
+            continue;
+        }
+        ASSERT_TRUE(page.read);
+        DWORD wrong = 0;
+        for (DWORD j = 0; j < p.Lines; ++j)
+            for (DWORD i = 0; i < p.Pixels; ++i) wrong += page.data[j * p.Pixels + i] != Expected(p, i, j);
+        EXPECT_EQ(wrong, 0u);
+    }
+}
 
 TEST_F(ScanControl, StopEndsAReaderWaitingOnASilentDevice) {
     // The time-out leaves the first READ room on a loaded machine; the

@@ -9,6 +9,7 @@
 #include "service_state.h"
 #include "win/files.h"
 #include "win/handles.h"
+#include "win/memory.h"
 #include "win/paths.h"
 #include "win/profile.h"
 #include "win/root.h"
@@ -57,6 +58,20 @@ TEST_F(FirmwareServices, NewerImageGoesOutWithItsByteSumAndTestUnitReadyAfter) {
         EXPECT_EQ(s.Part<FirmwareState>().downloads, 1u);
         EXPECT_EQ(s.Part<FirmwareState>().lastImage, image);
     });
+}
+
+// The work buffer holds the image and its sum, also for the largest image
+// taken: no allocation beyond that is needed.
+TEST_F(FirmwareServices, TheWorkBufferIsTheImageAndItsSum) {
+    for (std::size_t size : {std::size_t{256}, std::size_t{0x80000}}) {
+        SCOPED_TRACE(size);
+        const Bytes image = FirmwareImage("1.23", size);
+        PutFile(SystemFile("RT552C.bin"), image);
+        plat::test::FailAllocationsAbove(size + 4);
+        EXPECT_EQ(api.DownLoadFirmware(0), 1);
+        plat::test::ClearAllocationFailures();
+        WithState([&](mfpsim::DeviceState& s) { EXPECT_EQ(s.Part<FirmwareState>().lastImage, image); });
+    }
 }
 
 TEST_F(FirmwareServices, ImageNotNewerThanTheDeviceIsNotSentUnlessTheCheckIsOff) {

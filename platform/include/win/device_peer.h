@@ -3,6 +3,7 @@
 // process, a socket or a thread per case.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +18,12 @@ public:
     // The endpoints that are there ("usbscan0", "hid1": the names under the
     // root's dev folder), to be opened and listed as present.
     virtual std::vector<std::string> Endpoints() = 0;
+    // Whether the endpoint is one of them; asked at every open, so a peer
+    // opened many times over may answer it without building the list.
+    virtual bool Has(std::string_view endpoint) {
+        const std::vector<std::string> present = Endpoints();
+        return std::find(present.begin(), present.end(), endpoint) != present.end();
+    }
     // The answer packet to one request packet of a handle on the endpoint,
     // both as the socket would carry them ('W' data, 'R' u32 most, 'C' u32
     // code u32 most input; the answer's status byte first), or nothing for a
