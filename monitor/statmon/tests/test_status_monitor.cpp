@@ -389,7 +389,7 @@ TEST(StatusMonitor, PrinterScanEndsAQueryThatIsNotAlone) {
         rig.queue().info.status = PRINTER_STATUS_PRINTING;
         if (c.extraCopyQueue) rig.spooler.AddQueue(u"TESSARO ZR640 (Copy 1)", u"USB001", 0x800u, {21});
         rig.spooler.listFails = c.listFails;
-        rig.file.keys[{kJob, "QueryJob"}] = "1";
+        rig.file.keys[{kJob, "QueryJob"}] = std::string(1, '1');
         rig.monitor.OnTimer();
         EXPECT_EQ(rig.file.Get(kJob, "QueryJob"), c.reset ? "0" : "1");
         EXPECT_EQ(rig.queue().info.status, c.reset ? 0u : PRINTER_STATUS_PRINTING);
