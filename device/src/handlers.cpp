@@ -1,12 +1,12 @@
 #include "mfpsim/handlers.h"
 
-#include "frame_handlers.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+
+#include "frame_handlers.h"
 
 namespace mfpsim {
 
