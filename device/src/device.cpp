@@ -37,8 +37,6 @@ public:
     Impl(Device& self, Options o) : self_(self), options(std::move(o)), log(options.logEntries) {
         state.identity = options.identity;
         state.printJobLimit = options.printJobLimit;
-        InstallFrameHandlers(handlers);
-        InstallRegisteredHandlers(handlers);
     }
 
     struct Listener {
@@ -81,7 +79,10 @@ public:
     std::mutex mutex;
     std::condition_variable changed;
     DeviceState state;
-    Handlers handlers;
+    // The standard table, shared, until Configure gives the device a copy
+    // of its own (ownHandlers, then both point to it).
+    std::shared_ptr<const Handlers> handlers = StandardHandlers();
+    std::shared_ptr<Handlers> ownHandlers;
     FaultSet faults;
     CommandLog log;
 
@@ -444,8 +445,9 @@ std::vector<std::uint8_t> Encode(char request, const Reply& reply) {
 
 Outcome Device::Impl::Dispatch(Connection& c, ScannerSession& session, std::span<const std::uint8_t> packet,
                                std::unique_lock<std::mutex>& lock, char& request) {
-    SessionContext ctx{state, handlers, faults, log, c.endpoint, c.id};
     for (;;) {
+        // Made again after each wait: Configure may have changed the table.
+        const SessionContext ctx{state, *handlers, faults, log, c.endpoint, c.id};
         if (auto outcome = DispatchPacket(ctx, session, packet, request)) return *outcome;
         if (stopping || !present || net::PeerGone(c.fd)) return Outcome::Dropped();
         changed.wait_for(lock, kReadRecheck);
@@ -539,13 +541,13 @@ bool Device::Impl::Control(std::string_view line, std::string& out) {
     if (words.empty() || words[0] == "help") {
         std::lock_guard lock(mutex);
         out = "commands:\n";
-        for (const auto& [name, cmd] : handlers.CtlCommands()) out += "  " + cmd.help + "\n";
+        for (const auto& [name, cmd] : handlers->CtlCommands()) out += "  " + cmd.help + "\n";
         return !words.empty();
     }
     CtlFn run;
     {
         std::lock_guard lock(mutex);
-        if (const CtlCommand* cmd = handlers.FindCtl(words[0])) run = cmd->run;
+        if (const CtlCommand* cmd = handlers->FindCtl(words[0])) run = cmd->run;
     }
     if (!run) {
         out = "unknown command: " + words[0] + " (try help)";
@@ -570,7 +572,11 @@ void Device::Stop() { impl_->Stop(); }
 
 void Device::Configure(const std::function<void(Handlers&)>& change) {
     std::lock_guard lock(impl_->mutex);
-    change(impl_->handlers);
+    if (!impl_->ownHandlers) {
+        impl_->ownHandlers = std::make_shared<Handlers>(*impl_->handlers);
+        impl_->handlers = impl_->ownHandlers;
+    }
+    change(*impl_->ownHandlers);
 }
 
 void Device::WithState(const std::function<void(DeviceState&)>& fn) {

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
+
+#include "frame_handlers.h"
 
 namespace mfpsim {
 
@@ -156,6 +159,9 @@ namespace {
 struct Registry {
     std::mutex mutex;
     std::vector<std::pair<std::string, Installer>> installers;
+    // The standard table made from these installers; a registration after
+    // it was made (a library loaded later) drops it.
+    std::shared_ptr<const Handlers> table;
 };
 
 Registry& Installers() {
@@ -169,6 +175,7 @@ InstallerRegistration::InstallerRegistration(const char* name, Installer install
     auto& r = Installers();
     std::lock_guard lock(r.mutex);
     r.installers.emplace_back(name, install);
+    r.table.reset();
 }
 
 void InstallRegisteredHandlers(Handlers& handlers) {
@@ -190,6 +197,24 @@ void InstallRegisteredHandlers(Handlers& handlers) {
         throw;
     }
     handlers.SetStrict(false);
+}
+
+std::shared_ptr<const Handlers> StandardHandlers() {
+    auto& r = Installers();
+    std::size_t installers = 0;
+    {
+        std::lock_guard lock(r.mutex);
+        if (r.table) return r.table;
+        installers = r.installers.size();
+    }
+    auto table = std::make_shared<Handlers>();
+    InstallFrameHandlers(*table);
+    InstallRegisteredHandlers(*table);
+    std::lock_guard lock(r.mutex);
+    // Kept only when no installer came meanwhile (then the next call makes
+    // it again with all of them).
+    if (r.installers.size() == installers) r.table = table;
+    return table;
 }
 
 }  // namespace mfpsim

@@ -13,7 +13,8 @@ LogEntry Entry(const SessionContext& ctx, LogKind kind, std::span<const std::uin
     e.connection = ctx.connection;
     e.kind = kind;
     e.ok = ok;
-    e.data.assign(data.begin(), data.end());
+    // Only what the log keeps of it (a piece of data can be megabytes).
+    e.data.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(std::min(data.size(), kLogDataCap)));
     e.length = data.size();
     return e;
 }

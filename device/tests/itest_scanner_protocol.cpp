@@ -5,6 +5,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -262,6 +263,47 @@ TEST_F(ScannerProtocol, ImageReadTakesItsLengthFromFourBytesAndGoesInPieces) {
     EXPECT_EQ(second.data.back(), static_cast<std::uint8_t>(99999 * 7));
     EXPECT_EQ(host.Read(1).data, Bytes{0});
     EXPECT_EQ(seenLength, 100000u);
+}
+
+// Each piece of a data phase is logged with its whole length and at most
+// the log's cap of its first bytes, both ways.
+TEST_F(ScannerProtocol, LargePiecesAreLoggedByTheirLengthAndFirstBytes) {
+    constexpr std::uint32_t kLength = 300000;
+    auto pattern = [](std::size_t i) { return static_cast<std::uint8_t>(i * 7 + i / 251); };
+    device_->Configure([&](mfpsim::Handlers& h) {
+        h.OnRead(kTestIn, [&](Exchange& x) {
+            Bytes b(x.Block().TransferLength());
+            for (std::size_t i = 0; i < b.size(); ++i) b[i] = pattern(i);
+            x.Send(std::move(b));
+        });
+        h.OnWrite(kTestOut, [](Exchange&) {});
+    });
+    Host host;
+    ASSERT_TRUE(host.Write(mfpsimtest::ReadBlock(kTestIn, kLength)).ok);
+    auto in = host.Read(kLength);
+    ASSERT_TRUE(in.ok);
+    ASSERT_EQ(in.count, kLength);
+    EXPECT_EQ(host.Read(1).data, Bytes{0});
+    Bytes out(kLength);
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = pattern(i + 5);
+    ASSERT_TRUE(host.Write(mfpsimtest::WriteBlock(kTestOut, kLength)).ok);
+    ASSERT_TRUE(host.Write(out).ok);
+    EXPECT_EQ(host.Read(1).data, Bytes{0});
+
+    for (LogKind kind : {LogKind::DataIn, LogKind::DataOut}) {
+        const Bytes& sent = kind == LogKind::DataIn ? in.data : out;
+        std::size_t at = 0;
+        for (const auto& e : Entries(kind)) {
+            ASSERT_LE(e.data.size(), mfpsim::kLogDataCap);
+            EXPECT_EQ(e.data.size(), std::min<std::size_t>(e.length, mfpsim::kLogDataCap));
+            ASSERT_LE(at + e.length, sent.size());
+            EXPECT_TRUE(std::equal(e.data.begin(), e.data.end(), sent.begin() + static_cast<std::ptrdiff_t>(at)))
+                << "piece at " << at;
+            at += e.length;
+        }
+        EXPECT_EQ(at, kLength);
+        EXPECT_GT(Entries(kind).size(), 1u);
+    }
 }
 
 TEST_F(ScannerProtocol, DataOutIsCollectedWholeBeforeTheHandlerRuns) {

@@ -1,10 +1,17 @@
-// The frame's pieces on their own: command block fields, fault texts and
-// the handler table's rules.
+// The frame's pieces on their own: command block fields, fault texts, the
+// handler table's rules and the reference reads' layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "mfpsim/command.h"
+#include "mfpsim/device.h"
 #include "mfpsim/faults.h"
 #include "mfpsim/handlers.h"
+#include "scan_engine.h"
 
 namespace {
 
@@ -173,6 +180,110 @@ TEST(CommandLog, KeepsTheNewestEntriesWithinItsLimitsAndCountsTheDropped) {
     EXPECT_EQ(kept[0].seq, 6u);
     EXPECT_EQ(kept[0].length, 5000u);
     EXPECT_EQ(log.Dropped(), 5u);
+}
+
+}  // namespace
+
+namespace {
+
+// Every device starts with the same handlers; a device that changes its own
+// (Configure) changes them for itself alone, and keeps its changes.
+TEST(HandlerTable, EachDeviceStartsWithTheStandardHandlersAndChangesOnlyItsOwn) {
+    mfpsim::Options options;
+    options.controlSocket = false;
+    auto answer = [](mfpsim::Device& d, const std::string& line) {
+        std::string out;
+        return d.Control(line, out) ? out : "error: " + out;
+    };
+    mfpsim::Device before(options);
+    mfpsim::Device changed(options);
+    changed.Configure([](mfpsim::Handlers& h) {
+        h.OnCtl("ping", "ping: answers changed", [](mfpsim::Device&, const auto&, std::string& out) {
+            out = "changed";
+            return true;
+        });
+    });
+    mfpsim::Device after(options);
+    EXPECT_EQ(answer(changed, "ping"), "changed");
+    EXPECT_EQ(answer(before, "ping"), "pong");
+    EXPECT_EQ(answer(after, "ping"), "pong");
+
+    changed.Configure([](mfpsim::Handlers& h) {
+        h.OnCtl("extra", "extra: answers more", [](mfpsim::Device&, const auto&, std::string& out) {
+            out = "more";
+            return true;
+        });
+    });
+    EXPECT_EQ(answer(changed, "ping"), "changed");
+    EXPECT_EQ(answer(changed, "extra"), "more");
+    for (mfpsim::Device* d : {&before, &after}) {
+        EXPECT_EQ(answer(*d, "extra"), "error: unknown command: extra (try help)");
+        std::string help;
+        d->Control("help", help);
+        EXPECT_NE(help.find("ping: answers pong"), std::string::npos) << help;
+        EXPECT_EQ(help.find("extra"), std::string::npos) << help;
+    }
+}
+
+// The calibration reference reads (dark, white grey, white colour): the
+// first line's samples carry the outlier level, every other sample the
+// read's level, one-byte samples its high byte, two-byte samples low byte
+// first; a byte after the last whole sample is 0. The first line is the
+// asked length over the format's line count, or the format's pixels when
+// that gives no byte.
+TEST(ReferenceReads, TheFirstLineIsTheOutlierAndTheRestTheLevelInEveryFormat) {
+    mfpsim::Handlers handlers;
+    mfpsim::InstallRegisteredHandlers(handlers);
+    struct Case {
+        std::uint8_t sampleBytes;
+        std::uint8_t lineCount;
+        std::uint16_t pixels;
+        std::uint32_t length;
+    };
+    const Case cases[] = {
+        {1, 4, 10, 40},    {1, 0, 10, 7},      {1, 200, 4, 100},  {1, 3, 0, 2},        {2, 3, 5, 31},
+        {2, 5, 2, 9},      {2, 0, 2, 1},       {2, 200, 3, 101},  {2, 1, 8, 0},        {2, 7, 0, 5},
+        {1, 2, 0, 300001}, {2, 2, 0, 3000001}, {2, 9, 0, 100000}, {1, 255, 0, 1 << 20},
+    };
+    const std::pair<std::uint8_t, std::uint16_t> reads[] = {{0x66, 0x0C34}, {0x61, 0x7856}, {0x62, 0x7856}};
+    for (const Case& c : cases) {
+        for (const auto& [dataType, level] : reads) {
+            mfpsim::DeviceState state;
+            auto& cal = state.Part<mfpsim::scanner::ScanEngine>().calibration;
+            cal.format[0] = static_cast<std::uint8_t>(c.pixels >> 8);
+            cal.format[1] = static_cast<std::uint8_t>(c.pixels);
+            cal.format[2] = c.sampleBytes;
+            cal.format[3] = c.lineCount;
+            cal.darkLevel = 0x0C34;
+            cal.whiteLevel = 0x7856;
+            cal.outlierLevel = 0xFE12;
+            const CommandBlock block = Block({0x28, 0, dataType, 0, 0, 0, static_cast<std::uint8_t>(c.length >> 16),
+                                              static_cast<std::uint8_t>(c.length >> 8),
+                                              static_cast<std::uint8_t>(c.length), 0});
+            const mfpsim::CommandHandler* read = handlers.FindCommand(block);
+            ASSERT_NE(read, nullptr);
+            mfpsim::CommandLog log;
+            mfpsim::Endpoint where;
+            mfpsim::Exchange x(block, {}, state, log, where, 0);
+            read->run(x);
+            const std::vector<std::uint8_t> data = x.TakeDataIn();
+            ASSERT_EQ(data.size(), c.length);
+
+            std::uint32_t lineBytes = c.lineCount ? c.length / c.lineCount : c.length;
+            if (lineBytes == 0) lineBytes = std::max<std::uint32_t>(c.pixels * c.sampleBytes, 1);
+            std::size_t wrong = 0, firstWrong = 0;
+            for (std::size_t i = 0; i < data.size(); ++i) {
+                const std::size_t start = i - i % c.sampleBytes;
+                const std::uint16_t v = start < lineBytes ? 0xFE12 : level;
+                std::uint8_t expected = c.sampleBytes == 1 ? v >> 8 : i % 2 == 0 ? v & 0xFF : v >> 8;
+                if (start + c.sampleBytes > data.size()) expected = 0;
+                if (data[i] != expected && wrong++ == 0) firstWrong = i;
+            }
+            EXPECT_EQ(wrong, 0u) << "first at " << firstWrong << ", samples of " << int(c.sampleBytes)
+                                 << ", lines " << int(c.lineCount) << ", length " << c.length << ", type "
+                                 << int(dataType);
+        }
+    }
 }
 
 }  // namespace

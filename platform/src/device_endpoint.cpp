@@ -22,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kernel_object.h"
@@ -47,13 +48,23 @@ constexpr Kind kKinds[] = {{"usbscan", 126}, {"usbprint", 999}, {"hid", 999}, {"
 
 // The endpoint's file name ("usbscan3") for a device name in any case, or
 // nothing when it names no device endpoint. Only these exact shapes pass, so
-// no name can reach outside the dev folder.
-std::optional<std::string> EndpointName(std::string_view name, bool* hid) {
-    std::string lower(name);
-    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+// no name can reach outside the dev folder. Made in place: a driver looking
+// for its device tries many names that are not there.
+struct EndpointFile {
+    char text[16] = {};  // the longest is "usbprint999"
+    std::size_t length = 0;
+    bool hid = false;
+    std::string_view Name() const { return {text, length}; }
+};
+
+std::optional<EndpointFile> EndpointName(std::string_view name) {
+    auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
     for (const auto& k : kKinds) {
-        if (!lower.starts_with(k.prefix)) continue;
-        std::string_view digits = std::string_view(lower).substr(k.prefix.size());
+        if (name.size() < k.prefix.size()) continue;
+        std::size_t same = 0;
+        while (same < k.prefix.size() && lower(name[same]) == k.prefix[same]) ++same;
+        if (same < k.prefix.size()) continue;
+        std::string_view digits = name.substr(k.prefix.size());
         if (digits.empty() || digits.size() > 3 || (digits.size() > 1 && digits[0] == '0')) return std::nullopt;
         unsigned n = 0;
         for (char c : digits) {
@@ -61,8 +72,12 @@ std::optional<std::string> EndpointName(std::string_view name, bool* hid) {
             n = n * 10 + static_cast<unsigned>(c - '0');
         }
         if (n > k.highest) return std::nullopt;
-        *hid = k.prefix == "hid";
-        return lower;
+        EndpointFile file;
+        std::copy(k.prefix.begin(), k.prefix.end(), file.text);
+        std::copy(digits.begin(), digits.end(), file.text + k.prefix.size());
+        file.length = k.prefix.size() + digits.size();
+        file.hid = k.prefix == "hid";
+        return file;
     }
     return std::nullopt;
 }
@@ -286,20 +301,20 @@ DWORD ConnectError(int err) {
 }  // namespace
 
 std::shared_ptr<StreamObject> OpenDeviceEndpoint(std::string_view deviceName) {
-    bool hid = false;
-    std::optional<std::string> name = EndpointName(deviceName, &hid);
-    if (!name) {
+    const std::optional<EndpointFile> file = EndpointName(deviceName);
+    if (!file) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
     }
+    const bool hid = file->hid;
     if (test::DevicePeer* peer = thePeer.load()) {
-        if (!peer->Has(*name)) {
+        if (!peer->Has(file->Name())) {
             SetLastError(ERROR_FILE_NOT_FOUND);
             return nullptr;
         }
-        return std::make_shared<DeviceEndpoint>(peer, *name);
+        return std::make_shared<DeviceEndpoint>(peer, std::string(file->Name()));
     }
-    std::string path = (Root() / "dev" / *name).string();
+    std::string path = (Root() / "dev" / file->Name()).string();
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     if (path.size() >= sizeof addr.sun_path) {

@@ -68,6 +68,41 @@ TEST_F(DevicePeerTest, OnlyThePeersEndpointsOpenAndRequestsKeepThePacketForm) {
     CloseHandle(h);
 }
 
+// A device name in any case reaches the peer as its endpoint's file name,
+// the longest of each kind too; a name of no endpoint never reaches it.
+TEST_F(DevicePeerTest, ThePeerIsAskedForTheEndpointsFileNameOnly) {
+    struct Asking : Peer {
+        std::vector<std::string> asked;
+        bool Has(std::string_view name) override {
+            asked.emplace_back(name);
+            return true;
+        }
+    };
+    Asking asking;
+    plat::test::SetDevicePeer(&asking);
+    const std::pair<const char*, const char*> opened[] = {
+        {"\\\\.\\USBScan126", "usbscan126"}, {"\\\\.\\UsbPrint999", "usbprint999"},
+        {"\\\\.\\HID0", "hid0"},            {"\\\\.\\lPt12", "lpt12"},
+    };
+    for (const auto& [name, file] : opened) {
+        asking.asked.clear();
+        HANDLE h = Open(name);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE) << name;
+        CloseHandle(h);
+        EXPECT_EQ(asking.asked, std::vector<std::string>{file}) << name;
+    }
+    asking.asked.clear();
+    for (const char* name : {"\\\\.\\usbscan127", "\\\\.\\usbprint1000", "\\\\.\\hid01",
+                             "\\\\.\\usbscan", "\\\\.\\usbscan1/", "\\\\.\\usbscn1",
+                             "\\\\.\\us", "\\\\.\\"}) {
+        SetLastError(0);
+        EXPECT_EQ(Open(name), INVALID_HANDLE_VALUE) << name;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND)) << name;
+    }
+    EXPECT_TRUE(asking.asked.empty());
+    plat::test::SetDevicePeer(&peer);
+}
+
 TEST_F(DevicePeerTest, AnswersAreCheckedAsASocketsAre) {
     struct Case {
         const char* what;

@@ -1,6 +1,8 @@
 #include "usb_scan_link.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "sense_decoder.h"
 #include "shared_section.h"
@@ -42,9 +44,16 @@ void UsbScanLink::SetPath(const char* path) {
 
 bool UsbScanLink::OpenDevice(WORD vendorId, WORD productId) {
     Close();
+    // The device file names, made in place (up to 127 of them for each command).
+    static constexpr std::string_view kPrefix = "\\\\.\\usbscan";
+    char name[32] = {};
+    std::copy(kPrefix.begin(), kPrefix.end(), name);
     for (int n = 0; n <= kHighestDeviceNumber; ++n) {
-        char name[32];
-        std::snprintf(name, sizeof(name), "\\\\.\\usbscan%d", n);
+        char* digit = name + kPrefix.size();
+        if (n >= 100) *digit++ = static_cast<char>('0' + n / 100);
+        if (n >= 10) *digit++ = static_cast<char>('0' + n / 10 % 10);
+        *digit++ = static_cast<char>('0' + n % 10);
+        *digit = '\0';
         HANDLE device = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, 0, nullptr);
         if (device == INVALID_HANDLE_VALUE) continue;

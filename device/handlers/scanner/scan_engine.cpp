@@ -5,7 +5,9 @@
 #include "scan_engine.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -140,29 +142,47 @@ void Release(Exchange& x) {
     engine.releases.push_back(ReleaseRecord{(x.Block().bytes[5] & 0x01) != 0});
 }
 
+// Fills bytes with a pattern of one or two bytes repeated (the last copy
+// cut short when it does not fit): the pattern once, then what is filled
+// already copied after itself, so that a reference read of many megabytes
+// costs a few block copies.
+void FillPattern(std::uint8_t* out, std::size_t bytes, std::span<const std::uint8_t> pattern) {
+    std::size_t filled = std::min(bytes, pattern.size());
+    std::copy_n(pattern.begin(), filled, out);
+    while (filled < bytes) {
+        const std::size_t n = std::min(filled, bytes - filled);
+        std::memcpy(out + filled, out, n);
+        filled += n;
+    }
+}
+
 // Reference lines for calibration: line 0 holds the outlier, the others the
 // level; one-byte samples carry the level's high byte, two-byte samples the
-// level low byte first.
+// level low byte first. A byte left over after the last whole sample is 0.
 void ReadReference(Exchange& x, std::uint16_t level) {
     const auto& cal = x.State().Part<ScanEngine>().calibration;
     std::uint32_t pixels = Big16(cal.format.data());
     std::uint32_t sampleBytes = cal.format[2] == 2 ? 2 : 1;
     std::uint32_t length = x.Block().TransferLength();
-    std::vector<std::uint8_t> data(length);
     // A line is the format's pixels, in colour mode three samples each; the
     // outlier line is found from the sizes the host asked for.
     std::uint32_t lineCount = cal.format[3];
     std::uint32_t lineBytes = lineCount ? length / lineCount : length;
     if (lineBytes == 0) lineBytes = std::max<std::uint32_t>(pixels * sampleBytes, 1);
-    for (std::uint32_t i = 0; i + sampleBytes <= length; i += sampleBytes) {
-        std::uint16_t v = i < lineBytes ? cal.outlierLevel : level;
-        if (sampleBytes == 2) {
-            data[i] = static_cast<std::uint8_t>(v);
-            data[i + 1] = static_cast<std::uint8_t>(v >> 8);
-        } else {
-            data[i] = static_cast<std::uint8_t>(v >> 8);
-        }
-    }
+    // The outlier is every sample that starts within the first line.
+    const std::size_t sampleEnd = std::size_t{length} / sampleBytes * sampleBytes;
+    const std::size_t outlierEnd = std::min<std::size_t>(sampleEnd, (std::size_t{lineBytes} + sampleBytes - 1) /
+                                                                         sampleBytes * sampleBytes);
+    auto sample = [&](std::uint16_t v) {
+        return sampleBytes == 2 ? std::array<std::uint8_t, 2>{static_cast<std::uint8_t>(v),
+                                                              static_cast<std::uint8_t>(v >> 8)}
+                                : std::array<std::uint8_t, 2>{static_cast<std::uint8_t>(v >> 8), 0};
+    };
+    const auto outlier = sample(cal.outlierLevel), body = sample(level);
+    // Made at the level where it is one byte (no fill to overwrite).
+    std::vector<std::uint8_t> data(length, sampleBytes == 1 ? body[0] : 0);
+    FillPattern(data.data(), outlierEnd, std::span(outlier).first(sampleBytes));
+    if (sampleBytes == 2) FillPattern(data.data() + outlierEnd, sampleEnd - outlierEnd, body);
     x.Send(std::move(data));
 }
 
