@@ -24,7 +24,6 @@
 
 #include <cctype>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -49,8 +48,8 @@ namespace wire = plat::spool::wire;
 
 // The spooler service of one printer whose port takes every byte: each
 // call a job makes succeeds, a write takes all it is given, the forms are
-// the built-in ones. Every document
-// is job 1, so each input's job is the same whatever ran before it.
+// the built-in ones. Every document is job 1, so each input's job is the
+// same whatever ran before it.
 class NullSpooler final : public plat::test::SpoolerPeer {
 public:
     std::optional<std::string> Answer(std::uint64_t, std::string_view request) override {
