@@ -4,8 +4,10 @@
 // read back and sent to the printer in the job's order (copies, collation,
 // reverse order, duplex and manual duplex, blank pages). The index the
 // replay goes by is the one a job of the chosen pages really made; only the
-// file's bytes are the input's. The printer is a queue of the spooler
-// service whose port takes everything and keeps nothing.
+// file's bytes are the input's. The printer is a queue whose port takes
+// everything and keeps nothing, served in the process by a spooler peer:
+// the platform's spooler client (handles, documents, WritePrinter in its
+// pieces) runs as with the service, without a process, socket or thread.
 //
 // The spools of one to four pages are made once, when the process starts:
 // spooling does not depend on the input, and what the replay reads of a
@@ -17,9 +19,11 @@
 //
 // With MFP_FUZZ_WRITE_SEEDS=<folder> the target writes its seed corpus (the
 // spool files the page spool itself wrote) and exits.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -32,10 +36,68 @@
 #include "page_spool.h"
 #include "pdev.h"
 #include "settings_record.h"
+#include "spooler_service_wire.h"
 #include "stream_writer.h"
+#include "win/error.h"
 #include "win/spooler.h"
+#include "win/spooler_peer.h"
 
 namespace {
+
+namespace wire = plat::spool::wire;
+
+// The spooler service of one printer whose port takes every byte: each
+// call a job makes succeeds, a write takes all it is given, the forms are
+// the built-in ones. Every document is job 1, so each input's job is the
+// same whatever ran before it.
+class NullSpooler final : public plat::test::SpoolerPeer {
+public:
+    std::optional<std::string> Answer(std::uint64_t, std::string_view request) override {
+        if (request.empty()) return Fail(ERROR_INVALID_FUNCTION);
+        wire::Reader in(request.substr(1));
+        switch (static_cast<std::uint8_t>(request[0])) {
+        case wire::kAddPrinter:
+        case wire::kOpenPrinter:
+        case wire::kClosePrinter:
+        case wire::kStartPage:
+        case wire::kEndPage:
+        case wire::kEndDoc:
+        case wire::kAbort:
+        case wire::kStop:
+            return Ok().Data();
+        case wire::kStartDoc:
+            return Ok().U32(kJob).Data();
+        case wire::kListForms: {
+            // The forms every printer offers; none added.
+            const auto& forms = plat::spool::BuiltinForms();
+            wire::Writer w = Ok();
+            w.U32(static_cast<std::uint32_t>(forms.size()));
+            for (const auto& f : forms) wire::Put(w, f);
+            return w.Data();
+        }
+        case wire::kWrite: {
+            const std::string_view data = in.Bytes();
+            if (!in.Ok()) return Fail(ERROR_INVALID_PARAMETER);
+            return Ok().U32(static_cast<std::uint32_t>(data.size())).U32(kJob).Data();
+        }
+        default:
+            return Fail(ERROR_INVALID_FUNCTION);
+        }
+    }
+
+private:
+    static constexpr std::uint32_t kJob = 1;
+    static wire::Writer Ok() {
+        wire::Writer w;
+        w.U32(0);
+        return w;
+    }
+    static std::string Fail(DWORD error) {
+        wire::Writer w;
+        w.U32(error);
+        return w.Data();
+    }
+};
 
 // What a replay takes from the page records into the device record, kept as
 // the record was built, so that each job starts from the same record.
@@ -63,6 +125,7 @@ struct KeptSpool {
     HANDLE file = nullptr;
     void* index = nullptr;
     std::string written;  // the file as the page spool wrote it
+    int host = -1;        // the same file, for the input's bytes
 
     void Into(render::DeviceRecord& r) const {
         std::memcpy(r.spoolPath, path, sizeof path);
@@ -88,10 +151,12 @@ struct Job {
     render::SettingsRecord settings{};
     render::DeviceRecord* record = nullptr;
     KeptSpool spools[kMostPages];  // of 1 to 4 pages
+    // The output buffer each job's writer holds, made once as the writer's
+    // job start makes it (zeroed, of the starting size): a replay sends its
+    // blocks from the spool and never writes the buffer, so every input
+    // finds it the same. Made per job it was a fresh mapping each time.
+    std::unique_ptr<render::OutputBuffer> output;
 };
-
-// The root's spooler service ends with the target's process.
-void StopService() { plat::test::StopSpooler(); }
 
 bool SpoolPages(render::DeviceRecord& r, int pages);
 std::filesystem::path SpoolFile(const render::DeviceRecord& r);
@@ -99,6 +164,8 @@ std::filesystem::path SpoolFile(const render::DeviceRecord& r);
 Job& TheJob() {
     static Job* job = [] {
         fuzz::TheRoot();
+        static NullSpooler spooler;
+        plat::test::SetSpoolerPeer(&spooler);
         auto* j = new Job;
         render::SetMetricFlag(true);
         PRINTER_INFO_2W info{};
@@ -119,16 +186,20 @@ Job& TheJob() {
         if (render::EnableSurface(pdev) == nullptr) std::abort();
         j->record = render::RecordOf(pdev);
         j->built = PageFields::Of(*j->record);
-        std::atexit(StopService);
         render::DeviceRecord& r = *j->record;
         if (!render::BeginJob(&r)) std::abort();
         for (int pages = 1; pages <= kMostPages; ++pages) {
             j->built.Into(r);
             if (!SpoolPages(r, pages)) std::abort();
-            std::string written = fuzz::GetFile(SpoolFile(r));
-            j->spools[pages - 1] = KeptSpool::From(r, std::move(written));
+            const std::filesystem::path host = SpoolFile(r);
+            KeptSpool& kept = j->spools[pages - 1];
+            kept = KeptSpool::From(r, fuzz::GetFile(host));
+            kept.host = ::open(host.c_str(), O_WRONLY | O_CLOEXEC);
+            if (kept.host < 0) std::abort();
         }
         render::ReleaseJob(&r);
+        j->output = render::OutputBuffer::Allocate(render::kOutputBufferStart);
+        if (!j->output) std::abort();
         return j;
     }();
     return *job;
@@ -169,11 +240,13 @@ std::filesystem::path SpoolFile(const render::DeviceRecord& r) {
 }
 
 // In place, so the spool's open handle reads the new bytes.
-void WriteInPlace(const std::filesystem::path& path, const std::string& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+void WriteInPlace(int fd, const std::string& bytes) {
+    if (::ftruncate(fd, 0) != 0) std::abort();
+    for (std::size_t at = 0; at < bytes.size();) {
+        const ssize_t n = ::pwrite(fd, bytes.data() + at, bytes.size() - at, static_cast<off_t>(at));
+        if (n <= 0) std::abort();
+        at += static_cast<std::size_t>(n);
+    }
 }
 
 struct Choices {
@@ -213,9 +286,17 @@ std::string RunJob(const Choices& c, const std::string* file) {
     doc.pDocName = docName.data();
     if (StartDocPrinterW(job.printer, 1, reinterpret_cast<LPBYTE>(&doc)) == 0) return spool.written;
     spool.Into(r);
-    const std::filesystem::path host = SpoolFile(r);
-    WriteInPlace(host, file ? *file : spool.written);
-    if (render::BeginJob(&r)) render::ReplaySpooledPages(&r);
+    WriteInPlace(spool.host, file ? *file : spool.written);
+    // What the writer's job start gives a job: its slot, the prologue and
+    // page-header flags clear, the output buffer.
+    r.job = std::make_unique<render::JobSlot>();
+    r.flags &= ~(render::kFlagPrologue | render::kFlagPageHeader);
+    r.output = std::move(job.output);
+    render::ReplaySpooledPages(&r);
+    if (!r.output || r.output->size() != render::kOutputBufferStart) std::abort();
+    job.output = std::move(r.output);
+    // The job's end does not use the buffer: without it, it still writes
+    // the job end and frees the slot.
     if (!render::EndJob(&r)) render::ReleaseJob(&r);
     EndDocPrinter(job.printer);
     // Nothing in the job closes the spool; should it ever, the process

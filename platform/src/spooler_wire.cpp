@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -18,10 +19,21 @@
 #include "win/error.h"
 #include "win/root.h"
 #include "win/spooler.h"
+#include "win/spooler_peer.h"
 
 namespace plat::spool::wire {
 
 namespace {
+
+std::atomic<test::SpoolerPeer*> thePeer{nullptr};
+std::atomic<std::uint64_t> g_lastPeerConnection{0};
+
+// A connection to the test's peer, when one is set.
+std::optional<Connection> PeerConnection() {
+    test::SpoolerPeer* peer = thePeer.load();
+    if (peer == nullptr) return std::nullopt;
+    return Connection(peer, ++g_lastPeerConnection);
+}
 
 constexpr long kAnswerTimeoutMs = 30000;
 constexpr auto kStartWait = std::chrono::milliseconds(5000);
@@ -173,9 +185,11 @@ std::filesystem::path ServiceSocket() { return Root() / "run" / "spoolsv"; }
 
 Connection::~Connection() {
     if (fd_ >= 0) ::close(fd_);
+    if (peer_ != nullptr) peer_->Closed(peerId_);
 }
 
 std::optional<Connection> Connection::Open() {
+    if (auto peer = PeerConnection()) return peer;
     int fd = TryConnect();
     if (fd >= 0) return Connection(fd);
     const auto socket = ServiceSocket();
@@ -203,6 +217,7 @@ std::optional<Connection> Connection::Open() {
 }
 
 std::optional<Connection> Connection::OpenExisting() {
+    if (auto peer = PeerConnection()) return peer;
     int fd = TryConnect();
     if (fd >= 0) return Connection(fd);
     SetLastError(RPC_S_SERVER_UNAVAILABLE);
@@ -212,11 +227,20 @@ std::optional<Connection> Connection::OpenExisting() {
 std::optional<std::string> Connection::Call(const Writer& request) { return Call(request, {}); }
 
 std::optional<std::string> Connection::Call(const Writer& request, std::string_view tail) {
-    if (fd_ < 0 || !SendPacket(fd_, request.Data(), tail)) {
-        SetLastError(RPC_S_SERVER_UNAVAILABLE);
-        return std::nullopt;
+    std::optional<std::string> answer;
+    if (peer_ != nullptr) {
+        std::string packet;
+        packet.reserve(request.Data().size() + tail.size());
+        packet.append(request.Data()).append(tail);
+        answer = peer_->Answer(peerId_, packet);
+        if (answer && answer->size() > kMaxPacket) answer.reset();
+    } else {
+        if (fd_ < 0 || !SendPacket(fd_, request.Data(), tail)) {
+            SetLastError(RPC_S_SERVER_UNAVAILABLE);
+            return std::nullopt;
+        }
+        answer = ReceivePacket(fd_);
     }
-    auto answer = ReceivePacket(fd_);
     if (!answer || answer->size() < 4) {
         SetLastError(RPC_S_SERVER_UNAVAILABLE);
         return std::nullopt;
@@ -299,3 +323,9 @@ std::optional<std::string> ReceivePacket(int fd) {
 }
 
 }  // namespace plat::spool::wire
+
+namespace plat::test {
+
+void SetSpoolerPeer(SpoolerPeer* peer) { spool::wire::thePeer.store(peer); }
+
+}  // namespace plat::test

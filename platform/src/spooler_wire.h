@@ -19,6 +19,10 @@
 
 #include "win/types.h"
 
+namespace plat::test {
+class SpoolerPeer;
+}
+
 namespace plat::spool::wire {
 
 enum Op : std::uint8_t {
@@ -87,13 +91,18 @@ private:
 
 std::filesystem::path ServiceSocket();
 
-// A connection to the service, started when none answers.
+// A connection to the service, started when none answers; or, while a test
+// has set a spooler peer, to the peer in this process.
 class Connection {
 public:
     Connection() = default;
     explicit Connection(int fd) : fd_(fd) {}
+    Connection(plat::test::SpoolerPeer* peer, std::uint64_t id) : peer_(peer), peerId_(id) {}
     ~Connection();
-    Connection(Connection&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    Connection(Connection&& other) noexcept : fd_(other.fd_), peer_(other.peer_), peerId_(other.peerId_) {
+        other.fd_ = -1;
+        other.peer_ = nullptr;
+    }
     Connection& operator=(Connection&&) = delete;
     Connection(const Connection&) = delete;
 
@@ -113,6 +122,8 @@ public:
 
 private:
     int fd_ = -1;
+    plat::test::SpoolerPeer* peer_ = nullptr;
+    std::uint64_t peerId_ = 0;
 };
 
 // One request on a connection of its own.
