@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "destinations/settings_file.h"
@@ -53,6 +54,9 @@ struct QuietView : velto::BindingView, velto::PollingView {
 class Peer : public plat::test::DevicePeer {
 public:
     std::vector<std::string> Endpoints() override { return {"usbscan0", "hid0"}; }
+    // The driver opens the device for every command, and tries every scanner
+    // name when a descriptor is refused: answered without building the list.
+    bool Has(std::string_view name) override { return name == "usbscan0" || name == "hid0"; }
     std::optional<Bytes> Answer(std::string_view name, const Bytes& request) override {
         std::lock_guard lock(mutex_);
         if (recorder) return recorder->Answer(name, request);

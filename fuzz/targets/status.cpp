@@ -9,6 +9,7 @@
 // last packet byte, a count byte (0-64), a length-prefixed exchange file
 // (two bytes of length), then the status reply.
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -24,10 +25,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::filesystem::path file = [] {
+        // The root first: the window is published in the root's run folder,
+        // where the language monitor looks for it.
+        std::filesystem::path made = fuzz::RootFile("c/windows/system32/RT552CSM.dat");
         static plat::WindowHost* window = new plat::WindowHost(statuslink::kWindowClass, statuslink::kWindowTitle,
                                                                plat::WindowCallbacks{nullptr, nullptr});
-        (void)window;
-        return fuzz::RootFile("c/windows/system32/RT552CSM.dat");
+        if (!window->Valid()) std::abort();
+        return made;
     }();
     fuzz::Input in(data, size);
     const fuzz::ForgetParsedProfilesAtEnd forget;

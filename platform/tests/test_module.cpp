@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -221,6 +222,13 @@ TEST_F(Modules, EveryCallSeesTheModulesLoadedNow) {
             EXPECT_NE(GetProcAddress(static_cast<HMODULE>(okHandle), "ModFixAdd"), nullptr);
             char name[MAX_PATH];
             EXPECT_GT(GetModuleFileNameA(static_cast<HMODULE>(okHandle), name, MAX_PATH), 0u);
+            EXPECT_TRUE(std::string_view(name).ends_with("libModFixOk.so")) << name;
+        }
+        // Named by the library open now, also where another was open at its place before.
+        if (failHandle != nullptr) {
+            char name[MAX_PATH];
+            EXPECT_GT(GetModuleFileNameA(static_cast<HMODULE>(failHandle), name, MAX_PATH), 0u);
+            EXPECT_TRUE(std::string_view(name).ends_with("libModFixFail.so")) << name;
         }
         // A module closed just now is no module any more (unless it came back at the same place).
         if (closedOk != nullptr && closedOk != okHandle) {

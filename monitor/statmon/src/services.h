@@ -19,6 +19,16 @@ public:
     virtual std::string Read(const char* section, const char* key, const char* defaultValue, DWORD size) = 0;
     virtual int ReadInt(const char* section, const char* key, int defaultValue) = 0;
     virtual void Write(const char* section, const char* key, const std::string& value) = 0;
+    struct Key {
+        const char* section;
+        const char* key;
+        std::string value;
+    };
+    // Keys written together, in order: what Write of each leaves. The file
+    // may store them in one replacement, so a reader sees none or all.
+    virtual void WriteKeys(const std::vector<Key>& keys) {
+        for (const Key& k : keys) Write(k.section, k.key, k.value);
+    }
 };
 
 // What PRINTER_INFO_2 tells of a queue.

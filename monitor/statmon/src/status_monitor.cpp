@@ -35,15 +35,23 @@ bool IsJobMode(const std::string& commandLine, const std::string& token) { retur
 
 StatusMonitor::StatusMonitor(Services services, Options options) : s_(services), options_(options) {}
 
+// The keys of one event go to the file together: one rewrite of the file
+// instead of one per key, and the language monitor never reads a new state
+// beside an old button.
 void StatusMonitor::WriteButtonEvent(int button) {
-    s_.file.Write(kButtonSection, "PrinterStatus", std::to_string((currentValue_ << 16) | currentState_));
-    s_.file.Write(kButtonSection, "ButtonStatus", std::to_string(button));
+    s_.file.WriteKeys({{kButtonSection, "PrinterStatus", std::to_string((currentValue_ << 16) | currentState_)},
+                       {kButtonSection, "ButtonStatus", std::to_string(button)}});
 }
 
 void StatusMonitor::WriteReady() {
-    s_.file.Write(kButtonSection, "PrinterStatus", "64");
-    s_.file.Write(kButtonSection, "ValueCode", "131");
-    s_.file.Write(kButtonSection, "ButtonStatus", "205");
+    s_.file.WriteKeys({{kButtonSection, "PrinterStatus", "64"},
+                       {kButtonSection, "ValueCode", "131"},
+                       {kButtonSection, "ButtonStatus", "205"}});
+}
+
+void StatusMonitor::WritePrinterStatus(const char* state, const char* value) {
+    s_.file.WriteKeys({{kPrinterStatusSection, "CurrentPrinterStatus", state},
+                       {kPrinterStatusSection, "ValueCode", value}});
 }
 
 void StatusMonitor::EndProgram() {
@@ -236,8 +244,7 @@ void StatusMonitor::OnContinue() {
         // overwrite the ready state written here.
         s_.windows.CloseStatusWindow();
         WriteButtonEvent(201);
-        s_.file.Write(kPrinterStatusSection, "CurrentPrinterStatus", "64");
-        s_.file.Write(kPrinterStatusSection, "ValueCode", "131");
+        WritePrinterStatus("64", "131");
         currentValue_ = 0;
         shownValid_ = false;
     }
@@ -262,8 +269,7 @@ void StatusMonitor::OnCloseWindow() {
     EndProgram();
     currentValue_ = 0;
     shownValid_ = false;
-    s_.file.Write(kPrinterStatusSection, "CurrentPrinterStatus", "65534");
-    s_.file.Write(kPrinterStatusSection, "ValueCode", "0");
+    WritePrinterStatus("65534", "0");
 }
 
 }  // namespace statmon

@@ -60,6 +60,8 @@ private:
     void Show(bool popup);
     void WriteButtonEvent(int button);
     void WriteReady();
+    // [LM Printer Status] CurrentPrinterStatus and ValueCode.
+    void WritePrinterStatus(const char* state, const char* value);
     void EndProgram();
     void ScanPrinters();
     void StatusQuery();

@@ -65,6 +65,13 @@ void ProfileExchangeFile::Write(const char* section, const char* key, const std:
     WritePrivateProfileStringA(section, key, value.c_str(), path_.c_str());
 }
 
+void ProfileExchangeFile::WriteKeys(const std::vector<Key>& keys) {
+    std::vector<plat::ProfileKeyA> all;
+    all.reserve(keys.size());
+    for (const Key& k : keys) all.push_back({k.section, k.key, k.value.c_str()});
+    plat::WritePrivateProfileKeysA(all, path_.c_str());
+}
+
 std::optional<std::vector<std::u16string>> SystemSpooler::LocalPrinters() {
     // The size first: a fixed buffer would fail with many printers.
     DWORD needed = 0, returned = 0;

@@ -20,6 +20,7 @@ public:
     std::string Read(const char* section, const char* key, const char* defaultValue, DWORD size) override;
     int ReadInt(const char* section, const char* key, int defaultValue) override;
     void Write(const char* section, const char* key, const std::string& value) override;
+    void WriteKeys(const std::vector<Key>& keys) override;
 
 private:
     std::string path_;
