@@ -12,6 +12,7 @@
 #include <optional>
 #include <utility>
 
+#include "file_watch.h"
 #include "win/error.h"
 #include "root_path.h"
 #include "win/root.h"
@@ -159,7 +160,8 @@ std::optional<Converted> EncodeFromWide(UINT codePage, std::u16string_view wide,
 }
 
 // The system code page is read from the root's settings; the file is only
-// parsed again when it was replaced or changed.
+// parsed again when it was replaced or changed. While the watch on the file
+// stays current not even its status is asked for.
 struct CodePageCache {
     std::mutex mutex;
     const std::filesystem::path* root = nullptr;  // Root() keeps each root at one address
@@ -169,6 +171,7 @@ struct CodePageCache {
     timespec mtime{};
     off_t size = -1;
     UINT value = kDefaultCodePage;
+    watch::Watch watch;  // on rootFile, started before the value was taken
 };
 
 CodePageCache& CodePageState() {
@@ -182,11 +185,13 @@ UINT SystemCodePage() {
     const std::filesystem::path& root = RootPath();
     CodePageCache& c = CodePageState();
     std::lock_guard lock(c.mutex);
+    if (c.root == &root && c.watch.Current()) return c.value;
     if (c.root != &root) {
         c.root = &root;
         c.rootFile = (root / "platform.conf").string();
     }
     const std::string& file = c.rootFile;
+    c.watch = watch::Watch::Start(file);
     struct stat st{};
     bool exists = ::stat(file.c_str(), &st) == 0;
     if (c.size >= 0 && c.file == file && exists && st.st_ino == c.inode && st.st_size == c.size &&
@@ -195,6 +200,7 @@ UINT SystemCodePage() {
     if (!exists) {
         c.file.clear();
         c.size = -1;
+        c.value = kDefaultCodePage;
         return kDefaultCodePage;
     }
     long setting = RootSettingInt("codepage", kDefaultCodePage);

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "file_watch.h"
 #include "registry_store.h"
 #include "win/codepage.h"
 
@@ -112,6 +113,7 @@ LONG OpenExisting(const Tree& tree, const KeyPath& path, REGSAM desired, PHKEY r
 extern "C" {
 
 LONG WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD /*options*/, REGSAM desired, PHKEY result) {
+    const plat::watch::Look look;
     if (result == nullptr) return ERROR_INVALID_PARAMETER;
     *result = nullptr;
     auto base = Keys().Lookup(key);
@@ -128,6 +130,7 @@ LONG WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD /*options*/, REGSAM des
 
 LONG WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD /*reserved*/, LPSTR /*keyClass*/, DWORD /*options*/,
                             REGSAM desired, LPSECURITY_ATTRIBUTES /*security*/, PHKEY result, LPDWORD disposition) {
+    const plat::watch::Look look;
     if (result == nullptr || subKey == nullptr) return ERROR_INVALID_PARAMETER;
     *result = nullptr;
     if (HasLineBreak(subKey)) return ERROR_INVALID_PARAMETER;  // no key name holds a line break
@@ -168,6 +171,7 @@ LONG WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD /*reserved*/, LPSTR /
 
 LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
                              LPDWORD dataSize) {
+    const plat::watch::Look look;
     if (reserved != nullptr || (data != nullptr && dataSize == nullptr)) return ERROR_INVALID_PARAMETER;
     auto open = Keys().Lookup(key);
     if (!open) return ERROR_INVALID_HANDLE;
@@ -197,6 +201,7 @@ LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWO
 }
 
 LONG WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD dataSize) {
+    const plat::watch::Look look;
     if (reserved != 0 || (data == nullptr && dataSize != 0)) return ERROR_INVALID_PARAMETER;
     std::string name = valueName != nullptr ? valueName : "";
     if (HasLineBreak(name)) return ERROR_INVALID_PARAMETER;
@@ -216,6 +221,7 @@ LONG WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD typ
 
 LONG WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD reserved, LPSTR keyClass,
                           LPDWORD classSize, PFILETIME lastWriteTime) {
+    const plat::watch::Look look;
     if (name == nullptr || nameSize == nullptr || reserved != nullptr || (keyClass != nullptr && classSize == nullptr))
         return ERROR_INVALID_PARAMETER;
     auto open = Keys().Lookup(key);
@@ -240,6 +246,7 @@ LONG WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, L
 }
 
 LONG WINAPI RegDeleteKeyA(HKEY key, LPCSTR subKey) {
+    const plat::watch::Look look;
     if (subKey == nullptr) return ERROR_INVALID_PARAMETER;
     auto base = Keys().Lookup(key);
     if (!base) return ERROR_INVALID_HANDLE;
@@ -272,6 +279,7 @@ LONG WINAPI RegCloseKey(HKEY key) {
 namespace plat {
 
 bool SetRegistryKeyReadOnly(HKEY root, std::string_view subKey, bool readOnly) {
+    const watch::Look look;
     auto base = KeyTable::Predefined(root);
     if (!base) return false;
     const UINT cp = SystemCodePage();
