@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -53,7 +54,28 @@ bool LocalFileSystem(const std::string& folder) {
 struct Interest {
     std::weak_ptr<Mark> mark;
     std::string name;  // the name of the next step, or empty for every name
+    bool caseBlind = false;
+    bool existed = true;  // the step was there when the watch started
 };
+
+// A lookup that ignores case found `step` for a name: only a name equal to
+// it but for case, made, removed or renamed, may change the answer; the
+// step itself made again (a file renamed over it) does not. Names with
+// bytes beyond ASCII count as equal, whatever their case rules.
+// A folder on the way that was missing is different: once it is made, the
+// steps below it may be found in it.
+bool ChangesCaseBlindStep(const inotify_event& e, std::string_view name, const Interest& interest) {
+    const std::string_view step = interest.name;
+    if ((e.mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO)) == 0) return false;
+    if (name == step) return !interest.existed || (e.mask & (IN_DELETE | IN_MOVED_FROM)) != 0;
+    if (name.size() != step.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const auto a = static_cast<unsigned char>(name[i]), b = static_cast<unsigned char>(step[i]);
+        if (a >= 0x80 || b >= 0x80) return true;
+        if (std::tolower(a) != std::tolower(b)) return false;
+    }
+    return true;
+}
 
 struct Watched {
     std::string path;
@@ -99,7 +121,8 @@ struct Watcher {
         std::erase_if(w.interests, [&](const Interest& i) {
             auto m = i.mark.lock();
             if (!m || m->stale) return true;
-            if (!name.empty() && !i.name.empty() && i.name != name) return false;
+            if (!name.empty() && i.caseBlind && !ChangesCaseBlindStep(e, name, i)) return false;
+            if (!name.empty() && !i.caseBlind && !i.name.empty() && i.name != name) return false;
             m->stale = true;
             return true;
         });
@@ -173,13 +196,13 @@ struct Watcher {
         return wd;
     }
 
-    void AddInterest(int wd, const std::shared_ptr<Mark>& mark, std::string name) {
+    void AddInterest(int wd, const std::shared_ptr<Mark>& mark, std::string name, bool caseBlind) {
         auto& interests = byWd[wd].interests;
         std::erase_if(interests, [](const Interest& i) {
             auto m = i.mark.lock();
             return !m || m->stale;
         });
-        interests.push_back({mark, std::move(name)});
+        interests.push_back({mark, std::move(name), caseBlind});
     }
 };
 
@@ -210,7 +233,7 @@ thread_local ThreadLook look;
 
 }  // namespace
 
-Watch Watch::Start(const std::filesystem::path& path, std::size_t anyNameFrom) {
+Watch Watch::Start(const std::filesystem::path& path, std::size_t caseBlindFrom) {
     Watch none;
     if (!path.is_absolute()) return none;
     std::vector<std::string> steps;
@@ -234,18 +257,21 @@ Watch Watch::Start(const std::filesystem::path& path, std::size_t anyNameFrom) {
     w.Drain();  // news from before this watch must not count against it
     auto mark = std::make_shared<Mark>();
     std::string folder = "/";
+    int above = -1;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const int wd = w.Add(folder, kFolderEvents, true);
         if (wd < 0) {
             // A missing folder: the one above watches for its name.
             if (errno == ENOENT && i > 0) {
+                w.byWd[above].interests.back().existed = false;
                 Watch made;
                 made.mark_ = std::move(mark);
                 return made;
             }
             return none;
         }
-        w.AddInterest(wd, mark, i >= anyNameFrom ? std::string() : steps[i]);
+        w.AddInterest(wd, mark, steps[i], i >= caseBlindFrom);
+        above = wd;
         if (folder.size() > 1) folder += '/';
         folder += steps[i];
     }
@@ -258,7 +284,7 @@ Watch Watch::Start(const std::filesystem::path& path, std::size_t anyNameFrom) {
         if (wd < 0) {
             if (errno != ENOENT) return none;
         } else {
-            w.AddInterest(wd, mark, std::string());
+            w.AddInterest(wd, mark, std::string(), false);
         }
     } else if (errno != ENOENT) {
         return none;

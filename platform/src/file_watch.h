@@ -19,10 +19,10 @@ struct Mark;
 // A watch on one absolute path: the folders on its way from "/" (for the
 // name of the next step being created, removed or renamed, and for the
 // folder itself being moved or removed) and what the path names (written,
-// truncated, its attributes changed). With `anyNameFrom` = n, the folders
-// from the n-th step of the path on (step 0 is "/") count every name
-// created, removed or renamed in them, not only the next step's: for the
-// answers of a case-blind name lookup.
+// truncated, its attributes changed). With `caseBlindFrom` = n, the steps
+// from the n-th on (step 0 is the name in "/") are the answers of a lookup
+// that ignores case: their folders count every name equal to the step but
+// for case, and the step made again by a rename over it does not count.
 //
 // Once anything it covers changes, a watch is never current again; its user
 // starts a new one before reading the file again. A watch that cannot be
@@ -32,7 +32,7 @@ struct Mark;
 class Watch {
 public:
     Watch() = default;  // never current
-    static Watch Start(const std::filesystem::path& path, std::size_t anyNameFrom = static_cast<std::size_t>(-1));
+    static Watch Start(const std::filesystem::path& path, std::size_t caseBlindFrom = static_cast<std::size_t>(-1));
 
     // True when nothing the watch covers has changed since it was started.
     // Reads the change queue (one system call), or, inside a Look, once

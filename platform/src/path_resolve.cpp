@@ -241,8 +241,8 @@ std::optional<fs::path> ResolveWindowsPathUtf8(std::string_view utf8Path) {
     fs::path result = lookUp();
     if (!keep) return result;
     // Kept only when the folders read the same under a watch started after
-    // the first look; every name in the drive's folders counts (a lookup
-    // ignores case), above them only the next step.
+    // the first look; in the drive's folders every name equal to a step but
+    // for case counts (a lookup ignores case), above them only the step.
     const auto driveSteps = static_cast<size_t>(std::distance(driveRoot.begin(), driveRoot.end())) - 1;
     watch::Watch watch = watch::Watch::Start(result, driveSteps);
     if (!watch.Set() || lookUp() != result) return result;

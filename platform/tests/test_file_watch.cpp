@@ -106,6 +106,45 @@ TEST(FileWatch, ProfileReadsSeeEveryChangeOfAnotherProcessAtOnce) {
     }
 }
 
+TEST(FileWatch, NamesFollowFoldersMadeAndRenamedByAnotherProcess) {
+    // The name's folders do not exist at first; they are made in the name's
+    // spelling and in others, and a file is renamed over the one found.
+    mfptest::TempRoot root;
+    const char* name = "C:\\NEW\\SUB\\x.ini";
+    const fs::path c = root.c();
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        const char* expected;
+    };
+    const Step steps[] = {
+        {"the first folder made as spelled, the second in other letters",
+         [&] {
+             if (::mkdir((c / "NEW").c_str(), 0755) != 0 || ::mkdir((c / "NEW" / "sub").c_str(), 0755) != 0) ::_exit(1);
+             Replace(c / "NEW" / "sub" / "x.ini", "[s]\r\nk=lower\r\n");
+         },
+         "lower"},
+        {"the file renamed over", [&] { Replace(c / "NEW" / "sub" / "x.ini", "[s]\r\nk=again\r\n"); }, "again"},
+        {"the second folder made as spelled beside it",
+         [&] {
+             if (::mkdir((c / "NEW" / "SUB").c_str(), 0755) != 0) ::_exit(1);
+             Replace(c / "NEW" / "SUB" / "x.ini", "[s]\r\nk=exact\r\n");
+         },
+         "exact"},
+        {"that folder renamed away",
+         [&] {
+             if (::rename((c / "NEW" / "SUB").c_str(), (c / "NEW" / "gone").c_str()) != 0) ::_exit(1);
+         },
+         "again"},
+    };
+    EXPECT_EQ(Value(name), "-");
+    for (const Step& step : steps) {
+        InAnotherProcess(step.change);
+        EXPECT_EQ(Value(name), step.expected) << step.what;
+        EXPECT_EQ(Value(name), step.expected) << step.what << " (read again)";
+    }
+}
+
 TEST(FileWatch, AChildThatReadsAfterItsOwnChangeLeavesTheParentToSeeItToo) {
     mfptest::TempRoot root;
     const fs::path file = root.c() / "windows" / "child.ini";
