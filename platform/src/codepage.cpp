@@ -7,6 +7,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <type_traits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -216,34 +217,70 @@ UINT SystemCodePage() {
     return value;
 }
 
+namespace {
+
+// Code pages whose bytes below 0x80 are ASCII, both ways. Most texts the
+// programs convert (file, section and key names) are ASCII: they are taken
+// over as they are instead of through the converter.
+bool AsciiIsItself(UINT codePage) {
+    switch (codePage) {
+        case CP_UTF8: case 20127: case 28591: case 874: case 932: case 936: case 949: case 950:
+        case 1250: case 1251: case 1252: case 1253: case 1254: case 1255: case 1256: case 1257: case 1258:
+            return true;
+        default:
+            return false;
+    }
+}
+
+template <typename Char>
+bool AllAscii(std::basic_string_view<Char> text) {
+    for (Char c : text)
+        if (static_cast<std::make_unsigned_t<Char>>(c) >= 0x80) return false;
+    return true;
+}
+
+template <typename To, typename From>
+std::basic_string<To> AsciiCopy(std::basic_string_view<From> text) {
+    return std::basic_string<To>(text.begin(), text.end());
+}
+
+}  // namespace
+
 std::u16string AnsiToWide(std::string_view ansi) {
     const UINT cp = SystemCodePage();
+    if (AsciiIsItself(cp) && AllAscii(ansi)) return AsciiCopy<char16_t>(ansi);
     auto r = Transcode(IconvName(cp), kUtf16, Input::Bytes, ansi, Utf16Replacement(kReplacementChar));
     return r ? FromBytes(r->bytes) : std::u16string();
 }
 
 std::string WideToAnsi(std::u16string_view wide) {
-    auto r = EncodeFromWide(SystemCodePage(), wide, "?");
+    const UINT cp = SystemCodePage();
+    if (AsciiIsItself(cp) && AllAscii(wide)) return AsciiCopy<char>(wide);
+    auto r = EncodeFromWide(cp, wide, "?");
     return r ? r->bytes : std::string();
 }
 
 std::string AnsiToUtf8(std::string_view ansi) {
     const UINT cp = SystemCodePage();
+    if (AsciiIsItself(cp) && AllAscii(ansi)) return std::string(ansi);
     auto r = Transcode(IconvName(cp), "UTF-8", Input::Bytes, ansi, kUtf8Replacement);
     return r ? r->bytes : std::string();
 }
 
 std::string Utf8ToAnsi(std::string_view utf8) {
+    if (AllAscii(utf8) && AsciiIsItself(SystemCodePage())) return std::string(utf8);
     // Through UTF-16, so that a character the page lacks is skipped whole.
     return WideToAnsi(Utf8ToWide(utf8));
 }
 
 std::string WideToUtf8(std::u16string_view wide) {
+    if (AllAscii(wide)) return AsciiCopy<char>(wide);
     auto r = EncodeFromWide(CP_UTF8, wide, kUtf8Replacement);
     return r ? r->bytes : std::string();
 }
 
 std::u16string Utf8ToWide(std::string_view utf8) {
+    if (AllAscii(utf8)) return AsciiCopy<char16_t>(utf8);
     auto r = DecodeToWide(CP_UTF8, utf8);
     return r ? FromBytes(r->bytes) : std::u16string();
 }

@@ -103,7 +103,7 @@ struct Resolved {
     const fs::path* root = nullptr;  // the root the name was resolved under
     std::string name;
     watch::Watch watch;
-    fs::path result;
+    std::shared_ptr<const fs::path> result;
 };
 
 struct ResolvedPaths {
@@ -167,13 +167,19 @@ std::optional<fs::path> ResolveWindowsPath(std::string_view windowsPath) {
 }
 
 std::optional<fs::path> ResolveWindowsPathUtf8(std::string_view utf8Path) {
+    auto resolved = ResolveWindowsPathShared(utf8Path);
+    if (!resolved) return std::nullopt;
+    return *resolved;
+}
+
+std::shared_ptr<const fs::path> ResolveWindowsPathShared(std::string_view utf8Path) {
     utf8Path = utf8Path.substr(0, utf8Path.find('\0'));
-    if (utf8Path.empty()) return std::nullopt;
+    if (utf8Path.empty()) return nullptr;
     std::string name(utf8Path);
     std::replace(name.begin(), name.end(), '/', '\\');
     std::string_view rest = name;
     if (rest.starts_with("\\\\?\\")) rest.remove_prefix(4);  // long-path prefix
-    if (rest.starts_with("\\\\")) return std::nullopt;       // UNC name or \\.\ device
+    if (rest.starts_with("\\\\")) return nullptr;       // UNC name or \\.\ device
 
     // A name from a drive's root resolves the same while its folders stay
     // as they are.
@@ -193,7 +199,7 @@ std::optional<fs::path> ResolveWindowsPathUtf8(std::string_view utf8Path) {
     Location where;
     if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
         char drive = static_cast<char>(std::tolower(static_cast<unsigned char>(rest[0])));
-        if (!DriveRoot(drive)) return std::nullopt;
+        if (!DriveRoot(drive)) return nullptr;
         rest.remove_prefix(2);
         where.drive = drive;
         if (!rest.starts_with('\\')) {
@@ -205,7 +211,7 @@ std::optional<fs::path> ResolveWindowsPathUtf8(std::string_view utf8Path) {
         where.drive = 'c';
     } else {
         auto cwd = CurrentDirectory();
-        if (!cwd) return std::nullopt;
+        if (!cwd) return nullptr;
         where = std::move(*cwd);
     }
 
@@ -220,7 +226,7 @@ std::optional<fs::path> ResolveWindowsPathUtf8(std::string_view utf8Path) {
         }
         where.parts.emplace_back(part);
     }
-    if (!where.parts.empty() && IsDeviceName(where.parts.back())) return std::nullopt;
+    if (!where.parts.empty() && IsDeviceName(where.parts.back())) return nullptr;
 
     const fs::path driveRoot = *DriveRoot(where.drive);
     auto lookUp = [&] {
@@ -238,14 +244,14 @@ std::optional<fs::path> ResolveWindowsPathUtf8(std::string_view utf8Path) {
         }
         return result;
     };
-    fs::path result = lookUp();
+    auto result = std::make_shared<const fs::path>(lookUp());
     if (!keep) return result;
     // Kept only when the folders read the same under a watch started after
     // the first look; in the drive's folders every name equal to a step but
     // for case counts (a lookup ignores case), above them only the step.
     const auto driveSteps = static_cast<size_t>(std::distance(driveRoot.begin(), driveRoot.end())) - 1;
-    watch::Watch watch = watch::Watch::Start(result, driveSteps);
-    if (!watch.Set() || lookUp() != result) return result;
+    watch::Watch watch = watch::Watch::Start(*result, driveSteps);
+    if (!watch.Set() || lookUp() != *result) return result;
     ResolvedPaths& recent = Recent();
     std::lock_guard lock(recent.mutex);
     std::erase_if(recent.recent, [&](const Resolved& r) { return r.root == &root && r.name == name; });

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,9 @@ namespace plat {
 std::optional<std::filesystem::path> ResolveWindowsPath(std::string_view windowsPath);
 // The same for a Windows path already in UTF-8 (from a wide-character call).
 std::optional<std::filesystem::path> ResolveWindowsPathUtf8(std::string_view utf8Path);
+// The same without a copy: a name resolved before and still current is
+// given as it was kept (null for a name that cannot be mapped).
+std::shared_ptr<const std::filesystem::path> ResolveWindowsPathShared(std::string_view utf8Path);
 
 // The Windows form (system code page) of a Linux path: under the root's c
 // folder it becomes "C:\...", anything else "Z:\...".

@@ -120,11 +120,11 @@ std::shared_ptr<const Document> LoadForReading(const fs::path& file) {
 
 }  // namespace
 
-std::optional<fs::path> ProfilePath(const std::optional<std::string>& name, Encoding caller) {
+std::shared_ptr<const fs::path> ProfilePath(const std::optional<std::string>& name, Encoding caller) {
     std::string utf8 = name ? (caller == Encoding::Ansi ? AnsiToUtf8(*name) : *name) : "win.ini";
-    if (utf8.empty()) return std::nullopt;
-    if (utf8.find_first_of("\\/:") == std::string::npos) utf8 = "C:\\WINDOWS\\" + utf8;
-    return ResolveWindowsPathUtf8(utf8);
+    if (utf8.empty()) return nullptr;
+    if (utf8.find_first_of("\\/:") == std::string::npos) utf8.insert(0, "C:\\WINDOWS\\");
+    return ResolveWindowsPathShared(utf8);
 }
 
 std::optional<std::string> ReadValue(const fs::path& file, Encoding caller, std::string_view section,
