@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "file_watch.h"
@@ -28,16 +29,22 @@ struct OpenKey {
 class KeyTable {
 public:
     HKEY Insert(OpenKey key) {
+        auto kept = std::make_shared<const OpenKey>(std::move(key));
         std::lock_guard lock(mutex_);
         next_ += 4;
-        keys_.emplace(next_, std::move(key));
+        keys_.emplace(next_, std::move(kept));
         return reinterpret_cast<HKEY>(next_);
     }
-    std::optional<OpenKey> Lookup(HKEY handle) {
-        if (auto predefined = Predefined(handle)) return predefined;
+    // Shared, not copied: every call looks its handle up.
+    std::shared_ptr<const OpenKey> Lookup(HKEY handle) {
+        static const auto* predefined = new std::map<HKEY, std::shared_ptr<const OpenKey>>{
+            {HKEY_LOCAL_MACHINE, std::make_shared<const OpenKey>(*Predefined(HKEY_LOCAL_MACHINE))},
+            {HKEY_CURRENT_USER, std::make_shared<const OpenKey>(*Predefined(HKEY_CURRENT_USER))},
+            {HKEY_CLASSES_ROOT, std::make_shared<const OpenKey>(*Predefined(HKEY_CLASSES_ROOT))}};
+        if (auto it = predefined->find(handle); it != predefined->end()) return it->second;
         std::lock_guard lock(mutex_);
         auto it = keys_.find(reinterpret_cast<ULONG_PTR>(handle));
-        if (it == keys_.end()) return std::nullopt;
+        if (it == keys_.end()) return nullptr;
         return it->second;
     }
     bool Erase(HKEY handle) {
@@ -53,7 +60,7 @@ public:
 
 private:
     std::mutex mutex_;
-    std::map<ULONG_PTR, OpenKey> keys_;
+    std::map<ULONG_PTR, std::shared_ptr<const OpenKey>> keys_;
     ULONG_PTR next_ = 0x1000;
 };
 
