@@ -126,9 +126,11 @@ struct Watcher {
             m->stale = true;
             return true;
         });
+        // Only a folder made, removed or renamed can put another folder
+        // under a known folder's path.
         if (name.empty())
             ForgetFolders(w.path);
-        else if (e.mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO))
+        else if ((e.mask & IN_ISDIR) && (e.mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO)))
             ForgetFolders(w.path == "/" ? "/" + std::string(name) : w.path + "/" + std::string(name));
         if (e.mask & IN_IGNORED) {
             for (Interest& i : w.interests)
