@@ -84,6 +84,7 @@ struct Watched {
 };
 
 struct Watcher {
+    static constexpr std::size_t kMostWatched = 256;
     std::mutex mutex;
     int fd = -1;
     bool failed = false;  // no change queue for this process
@@ -184,6 +185,13 @@ struct Watcher {
         }
         const int wd = ::inotify_add_watch(fd, path.c_str(), mask | IN_MASK_ADD | IN_DONT_FOLLOW | (folder ? IN_ONLYDIR : 0));
         if (wd < 0) return -1;
+        // The user's watches are shared by all programs: a process keeps
+        // to a few hundred, and beyond them reads files as without a watch.
+        if (!byWd.contains(wd) && byWd.size() >= kMostWatched) {
+            ::inotify_rm_watch(fd, wd);
+            errno = ENOSPC;
+            return -1;
+        }
         Watched& w = byWd[wd];
         if (w.mask == 0 && folder && !LocalFileSystem(path)) {
             byWd.erase(wd);

@@ -166,13 +166,9 @@ std::optional<fs::path> ResolveWindowsPath(std::string_view windowsPath) {
     return ResolveWindowsPathUtf8(AnsiToUtf8(windowsPath));
 }
 
-std::optional<fs::path> ResolveWindowsPathUtf8(std::string_view utf8Path) {
-    auto resolved = ResolveWindowsPathShared(utf8Path);
-    if (!resolved) return std::nullopt;
-    return *resolved;
-}
+namespace {
 
-std::shared_ptr<const fs::path> ResolveWindowsPathShared(std::string_view utf8Path) {
+std::shared_ptr<const fs::path> Resolve(std::string_view utf8Path, bool keepable) {
     utf8Path = utf8Path.substr(0, utf8Path.find('\0'));
     if (utf8Path.empty()) return nullptr;
     std::string name(utf8Path);
@@ -185,7 +181,7 @@ std::shared_ptr<const fs::path> ResolveWindowsPathShared(std::string_view utf8Pa
     // as they are.
     const fs::path& root = RootPath();
     const bool fromDriveRoot = (rest.size() >= 3 && rest[1] == ':' && rest[2] == '\\') || rest.starts_with('\\');
-    const bool keep = fromDriveRoot && root.is_absolute();
+    const bool keep = keepable && fromDriveRoot && root.is_absolute();
     if (keep) {
         ResolvedPaths& recent = Recent();
         std::lock_guard lock(recent.mutex);
@@ -259,6 +255,16 @@ std::shared_ptr<const fs::path> ResolveWindowsPathShared(std::string_view utf8Pa
     recent.recent.insert(recent.recent.begin(), Resolved{&root, name, std::move(watch), result});
     return result;
 }
+
+}  // namespace
+
+std::optional<fs::path> ResolveWindowsPathUtf8(std::string_view utf8Path) {
+    auto resolved = Resolve(utf8Path, false);
+    if (!resolved) return std::nullopt;
+    return *resolved;
+}
+
+std::shared_ptr<const fs::path> ResolveWindowsPathKept(std::string_view utf8Path) { return Resolve(utf8Path, true); }
 
 std::string ToWindowsPath(const fs::path& linuxPath) {
     std::error_code ec;

@@ -124,7 +124,7 @@ std::shared_ptr<const fs::path> ProfilePath(const std::optional<std::string>& na
     std::string utf8 = name ? (caller == Encoding::Ansi ? AnsiToUtf8(*name) : *name) : "win.ini";
     if (utf8.empty()) return nullptr;
     if (utf8.find_first_of("\\/:") == std::string::npos) utf8.insert(0, "C:\\WINDOWS\\");
-    return ResolveWindowsPathShared(utf8);
+    return ResolveWindowsPathKept(utf8);
 }
 
 std::optional<std::string> ReadValue(const fs::path& file, Encoding caller, std::string_view section,
