@@ -54,7 +54,11 @@ void PutField(char* field, std::size_t size, const std::string& bytes) {
 std::vector<BYTE> MakeTransferRecord(const char* firstName, DWORD loadAddress, const char* secondName,
                                      const BYTE* data, std::size_t length) {
     if (firstName == nullptr || secondName == nullptr || data == nullptr) return {};
-    std::vector<BYTE> record(length + kTransferHeaderSize, 0);
+    // The header zero-filled, the data behind it taken over as it is.
+    std::vector<BYTE> record;
+    record.reserve(length + kTransferHeaderSize);
+    record.resize(kTransferHeaderSize);
+    record.insert(record.end(), data, data + length);
     BYTE* h = record.data();
     std::memcpy(h, "FPEX", 4);
     PutLittle(h + 4, static_cast<DWORD>(record.size()));
@@ -64,7 +68,6 @@ std::vector<BYTE> MakeTransferRecord(const char* firstName, DWORD loadAddress, c
     PutItem(h + 20, 0x00020105, firstName, 4, 116);
     PutItem(h + 68, 0x00020113, secondName, static_cast<DWORD>(length), 120);
     PutLittle(h + 116, loadAddress);
-    std::memcpy(h + kTransferHeaderSize, data, length);
     return record;
 }
 

@@ -152,9 +152,13 @@ void PhoneBookTransfer::SaveToDevice(const std::vector<BYTE>& record) {
     // A write area that cannot hold the record, or that no flash of this
     // device has, cannot carry the upload: it fails without a write.
     if (FlashWriteSize >= record.size() && FlashWriteSize <= kMaxFlashArea) {
-        std::vector<BYTE> buffer(FlashWriteSize, 0);
-        std::memcpy(buffer.data(), record.data(), record.size());
-        const DWORD sum = std::accumulate(buffer.begin(), buffer.end(), DWORD{0});
+        // The record, then zeros to the end of the write area; the zeros add
+        // nothing to the sum.
+        std::vector<BYTE> buffer;
+        buffer.reserve(FlashWriteSize);
+        buffer.assign(record.begin(), record.end());
+        buffer.resize(FlashWriteSize);
+        const DWORD sum = std::accumulate(record.begin(), record.end(), DWORD{0});
         // The sum commits the upload on the device, so it goes only after
         // the whole data went: a refused data write leaves the device's book
         // as it was.

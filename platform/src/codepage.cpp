@@ -7,11 +7,13 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <type_traits>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <utility>
 
+#include "file_watch.h"
 #include "win/error.h"
 #include "root_path.h"
 #include "win/root.h"
@@ -159,7 +161,8 @@ std::optional<Converted> EncodeFromWide(UINT codePage, std::u16string_view wide,
 }
 
 // The system code page is read from the root's settings; the file is only
-// parsed again when it was replaced or changed.
+// parsed again when it was replaced or changed. While the watch on the file
+// stays current not even its status is asked for.
 struct CodePageCache {
     std::mutex mutex;
     const std::filesystem::path* root = nullptr;  // Root() keeps each root at one address
@@ -169,6 +172,7 @@ struct CodePageCache {
     timespec mtime{};
     off_t size = -1;
     UINT value = kDefaultCodePage;
+    watch::Watch watch;  // on rootFile, started before the value was taken
 };
 
 CodePageCache& CodePageState() {
@@ -182,11 +186,13 @@ UINT SystemCodePage() {
     const std::filesystem::path& root = RootPath();
     CodePageCache& c = CodePageState();
     std::lock_guard lock(c.mutex);
+    if (c.root == &root && c.watch.Current()) return c.value;
     if (c.root != &root) {
         c.root = &root;
         c.rootFile = (root / "platform.conf").string();
     }
     const std::string& file = c.rootFile;
+    c.watch = watch::Watch::Start(file);
     struct stat st{};
     bool exists = ::stat(file.c_str(), &st) == 0;
     if (c.size >= 0 && c.file == file && exists && st.st_ino == c.inode && st.st_size == c.size &&
@@ -195,6 +201,7 @@ UINT SystemCodePage() {
     if (!exists) {
         c.file.clear();
         c.size = -1;
+        c.value = kDefaultCodePage;
         return kDefaultCodePage;
     }
     long setting = RootSettingInt("codepage", kDefaultCodePage);
@@ -210,34 +217,70 @@ UINT SystemCodePage() {
     return value;
 }
 
+namespace {
+
+// Code pages whose bytes below 0x80 are ASCII, both ways. Most texts the
+// programs convert (file, section and key names) are ASCII: they are taken
+// over as they are instead of through the converter.
+bool AsciiIsItself(UINT codePage) {
+    switch (codePage) {
+        case CP_UTF8: case 20127: case 28591: case 874: case 932: case 936: case 949: case 950:
+        case 1250: case 1251: case 1252: case 1253: case 1254: case 1255: case 1256: case 1257: case 1258:
+            return true;
+        default:
+            return false;
+    }
+}
+
+template <typename Char>
+bool AllAscii(std::basic_string_view<Char> text) {
+    for (Char c : text)
+        if (static_cast<std::make_unsigned_t<Char>>(c) >= 0x80) return false;
+    return true;
+}
+
+template <typename To, typename From>
+std::basic_string<To> AsciiCopy(std::basic_string_view<From> text) {
+    return std::basic_string<To>(text.begin(), text.end());
+}
+
+}  // namespace
+
 std::u16string AnsiToWide(std::string_view ansi) {
     const UINT cp = SystemCodePage();
+    if (AsciiIsItself(cp) && AllAscii(ansi)) return AsciiCopy<char16_t>(ansi);
     auto r = Transcode(IconvName(cp), kUtf16, Input::Bytes, ansi, Utf16Replacement(kReplacementChar));
     return r ? FromBytes(r->bytes) : std::u16string();
 }
 
 std::string WideToAnsi(std::u16string_view wide) {
-    auto r = EncodeFromWide(SystemCodePage(), wide, "?");
+    const UINT cp = SystemCodePage();
+    if (AsciiIsItself(cp) && AllAscii(wide)) return AsciiCopy<char>(wide);
+    auto r = EncodeFromWide(cp, wide, "?");
     return r ? r->bytes : std::string();
 }
 
 std::string AnsiToUtf8(std::string_view ansi) {
     const UINT cp = SystemCodePage();
+    if (AsciiIsItself(cp) && AllAscii(ansi)) return std::string(ansi);
     auto r = Transcode(IconvName(cp), "UTF-8", Input::Bytes, ansi, kUtf8Replacement);
     return r ? r->bytes : std::string();
 }
 
 std::string Utf8ToAnsi(std::string_view utf8) {
+    if (AllAscii(utf8) && AsciiIsItself(SystemCodePage())) return std::string(utf8);
     // Through UTF-16, so that a character the page lacks is skipped whole.
     return WideToAnsi(Utf8ToWide(utf8));
 }
 
 std::string WideToUtf8(std::u16string_view wide) {
+    if (AllAscii(wide)) return AsciiCopy<char>(wide);
     auto r = EncodeFromWide(CP_UTF8, wide, kUtf8Replacement);
     return r ? r->bytes : std::string();
 }
 
 std::u16string Utf8ToWide(std::string_view utf8) {
+    if (AllAscii(utf8)) return AsciiCopy<char16_t>(utf8);
     auto r = DecodeToWide(CP_UTF8, utf8);
     return r ? FromBytes(r->bytes) : std::u16string();
 }

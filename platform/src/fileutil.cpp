@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "file_watch.h"
 #include "win/file_replace.h"
 #include "win/root.h"
 
@@ -176,6 +177,7 @@ bool ReplaceThroughTemporary(const std::filesystem::path& path, const std::funct
         failure = errno;
     }
     if (!ok) ::unlink(tmp.c_str());
+    watch::NoteOwnWrite();  // a look of this thread reads the change queue again
     clearNote();
     if (!ok) errno = failure;
     return ok;

@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <system_error>
 #include <vector>
 
+#include "file_watch.h"
 #include "win/codepage.h"
 #include "root_path.h"
 #include "win/root.h"
@@ -65,27 +67,54 @@ bool IsDeviceName(std::string_view component) {
     return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) && base[3] >= '1' && base[3] <= '9';
 }
 
-fs::path DriveC() {
-    const fs::path& root = RootPath();
-    // Every path lookup starts here: the normal form is kept for the last
-    // root (a relative root depends on the current directory and is not kept).
-    struct Last {
+// Drive C:'s normal form for an absolute root, kept for each root (Root()
+// keeps each root at one address); nothing for a relative root, which
+// depends on the current directory.
+const fs::path* KeptDriveC(const fs::path& root) {
+    if (!root.is_absolute()) return nullptr;
+    struct Known {
         std::mutex mutex;
-        const fs::path* root = nullptr;  // Root() keeps each root at one address
-        fs::path c;
+        std::map<const fs::path*, fs::path> byRoot;  // never erased: references stay valid
     };
-    static auto* last = new Last;
-    if (root.is_absolute()) {
-        std::lock_guard lock(last->mutex);
-        if (last->root == &root) return last->c;
-    }
-    fs::path c = fs::absolute(root / "c").lexically_normal();
-    if (root.is_absolute()) {
-        std::lock_guard lock(last->mutex);
-        last->root = &root;
-        last->c = c;
-    }
-    return c;
+    static auto* known = new Known;
+    thread_local const fs::path* lastRoot = nullptr;
+    thread_local const fs::path* lastC = nullptr;
+    if (lastRoot == &root) return lastC;
+    std::lock_guard lock(known->mutex);
+    auto it = known->byRoot.find(&root);
+    if (it == known->byRoot.end()) it = known->byRoot.emplace(&root, (root / "c").lexically_normal()).first;
+    lastRoot = &root;
+    lastC = &it->second;
+    return lastC;
+}
+
+fs::path DriveC() {
+    // Every path lookup starts here.
+    const fs::path& root = RootPath();
+    if (const fs::path* c = KeptDriveC(root)) return *c;
+    return fs::absolute(root / "c").lexically_normal();
+}
+
+// Paths resolved from a drive's root (not from the current directory), with
+// a watch on the folders their answer was read from: kept while it stays
+// current, so that a program asking for one file again and again does not
+// list its folders each time.
+struct Resolved {
+    const fs::path* root = nullptr;  // the root the name was resolved under
+    std::string name;
+    watch::Watch watch;
+    std::shared_ptr<const fs::path> result;
+};
+
+struct ResolvedPaths {
+    static constexpr size_t kKept = 16;
+    std::mutex mutex;
+    std::vector<Resolved> recent;  // the newest first
+};
+
+ResolvedPaths& Recent() {
+    static auto* recent = new ResolvedPaths;  // never destroyed: detach entries resolve paths at exit
+    return *recent;
 }
 
 // The components of `p` below `base`, when p lies in base.
@@ -137,19 +166,36 @@ std::optional<fs::path> ResolveWindowsPath(std::string_view windowsPath) {
     return ResolveWindowsPathUtf8(AnsiToUtf8(windowsPath));
 }
 
-std::optional<fs::path> ResolveWindowsPathUtf8(std::string_view utf8Path) {
+namespace {
+
+std::shared_ptr<const fs::path> Resolve(std::string_view utf8Path, bool keepable) {
     utf8Path = utf8Path.substr(0, utf8Path.find('\0'));
-    if (utf8Path.empty()) return std::nullopt;
+    if (utf8Path.empty()) return nullptr;
     std::string name(utf8Path);
     std::replace(name.begin(), name.end(), '/', '\\');
     std::string_view rest = name;
     if (rest.starts_with("\\\\?\\")) rest.remove_prefix(4);  // long-path prefix
-    if (rest.starts_with("\\\\")) return std::nullopt;       // UNC name or \\.\ device
+    if (rest.starts_with("\\\\")) return nullptr;       // UNC name or \\.\ device
+
+    // A name from a drive's root resolves the same while its folders stay
+    // as they are.
+    const fs::path& root = RootPath();
+    const bool fromDriveRoot = (rest.size() >= 3 && rest[1] == ':' && rest[2] == '\\') || rest.starts_with('\\');
+    const bool keep = keepable && fromDriveRoot && root.is_absolute();
+    if (keep) {
+        ResolvedPaths& recent = Recent();
+        std::lock_guard lock(recent.mutex);
+        for (auto it = recent.recent.begin(); it != recent.recent.end(); ++it) {
+            if (it->root != &root || it->name != name || !it->watch.Current()) continue;
+            std::rotate(recent.recent.begin(), it, it + 1);
+            return recent.recent.front().result;
+        }
+    }
 
     Location where;
     if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
         char drive = static_cast<char>(std::tolower(static_cast<unsigned char>(rest[0])));
-        if (!DriveRoot(drive)) return std::nullopt;
+        if (!DriveRoot(drive)) return nullptr;
         rest.remove_prefix(2);
         where.drive = drive;
         if (!rest.starts_with('\\')) {
@@ -161,7 +207,7 @@ std::optional<fs::path> ResolveWindowsPathUtf8(std::string_view utf8Path) {
         where.drive = 'c';
     } else {
         auto cwd = CurrentDirectory();
-        if (!cwd) return std::nullopt;
+        if (!cwd) return nullptr;
         where = std::move(*cwd);
     }
 
@@ -176,22 +222,49 @@ std::optional<fs::path> ResolveWindowsPathUtf8(std::string_view utf8Path) {
         }
         where.parts.emplace_back(part);
     }
-    if (!where.parts.empty() && IsDeviceName(where.parts.back())) return std::nullopt;
+    if (!where.parts.empty() && IsDeviceName(where.parts.back())) return nullptr;
 
-    fs::path result = *DriveRoot(where.drive);
-    bool existing = true;
-    for (const std::string& part : where.parts) {
-        if (existing) {
-            if (auto entry = FindEntry(result, part)) {
-                result /= *entry;
-                continue;
+    const fs::path driveRoot = *DriveRoot(where.drive);
+    auto lookUp = [&] {
+        fs::path result = driveRoot;
+        bool existing = true;
+        for (const std::string& part : where.parts) {
+            if (existing) {
+                if (auto entry = FindEntry(result, part)) {
+                    result /= *entry;
+                    continue;
+                }
+                existing = false;  // nothing below a missing folder exists either
             }
-            existing = false;  // nothing below a missing folder exists either
+            result /= part;
         }
-        result /= part;
-    }
+        return result;
+    };
+    auto result = std::make_shared<const fs::path>(lookUp());
+    if (!keep) return result;
+    // Kept only when the folders read the same under a watch started after
+    // the first look; in the drive's folders every name equal to a step but
+    // for case counts (a lookup ignores case), above them only the step.
+    const auto driveSteps = static_cast<size_t>(std::distance(driveRoot.begin(), driveRoot.end())) - 1;
+    watch::Watch watch = watch::Watch::Start(*result, driveSteps);
+    if (!watch.Set() || lookUp() != *result) return result;
+    ResolvedPaths& recent = Recent();
+    std::lock_guard lock(recent.mutex);
+    std::erase_if(recent.recent, [&](const Resolved& r) { return r.root == &root && r.name == name; });
+    if (recent.recent.size() == ResolvedPaths::kKept) recent.recent.pop_back();
+    recent.recent.insert(recent.recent.begin(), Resolved{&root, name, std::move(watch), result});
     return result;
 }
+
+}  // namespace
+
+std::optional<fs::path> ResolveWindowsPathUtf8(std::string_view utf8Path) {
+    auto resolved = Resolve(utf8Path, false);
+    if (!resolved) return std::nullopt;
+    return *resolved;
+}
+
+std::shared_ptr<const fs::path> ResolveWindowsPathKept(std::string_view utf8Path) { return Resolve(utf8Path, true); }
 
 std::string ToWindowsPath(const fs::path& linuxPath) {
     std::error_code ec;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,11 @@ namespace plat {
 std::optional<std::filesystem::path> ResolveWindowsPath(std::string_view windowsPath);
 // The same for a Windows path already in UTF-8 (from a wide-character call).
 std::optional<std::filesystem::path> ResolveWindowsPathUtf8(std::string_view utf8Path);
+// The same for a name asked for again and again (a profile file): a name
+// from a drive's root is kept with a watch on its folders and given again,
+// without a copy, while the watch stays current (null for a name that
+// cannot be mapped).
+std::shared_ptr<const std::filesystem::path> ResolveWindowsPathKept(std::string_view utf8Path);
 
 // The Windows form (system code page) of a Linux path: under the root's c
 // folder it becomes "C:\...", anything else "Z:\...".

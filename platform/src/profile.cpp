@@ -1,6 +1,7 @@
 // The profile calls with texts in the system code page.
 #include "win/profile.h"
 
+#include "file_watch.h"
 #include "profile_store.h"
 #include "win/codepage.h"
 #include "win/error.h"
@@ -24,6 +25,7 @@ extern "C" {
 
 DWORD WINAPI GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size,
                                       LPCSTR fileName) {
+    const plat::watch::Look look;
     using namespace plat::profile;
     auto file = ProfilePath(Opt(fileName), Encoding::Ansi);
     if (section == nullptr) {
@@ -40,10 +42,12 @@ DWORD WINAPI GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR default
 }
 
 UINT WINAPI GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName) {
+    const plat::watch::Look look;
     return plat::profile::ReadInt(Opt(fileName), Encoding::Ansi, Opt(section), Opt(key), defaultValue);
 }
 
 BOOL WINAPI WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
+    const plat::watch::Look look;
     // All three null asks to flush a cache; there is none.
     if (section == nullptr && key == nullptr && value == nullptr) return TRUE;
     const plat::ProfileKeyA entry{section, key, value};
@@ -55,6 +59,7 @@ BOOL WINAPI WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value,
 namespace plat {
 
 BOOL WritePrivateProfileKeysA(std::span<const ProfileKeyA> keys, LPCSTR fileName) {
+    const watch::Look look;
     return profile::WriteKeys(keys, Opt(fileName), Encoding::Ansi, Opt);
 }
 
@@ -63,10 +68,12 @@ BOOL WritePrivateProfileKeysA(std::span<const ProfileKeyA> keys, LPCSTR fileName
 extern "C" {
 
 DWORD WINAPI GetPrivateProfileSectionNamesA(LPSTR buffer, DWORD size, LPCSTR fileName) {
+    const plat::watch::Look look;
     return GetPrivateProfileStringA(nullptr, nullptr, nullptr, buffer, size, fileName);
 }
 
 DWORD WINAPI GetPrivateProfileSectionA(LPCSTR section, LPSTR buffer, DWORD size, LPCSTR fileName) {
+    const plat::watch::Look look;
     using namespace plat::profile;
     auto file = ProfilePath(Opt(fileName), Encoding::Ansi);
     auto lines = file && section ? ReadSectionLines(*file, Encoding::Ansi, section) : std::nullopt;
@@ -74,14 +81,17 @@ DWORD WINAPI GetPrivateProfileSectionA(LPCSTR section, LPSTR buffer, DWORD size,
 }
 
 UINT WINAPI GetProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue) {
+    const plat::watch::Look look;
     return GetPrivateProfileIntA(section, key, defaultValue, "win.ini");
 }
 
 DWORD WINAPI GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size) {
+    const plat::watch::Look look;
     return GetPrivateProfileStringA(section, key, defaultValue, buffer, size, "win.ini");
 }
 
 BOOL WINAPI WriteProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value) {
+    const plat::watch::Look look;
     return WritePrivateProfileStringA(section, key, value, "win.ini");
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "file_watch.h"
 #include "fileutil.h"
 #include "path_resolve.h"
 #include "win/codepage.h"
@@ -64,6 +65,8 @@ std::optional<Document> Load(const fs::path& file) {
 // The documents of the files read last, the newest first.
 struct RecentDocuments {
     struct Parsed {
+        std::string path;
+        watch::Watch watch;  // on the path, started before the bytes were read
         std::string bytes;
         std::shared_ptr<const Document> doc;
     };
@@ -79,40 +82,49 @@ RecentDocuments& Recent() {
 }
 
 // The file's document for reading, or nothing when it is missing or
-// unreadable. Readers ask for many keys of one file in a row: the file is
-// read on every call, so a change is always seen, but parsed and indexed
-// only when its bytes (or the system code page) differ from those of each
-// of the files read last.
+// unreadable. Readers ask for many keys of one file in a row: while the
+// watch on a file read last stays current (and the system code page is the
+// same) its document is the file's; otherwise the file is read again, and
+// parsed and indexed only when its bytes differ from those of each of the
+// files read last.
 std::shared_ptr<const Document> LoadForReading(const fs::path& file) {
-    auto bytes = ReadWholeFile(file);
-    if (!bytes) return nullptr;
     RecentDocuments& recent = Recent();
     const UINT codePage = SystemCodePage();
     {
         std::lock_guard lock(recent.mutex);
         auto& parsed = recent.parsed;
         for (auto it = parsed.begin(); it != parsed.end(); ++it) {
-            if (it->doc->codePage() != codePage || it->bytes != *bytes) continue;
+            if (it->path != file.native() || it->doc->codePage() != codePage || !it->watch.Current()) continue;
             std::rotate(parsed.begin(), it, it + 1);
             return parsed.front().doc;
         }
     }
-    auto doc = std::make_shared<Document>(Decode(*bytes));
-    doc->BuildIndex();
+    watch::Watch watch = watch::Watch::Start(file);
+    auto bytes = ReadWholeFile(file);
     std::lock_guard lock(recent.mutex);
     auto& parsed = recent.parsed;
+    std::erase_if(parsed, [&](const RecentDocuments::Parsed& p) { return p.path == file.native(); });
+    if (!bytes) return nullptr;
+    std::shared_ptr<const Document> doc;
+    for (const auto& p : parsed)
+        if (p.doc->codePage() == codePage && p.bytes == *bytes) doc = p.doc;
+    if (!doc) {
+        auto made = std::make_shared<Document>(Decode(*bytes));
+        made->BuildIndex();
+        doc = std::move(made);
+    }
     if (parsed.size() == RecentDocuments::kKept) parsed.pop_back();
-    parsed.insert(parsed.begin(), RecentDocuments::Parsed{std::move(*bytes), doc});
+    parsed.insert(parsed.begin(), RecentDocuments::Parsed{file.native(), std::move(watch), std::move(*bytes), doc});
     return doc;
 }
 
 }  // namespace
 
-std::optional<fs::path> ProfilePath(const std::optional<std::string>& name, Encoding caller) {
+std::shared_ptr<const fs::path> ProfilePath(const std::optional<std::string>& name, Encoding caller) {
     std::string utf8 = name ? (caller == Encoding::Ansi ? AnsiToUtf8(*name) : *name) : "win.ini";
-    if (utf8.empty()) return std::nullopt;
-    if (utf8.find_first_of("\\/:") == std::string::npos) utf8 = "C:\\WINDOWS\\" + utf8;
-    return ResolveWindowsPathUtf8(utf8);
+    if (utf8.empty()) return nullptr;
+    if (utf8.find_first_of("\\/:") == std::string::npos) utf8.insert(0, "C:\\WINDOWS\\");
+    return ResolveWindowsPathKept(utf8);
 }
 
 std::optional<std::string> ReadValue(const fs::path& file, Encoding caller, std::string_view section,

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,8 +19,9 @@
 namespace plat::profile {
 
 // The file a profile name stands for: a bare name lies in the Windows
-// directory, any other name is a Windows path; null means win.ini.
-std::optional<std::filesystem::path> ProfilePath(const std::optional<std::string>& name, Encoding caller);
+// directory, any other name is a Windows path; null means win.ini. Null for
+// a name that cannot be mapped.
+std::shared_ptr<const std::filesystem::path> ProfilePath(const std::optional<std::string>& name, Encoding caller);
 
 // Reads give nothing when the file, section or key is missing or the file
 // cannot be read. Texts are in the caller's encoding.

@@ -1,4 +1,5 @@
 // The profile calls with UTF-16 texts, converted to UTF-8 at their edge.
+#include "file_watch.h"
 #include "profile_store.h"
 #include "win/codepage.h"
 #include "win/error.h"
@@ -30,6 +31,7 @@ extern "C" {
 
 DWORD WINAPI GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR buffer, DWORD size,
                                       LPCWSTR fileName) {
+    const plat::watch::Look look;
     using namespace plat::profile;
     auto file = ProfilePath(Opt(fileName), Encoding::Utf8);
     if (section == nullptr) {
@@ -52,10 +54,12 @@ DWORD WINAPI GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defa
 }
 
 UINT WINAPI GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWSTR fileName) {
+    const plat::watch::Look look;
     return plat::profile::ReadInt(Opt(fileName), Encoding::Utf8, Opt(section), Opt(key), defaultValue);
 }
 
 BOOL WINAPI WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR fileName) {
+    const plat::watch::Look look;
     if (section == nullptr && key == nullptr && value == nullptr) return TRUE;
     const plat::ProfileKeyW entry{section, key, value};
     return plat::WritePrivateProfileKeysW(std::span(&entry, 1), fileName);
@@ -66,6 +70,7 @@ BOOL WINAPI WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR val
 namespace plat {
 
 BOOL WritePrivateProfileKeysW(std::span<const ProfileKeyW> keys, LPCWSTR fileName) {
+    const watch::Look look;
     return profile::WriteKeys(keys, Opt(fileName), Encoding::Utf8, Opt);
 }
 

@@ -3,8 +3,10 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 
+#include "file_watch.h"
 #include "registry_store.h"
 #include "win/codepage.h"
 
@@ -27,16 +29,22 @@ struct OpenKey {
 class KeyTable {
 public:
     HKEY Insert(OpenKey key) {
+        auto kept = std::make_shared<const OpenKey>(std::move(key));
         std::lock_guard lock(mutex_);
         next_ += 4;
-        keys_.emplace(next_, std::move(key));
+        keys_.emplace(next_, std::move(kept));
         return reinterpret_cast<HKEY>(next_);
     }
-    std::optional<OpenKey> Lookup(HKEY handle) {
-        if (auto predefined = Predefined(handle)) return predefined;
+    // Shared, not copied: every call looks its handle up.
+    std::shared_ptr<const OpenKey> Lookup(HKEY handle) {
+        static const auto* predefined = new std::map<HKEY, std::shared_ptr<const OpenKey>>{
+            {HKEY_LOCAL_MACHINE, std::make_shared<const OpenKey>(*Predefined(HKEY_LOCAL_MACHINE))},
+            {HKEY_CURRENT_USER, std::make_shared<const OpenKey>(*Predefined(HKEY_CURRENT_USER))},
+            {HKEY_CLASSES_ROOT, std::make_shared<const OpenKey>(*Predefined(HKEY_CLASSES_ROOT))}};
+        if (auto it = predefined->find(handle); it != predefined->end()) return it->second;
         std::lock_guard lock(mutex_);
         auto it = keys_.find(reinterpret_cast<ULONG_PTR>(handle));
-        if (it == keys_.end()) return std::nullopt;
+        if (it == keys_.end()) return nullptr;
         return it->second;
     }
     bool Erase(HKEY handle) {
@@ -52,7 +60,7 @@ public:
 
 private:
     std::mutex mutex_;
-    std::map<ULONG_PTR, OpenKey> keys_;
+    std::map<ULONG_PTR, std::shared_ptr<const OpenKey>> keys_;
     ULONG_PTR next_ = 0x1000;
 };
 
@@ -112,6 +120,7 @@ LONG OpenExisting(const Tree& tree, const KeyPath& path, REGSAM desired, PHKEY r
 extern "C" {
 
 LONG WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD /*options*/, REGSAM desired, PHKEY result) {
+    const plat::watch::Look look;
     if (result == nullptr) return ERROR_INVALID_PARAMETER;
     *result = nullptr;
     auto base = Keys().Lookup(key);
@@ -128,6 +137,7 @@ LONG WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD /*options*/, REGSAM des
 
 LONG WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD /*reserved*/, LPSTR /*keyClass*/, DWORD /*options*/,
                             REGSAM desired, LPSECURITY_ATTRIBUTES /*security*/, PHKEY result, LPDWORD disposition) {
+    const plat::watch::Look look;
     if (result == nullptr || subKey == nullptr) return ERROR_INVALID_PARAMETER;
     *result = nullptr;
     if (HasLineBreak(subKey)) return ERROR_INVALID_PARAMETER;  // no key name holds a line break
@@ -168,6 +178,7 @@ LONG WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD /*reserved*/, LPSTR /
 
 LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
                              LPDWORD dataSize) {
+    const plat::watch::Look look;
     if (reserved != nullptr || (data != nullptr && dataSize == nullptr)) return ERROR_INVALID_PARAMETER;
     auto open = Keys().Lookup(key);
     if (!open) return ERROR_INVALID_HANDLE;
@@ -197,6 +208,7 @@ LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWO
 }
 
 LONG WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD dataSize) {
+    const plat::watch::Look look;
     if (reserved != 0 || (data == nullptr && dataSize != 0)) return ERROR_INVALID_PARAMETER;
     std::string name = valueName != nullptr ? valueName : "";
     if (HasLineBreak(name)) return ERROR_INVALID_PARAMETER;
@@ -216,6 +228,7 @@ LONG WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD typ
 
 LONG WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD reserved, LPSTR keyClass,
                           LPDWORD classSize, PFILETIME lastWriteTime) {
+    const plat::watch::Look look;
     if (name == nullptr || nameSize == nullptr || reserved != nullptr || (keyClass != nullptr && classSize == nullptr))
         return ERROR_INVALID_PARAMETER;
     auto open = Keys().Lookup(key);
@@ -240,6 +253,7 @@ LONG WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, L
 }
 
 LONG WINAPI RegDeleteKeyA(HKEY key, LPCSTR subKey) {
+    const plat::watch::Look look;
     if (subKey == nullptr) return ERROR_INVALID_PARAMETER;
     auto base = Keys().Lookup(key);
     if (!base) return ERROR_INVALID_HANDLE;
@@ -272,6 +286,7 @@ LONG WINAPI RegCloseKey(HKEY key) {
 namespace plat {
 
 bool SetRegistryKeyReadOnly(HKEY root, std::string_view subKey, bool readOnly) {
+    const watch::Look look;
     auto base = KeyTable::Predefined(root);
     if (!base) return false;
     const UINT cp = SystemCodePage();

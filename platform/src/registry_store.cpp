@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <sstream>
 
+#include "file_watch.h"
 #include "fileutil.h"
 #include "root_path.h"
 #include "win/codepage.h"
@@ -19,8 +21,33 @@ namespace plat::reg {
 
 namespace {
 
-std::filesystem::path RegistryFile() { return RootPath() / "registry.reg"; }
-std::filesystem::path ReadOnlyFile() { return RootPath() / "registry.readonly"; }
+// The root's two files. Asked for at every call: kept for the last root
+// (Root() keeps each root at one address).
+struct RootFiles {
+    std::filesystem::path registry, readOnly;
+};
+
+const RootFiles& FilesOfRoot() {
+    struct Known {
+        std::mutex mutex;
+        std::map<const std::filesystem::path*, RootFiles> byRoot;  // never erased: references stay valid
+    };
+    static auto* known = new Known;  // never destroyed: detach entries may write keys at exit
+    thread_local const std::filesystem::path* lastRoot = nullptr;
+    thread_local const RootFiles* lastFiles = nullptr;
+    const std::filesystem::path& root = RootPath();
+    if (lastRoot == &root) return *lastFiles;
+    std::lock_guard lock(known->mutex);
+    auto it = known->byRoot.find(&root);
+    if (it == known->byRoot.end())
+        it = known->byRoot.emplace(&root, RootFiles{root / "registry.reg", root / "registry.readonly"}).first;
+    lastRoot = &root;
+    lastFiles = &it->second;
+    return it->second;
+}
+
+const std::filesystem::path& RegistryFile() { return FilesOfRoot().registry; }
+const std::filesystem::path& ReadOnlyFile() { return FilesOfRoot().readOnly; }
 
 // Identity of one version of a file: every write renames a new file into
 // place, so a new inode (or size, or time) means new content.
@@ -87,6 +114,9 @@ struct Cache {
     // instead of parsing the file it just checked is unchanged.
     std::shared_ptr<Tree> tree;
     bool damaged = false;  // the tree is what could be read of a damaged file
+    // On the file, started before the stamp was taken: while it is current
+    // the file is the version of the stamp, without asking for its status.
+    watch::Watch watch;
 };
 
 Cache& TheCache() {
@@ -153,7 +183,8 @@ Loaded Load(const std::filesystem::path& file, UINT codePage) {
     return result;
 }
 
-void Remember(Cache& cache, const std::filesystem::path& file, UINT codePage, Loaded loaded) {
+void Remember(Cache& cache, const std::filesystem::path& file, UINT codePage, Loaded loaded, watch::Watch watch) {
+    cache.watch = std::move(watch);
     cache.file = file;
     cache.codePage = codePage;
     cache.stamp = loaded.stamp;
@@ -162,7 +193,7 @@ void Remember(Cache& cache, const std::filesystem::path& file, UINT codePage, Lo
 }
 
 bool CacheIsCurrent(const Cache& cache, const std::filesystem::path& file, UINT codePage, const FileStamp& stamp) {
-    return cache.tree && cache.file == file && cache.codePage == codePage && cache.stamp == stamp;
+    return cache.tree && cache.file.native() == file.native() && cache.codePage == codePage && cache.stamp == stamp;
 }
 
 std::string NormalKeyName(const KeyPath& path, UINT codePage) { return FoldAnsiCase(FullKeyName(path), codePage); }
@@ -181,30 +212,35 @@ std::vector<std::string> ParseReadOnlyEntries(const std::string& content) {
 // The read-only list is asked for at every key opened, created or written:
 // it is read again only when the file is another version (its writer renames
 // a new file into place, as the registry's does).
-std::vector<std::string> ReadOnlyEntries() {
+std::shared_ptr<const std::vector<std::string>> ReadOnlyEntries() {
     struct Kept {
         std::mutex mutex;
         std::filesystem::path file;
         FileStamp stamp;
-        std::vector<std::string> entries;
+        std::shared_ptr<const std::vector<std::string>> entries;
+        watch::Watch watch;  // on the file, started before the stamp was taken
     };
     static auto* kept = new Kept;  // never destroyed: detach entries may write keys at exit
-    const std::filesystem::path file = ReadOnlyFile();
+    const std::filesystem::path& file = ReadOnlyFile();
+    std::lock_guard lock(kept->mutex);
+    if (kept->entries && kept->file.native() == file.native() && kept->watch.Current()) return kept->entries;
+    watch::Watch watch = watch::Watch::Start(file);
     const FileStamp now = StampOf(file);
-    {
-        std::lock_guard lock(kept->mutex);
-        if (now.exists && kept->file.native() == file.native() && kept->stamp == now) return kept->entries;
+    if (now.exists && kept->entries && kept->file.native() == file.native() && kept->stamp == now) {
+        kept->watch = std::move(watch);
+        return kept->entries;
     }
     FileVersion version = ReadVersion(file);
-    std::vector<std::string> entries;
-    if (version.content) entries = ParseReadOnlyEntries(*version.content);
-    std::lock_guard lock(kept->mutex);
+    auto entries = std::make_shared<const std::vector<std::string>>(
+        version.content ? ParseReadOnlyEntries(*version.content) : std::vector<std::string>{});
     if (version.content) {
         kept->file = file;
         kept->stamp = version.stamp;
         kept->entries = entries;
+        kept->watch = std::move(watch);
     } else {
         kept->file.clear();
+        kept->entries.reset();
     }
     return entries;
 }
@@ -212,16 +248,21 @@ std::vector<std::string> ReadOnlyEntries() {
 }  // namespace
 
 std::shared_ptr<const Tree> ReadRegistry(UINT codePage) {
-    const std::filesystem::path file = RegistryFile();
+    const std::filesystem::path& file = RegistryFile();
     Cache& cache = TheCache();
     std::lock_guard lock(cache.mutex);
-    if (CacheIsCurrent(cache, file, codePage, StampOf(file))) return cache.tree;
-    Remember(cache, file, codePage, Load(file, codePage));
+    if (cache.tree && cache.file.native() == file.native() && cache.codePage == codePage && cache.watch.Current()) return cache.tree;
+    watch::Watch watch = watch::Watch::Start(file);
+    if (CacheIsCurrent(cache, file, codePage, StampOf(file))) {
+        cache.watch = std::move(watch);
+        return cache.tree;
+    }
+    Remember(cache, file, codePage, Load(file, codePage), std::move(watch));
     return cache.tree;
 }
 
 LONG ModifyRegistry(UINT codePage, const std::function<LONG(Tree& tree, bool& changed)>& change) {
-    const std::filesystem::path file = RegistryFile();
+    const std::filesystem::path& file = RegistryFile();
     FileLock lock(file);
     if (!lock.Held()) return ERROR_CANTWRITE;
     Cache& cache = TheCache();
@@ -246,15 +287,18 @@ LONG ModifyRegistry(UINT codePage, const std::function<LONG(Tree& tree, bool& ch
     if (result != ERROR_SUCCESS) return result;  // the tree may be half changed: it is not kept
     if (changed) {
         if (!AtomicWriteFile(file, FormatRegedit4(*current.tree, static_cast<size_t>(current.stamp.size)))) return ERROR_CANTWRITE;
-        current.stamp = StampOf(file);
     }
+    // Started after this write, so that the write itself does not end it.
+    watch::Watch watch = watch::Watch::Start(file);
+    if (changed) current.stamp = StampOf(file);
     std::lock_guard cacheLock(cache.mutex);
-    Remember(cache, file, codePage, std::move(current));
+    Remember(cache, file, codePage, std::move(current), std::move(watch));
     return ERROR_SUCCESS;
 }
 
 bool IsReadOnlyKey(const KeyPath& path, UINT codePage) {
-    std::vector<std::string> entries = ReadOnlyEntries();
+    const auto kept = ReadOnlyEntries();
+    const std::vector<std::string>& entries = *kept;
     if (entries.empty()) return false;
     // The key's own name and each one above it, built up part by part.
     std::string prefix = NormalKeyName(KeyPath{path.hive, {}}, codePage);
@@ -272,7 +316,7 @@ bool SetReadOnlyKey(const KeyPath& path, bool readOnly, UINT codePage) {
     const std::filesystem::path file = ReadOnlyFile();
     FileLock lock(file);
     if (!lock.Held()) return false;
-    std::vector<std::string> entries = ReadOnlyEntries();
+    std::vector<std::string> entries = *ReadOnlyEntries();
     const std::string name = NormalKeyName(path, codePage);
     std::erase(entries, name);
     if (readOnly) entries.push_back(name);

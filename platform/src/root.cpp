@@ -1,6 +1,7 @@
 #include "win/root.h"
 
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -8,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "file_watch.h"
 #include "fileutil.h"
 #include "root_path.h"
 
@@ -67,15 +69,43 @@ const std::filesystem::path& RootPath() {
 
 std::filesystem::path Root() { return RootPath(); }
 
+namespace {
+
+// The settings file's content, or nothing when it cannot be read. Many
+// calls ask for a setting: the content is kept while the watch on the file,
+// started before it was read, stays current.
+std::shared_ptr<const std::optional<std::string>> SettingsContent() {
+    struct Kept {
+        std::mutex mutex;
+        const std::filesystem::path* root = nullptr;  // Root() keeps each root at one address
+        watch::Watch watch;
+        std::shared_ptr<const std::optional<std::string>> content;
+    };
+    static auto* kept = new Kept;  // never destroyed: detach entries may ask for settings at exit
+    const std::filesystem::path& root = RootPath();
+    std::lock_guard lock(kept->mutex);
+    if (kept->content && kept->root == &root && kept->watch.Current()) return kept->content;
+    const std::filesystem::path file = root / "platform.conf";
+    kept->watch = watch::Watch::Start(file);
+    kept->root = &root;
+    kept->content = std::make_shared<const std::optional<std::string>>(ReadWholeFile(file));
+    return kept->content;
+}
+
+}  // namespace
+
 std::string RootSetting(std::string_view key, std::string_view fallback) {
-    auto content = ReadWholeFile(SettingsFile());
+    const auto kept = SettingsContent();
+    const std::optional<std::string>& content = *kept;
     if (!content) return std::string(fallback);
-    std::istringstream in(*content);
-    std::string line;
-    while (std::getline(in, line)) {
+    std::string_view rest = *content;
+    while (!rest.empty()) {
+        const size_t end = rest.find('\n');
+        const std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
         size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        if (Trim(std::string_view(line).substr(0, eq)) == key) return Trim(std::string_view(line).substr(eq + 1));
+        if (eq == std::string_view::npos) continue;
+        if (Trim(line.substr(0, eq)) == key) return Trim(line.substr(eq + 1));
     }
     return std::string(fallback);
 }

@@ -205,3 +205,31 @@ TEST_F(CodePage, CaseFoldingLeavesTrailBytesAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CodePage, AsciiTextsConvertAsTheConverterDoesInEveryCodePage) {
+    // ASCII texts are taken over without the converter where the page's
+    // bytes below 0x80 are ASCII; the answers must be the converter's.
+    const std::string texts[] = {std::string("C:\\WINDOWS\\win.ini"), std::string("a~b\\c\x7f", 6),
+                                 std::string("nul\0inside", 10), std::string()};
+    for (const char* page : {"65001", "20127", "28591", "874", "932", "936", "949", "950", "1250", "1251", "1252",
+                             "1253", "1254", "1255", "1256", "1257", "1258", "37"}) {
+        ASSERT_TRUE(plat::SetRootSetting("codepage", page));
+        const UINT cp = GetACP();
+        for (const std::string& text : texts) {
+            std::u16string wide(text.size() + 1, u'\0');
+            const int n = text.empty() ? 0
+                                       : MultiByteToWideChar(cp, 0, text.data(), static_cast<int>(text.size()),
+                                                             reinterpret_cast<WCHAR*>(wide.data()),
+                                                             static_cast<int>(wide.size()));
+            wide.resize(static_cast<size_t>(n));
+            EXPECT_EQ(plat::AnsiToWide(text), wide) << page;
+            EXPECT_EQ(plat::WideToAnsi(wide), text) << page;
+            EXPECT_EQ(plat::AnsiToUtf8(text), plat::WideToUtf8(wide)) << page;
+            EXPECT_EQ(plat::Utf8ToAnsi(plat::WideToUtf8(wide)), text) << page;
+        }
+    }
+}
+
+}  // namespace
