@@ -88,6 +88,11 @@ struct Watcher {
     std::mutex mutex;
     int fd = -1;
     bool failed = false;  // no change queue for this process
+    // Set in a child after fork: the watches copied from the parent answer
+    // to the parent's queue, so they are all stale once the child opens its
+    // own. Forgetting them is left to that moment: the child of a process
+    // with other threads may not allocate or free until it runs on its own.
+    bool forked = false;
     std::unordered_map<int, Watched> byWd;
     // Folders known to be watched and still in place under their path.
     std::unordered_map<std::string, int> folders;
@@ -168,6 +173,10 @@ struct Watcher {
 
     bool Open() {
         if (fd >= 0) return true;
+        if (forked) {
+            StaleAll();
+            forked = false;
+        }
         if (failed) return false;
         fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         failed = fd < 0;  // e.g. the user's limit of change queues reached
@@ -224,10 +233,10 @@ Watcher& TheWatcher() {
         ::pthread_atfork([] { TheWatcher().mutex.lock(); }, [] { TheWatcher().mutex.unlock(); },
                          [] {
                              Watcher& c = TheWatcher();
-                             c.StaleAll();
                              if (c.fd >= 0) ::close(c.fd);
                              c.fd = -1;
                              c.failed = false;
+                             c.forked = true;
                              c.mutex.unlock();
                          });
         return w;

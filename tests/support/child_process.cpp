@@ -45,12 +45,15 @@ int ForkedChild::Wait(int timeoutMs) {
 }
 
 pid_t Spawn(const std::string& program, const std::vector<std::string>& args) {
+    // The argument list is made before the fork: the child of a process
+    // with other threads (a simulated device's) may not allocate, since
+    // another thread may have held the allocator's lock at the fork.
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     pid_t pid = ::fork();
     if (pid == 0) {
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
