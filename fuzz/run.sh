@@ -1,23 +1,29 @@
 #!/usr/bin/env bash
 # The long fuzz run: builds the fuzz preset, then runs every target (or the
 # ones named) to RUNS executions in all (default 10^7), JOBS targets at a time
-# (default: one per core), in the background of this script, each from its
-# working corpus under build/fuzz-run/<target>/ and its seeds.
+# (default: one per core), in the background of this script.
 #
-# A run may be spread over several sittings: each target's executions so far
-# are counted in build/fuzz-run/<target>/executions, a sitting runs only the
-# executions still missing, and a target that has all of them is not started
-# again. The working corpus is kept, so a sitting goes on where the last one
-# stopped. A finding is written to fuzz/regressions/<target>/ and ends that
-# target's sitting (the next one goes on). At the end, per target: its
-# executions in all, the edges covered and the findings in all.
+# A run may be spread over several sittings, on other machines and from
+# fresh clones: what a run has done is kept in the source tree, under
+# fuzz/long-run/<target>/, to be committed with the sitting: `executions`
+# (so far, in all sittings), `edges` (covered in the last one), `findings`
+# (in all) and `corpus/`, the inputs that reached coverage the seeds and the
+# kept corpus did not. A sitting runs only the executions still missing,
+# starting from the seeds, the kept corpus and its working corpus under
+# build/fuzz-run/<target>/ (with its log); a target that has all of them is
+# not started again. At a sitting's end the working corpus is merged into
+# the kept one (only inputs that add coverage are copied). A finding is
+# written to fuzz/regressions/<target>/ and ends that target's sitting (the
+# next one goes on). At the end, per target: its executions in all, the
+# edges covered and the findings in all.
 #
 # A stop (SIGINT or SIGTERM to this script, or Ctrl-C) ends every running
 # target, each printing its final statistics, so its sitting still counts
-# what it did; no further target starts. A target that did not end normally
-# leaves its temporary root behind, with any spooler service it started
-# there; its sitting then runs it once on an empty input, whose start removes
-# the roots of dead targets (their services end once their root is gone).
+# what it did and still merges its corpus; no further target starts. A
+# target that did not end normally leaves its temporary root behind, with
+# any spooler service it started there; its sitting then runs it once on an
+# empty input, whose start removes the roots of dead targets (their services
+# end once their root is gone).
 #
 # Usage: [TARGETS="a b"] [RUNS=n] [JOBS=n] bash fuzz/run.sh [target...]
 #   e.g. RUNS=100000 bash fuzz/run.sh jbig registry
@@ -34,20 +40,22 @@ if [ ${#targets[@]} -eq 0 ]; then
   for b in build/fuzz/bin/fuzz_*; do targets+=("$(basename "$b" | sed 's/^fuzz_//')"); done
 fi
 
-count() { cat "build/fuzz-run/$1/$2" 2>/dev/null || echo 0; }
+kept=fuzz/long-run
+count() { cat "$kept/$1/$2" 2>/dev/null || echo 0; }
 
-# One sitting of one target, then its counts brought up to date. An
+# One sitting of one target, then its counts brought up to date and its
+# working corpus merged into the kept one. An
 # interrupted sitting prints no final statistics; its last progress line
 # gives the executions done. A stop signal is passed on to the target, and
 # the sitting waits for it to end.
 sitting() {
   local t=$1 work=build/fuzz-run/$1
   local left=$((RUNS - $(count "$t" executions)))
-  local seeds=()
+  local seeds=("$kept/$t/corpus")
   [ -d "fuzz/corpus/$t" ] && seeds+=("fuzz/corpus/$t")
-  build/fuzz/bin/fuzz_"$t" -runs="$left" -rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10 \
-    -max_len=65536 -print_final_stats=1 -artifact_prefix="fuzz/regressions/$t/" \
-    "$work/corpus" "${seeds[@]}" >"$work/log" 2>&1 &
+  local limits=(-rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10 -max_len=65536)
+  build/fuzz/bin/fuzz_"$t" -runs="$left" "${limits[@]}" -print_final_stats=1 \
+    -artifact_prefix="fuzz/regressions/$t/" "$work/corpus" "${seeds[@]}" >"$work/log" 2>&1 &
   local pid=$!
   trap 'kill -TERM "$pid" 2>/dev/null' INT TERM
   local status
@@ -71,11 +79,18 @@ sitting() {
   local done
   done=$(grep -E '^stat::number_of_executed_units' "$work/log" | awk '{print $2}')
   [ -n "$done" ] || done=$(grep -oE '^#[0-9]+' "$work/log" | tail -n 1 | tr -d '#')
-  echo $(($(count "$t" executions) + ${done:-0})) >"$work/executions"
+  echo $(($(count "$t" executions) + ${done:-0})) >"$kept/$t/executions"
   local edges
   edges=$(grep -oE 'cov: [0-9]+' "$work/log" | tail -n 1 | awk '{print $2}')
-  [ -n "$edges" ] && echo "$edges" >"$work/edges"
-  echo $(($(count "$t" findings) + $(grep -cE 'Test unit written to' "$work/log"))) >"$work/findings"
+  [ -n "$edges" ] && echo "$edges" >"$kept/$t/edges"
+  echo $(($(count "$t" findings) + $(grep -cE 'Test unit written to' "$work/log"))) >"$kept/$t/findings"
+  # A stop now does not cut the merge: the sitting waits for it to end.
+  trap ':' INT TERM
+  build/fuzz/bin/fuzz_"$t" -merge=1 "${limits[@]}" -artifact_prefix="$work/merge-" \
+    "$kept/$t/corpus" "$work/corpus" >"$work/merge.log" 2>&1 &
+  local merge=$!
+  while kill -0 "$merge" 2>/dev/null; do wait "$merge"; done
+  trap - INT TERM
   return $status
 }
 
@@ -107,7 +122,7 @@ for t in "${targets[@]}"; do
     status=1
     continue
   fi
-  mkdir -p "build/fuzz-run/$t/corpus" "fuzz/regressions/$t"
+  mkdir -p "build/fuzz-run/$t/corpus" "$kept/$t/corpus" "fuzz/regressions/$t"
   if [ "$(count "$t" executions)" -ge "$RUNS" ]; then
     echo "fuzz: $t has its $RUNS executions"
     continue
@@ -123,7 +138,7 @@ while [ "$running" -gt 0 ]; do wait_one; done
 
 printf '%-16s %12s %8s %s\n' target executions edges findings
 for t in "${targets[@]}"; do
-  [ -d "build/fuzz-run/$t" ] || continue
+  [ -d "$kept/$t" ] || continue
   printf '%-16s %12s %8s %s\n' "$t" "$(count "$t" executions)" "$(count "$t" edges)" "$(count "$t" findings)"
 done
 exit $status
