@@ -17,6 +17,10 @@
 # next one goes on). At the end, per target: its executions in all, the
 # edges covered and the findings in all.
 #
+# The fuzz preset must not be rebuilt while a sitting runs: the linker
+# rewrites the shared libraries in place under the running targets, which
+# then die of SIGBUS (and that death would be written as a finding).
+#
 # A stop (SIGINT or SIGTERM to this script, or Ctrl-C) ends every running
 # target, each printing its final statistics, so its sitting still counts
 # what it did and still merges its corpus; no further target starts. A
