@@ -189,7 +189,7 @@ UINT SystemCodePage() {
     if (c.root == &root && c.watch.Current()) return c.value;
     if (c.root != &root) {
         c.root = &root;
-        c.rootFile = (root / "platform.conf").string();
+        c.rootFile = (root / kRootSettingsFile).string();
     }
     const std::string& file = c.rootFile;
     c.watch = watch::Watch::Start(file);

@@ -23,7 +23,7 @@ std::filesystem::path RootFromEnvironment() {
     return std::filesystem::path(home ? home : "/tmp") / ".local/share/mfp-root";
 }
 
-std::filesystem::path SettingsFile() { return RootPath() / "platform.conf"; }
+std::filesystem::path SettingsFile() { return RootPath() / kRootSettingsFile; }
 
 std::string Trim(std::string_view s) {
     size_t b = s.find_first_not_of(" \t\r");
@@ -85,7 +85,7 @@ std::shared_ptr<const std::optional<std::string>> SettingsContent() {
     const std::filesystem::path& root = RootPath();
     std::lock_guard lock(kept->mutex);
     if (kept->content && kept->root == &root && kept->watch.Current()) return kept->content;
-    const std::filesystem::path file = root / "platform.conf";
+    const std::filesystem::path file = root / kRootSettingsFile;
     kept->watch = watch::Watch::Start(file);
     kept->root = &root;
     kept->content = std::make_shared<const std::optional<std::string>>(ReadWholeFile(file));

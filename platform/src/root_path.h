@@ -9,4 +9,8 @@ namespace plat {
 // address, so the reference stays valid and its address names the root.
 const std::filesystem::path& RootPath();
 
+// The root's settings file (code page and the root settings), by its name
+// within the root.
+inline constexpr const char* kRootSettingsFile = "platform.conf";
+
 }  // namespace plat
