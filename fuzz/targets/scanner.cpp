@@ -15,6 +15,20 @@
 // form of device_answers.h. Past the input's end every answer is an empty
 // success.
 //
+// Once the input is used up the sequence is cut short: it stops after the
+// first step (an export, or the whole scan from its parameters to StopScan)
+// that asked for answers and got every one from past the input's end, then
+// reads the status and terminates as at its end. Past the end the device
+// describes itself with an empty descriptor, so every command's discovery
+// fails after trying all 127 device names; the steps after that one would
+// each run into that failure again. Nothing reachable is
+// lost: an answer past the end is the one the bytes 00 00 00 give (00 for
+// a write), so an input with those bytes written out for the requests of
+// the step it stopped after goes on through the next steps as it did
+// before, up to the next step that sees only the end. (An input that ends
+// inside an answer or the image is, up to there, the same as one whose
+// lengths are what is left, with zeros for the choices missing.)
+//
 // With MFP_FUZZ_WRITE_SEEDS=<folder> the target writes its seed corpus (the
 // simulated device's answers to the same sequence, recorded in this form)
 // and exits.
@@ -22,6 +36,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -139,6 +154,11 @@ public:
     std::optional<Bytes> Answer(std::string_view, const Bytes& request) override {
         std::lock_guard lock(mutex_);
         if (request.empty()) return std::nullopt;
+        if (Exhausted()) {
+            ++pastEnd_;
+        } else {
+            ++fromInput_;
+        }
         std::optional<Bytes> answer = Next(request);
         if (request[0] == 'W' && request.size() == 1 + kCommandBlock) lastOpcode_ = request[1];
         if (request[0] == 'R' && lastOpcode_ == kOpInquiry && answer && answer->size() > 1) {
@@ -152,6 +172,16 @@ public:
         lastOpcode_ = 0;
         RemoveFirmware();
     }
+    // A step of the sequence begins; it ran past the input's end when it
+    // asked for answers and got every one of them from past the end.
+    void BeginStep() {
+        std::lock_guard lock(mutex_);
+        fromInput_ = pastEnd_ = 0;
+    }
+    bool StepRanPastEnd() {
+        std::lock_guard lock(mutex_);
+        return pastEnd_ > 0 && fromInput_ == 0;
+    }
     void RemoveFirmware() {
         std::error_code ec;
         if (!firmwareFile_.empty()) std::filesystem::remove(firmwareFile_, ec);
@@ -160,6 +190,8 @@ public:
 
 protected:
     virtual std::optional<Bytes> Next(const Bytes& request) = 0;
+    // No byte of the input is left for the next answer.
+    virtual bool Exhausted() const = 0;
 
 private:
     void PutFirmware(const Bytes& inquiry) {
@@ -175,6 +207,8 @@ private:
 
     std::mutex mutex_;  // the library's scan reader asks from a thread of its own
     std::uint8_t lastOpcode_ = 0;
+    unsigned fromInput_ = 0;  // answers of the current step
+    unsigned pastEnd_ = 0;
     Bytes firmware_;
     std::filesystem::path firmwareFile_;
 };
@@ -189,6 +223,7 @@ public:
 
 private:
     std::optional<Bytes> Next(const Bytes& request) override { return fuzz::AnswerFrom(*in_, request); }
+    bool Exhausted() const override { return in_->empty(); }
 
     fuzz::Input* in_ = nullptr;
 };
@@ -200,6 +235,7 @@ public:
 
 private:
     std::optional<Bytes> Next(const Bytes& request) override { return device.Answer("usbscan0", request); }
+    bool Exhausted() const override { return false; }
 };
 
 const Exports& TheExports() {
@@ -220,86 +256,111 @@ const Exports& TheExports() {
 // a heap block of its own).
 Bytes Buffer(std::size_t n) { return Bytes(n == 0 ? 1 : n, 0xEE); }
 
-void RunSequence(const Exports& x, const Choices& c) {
+void RunSequence(const Exports& x, const Choices& c, PeerBase& peer) {
     BYTE a = 0, b = 0, d = 0, code = 0;
     DWORD codeEx = 0;
+    peer.BeginStep();
     if (!x.InitializeDriver()) return;
-    x.InitializeScanner();
     SCANNER_ABILITY basic{};
     SCANNER_ABILITY_EX ability{};
-    x.GetScannerAbility(&basic);
-    x.GetScannerAbilityEx(&ability);
-    x.GetScannerStatus(&a, &b, &d, &code);
-    x.GetScannerStatusEx(&a, &b, &d, &codeEx);
-
     LCD_INFO display{};
-    x.ReadLcdInformation(&display);
-    Bytes text = Buffer(32);
-    BYTE textSize = 32;
-    x.GetLCD_String(text.data(), &textSize);
-    BYTE parameter = 0;
-    x.GetControlPanelParm(1, &parameter);
+    BYTE textSize = 32, parameter = 0, state = 0;
     DWORD crc = 0;
-    x.ReadAppList(&crc);
-
     FLASH_INFO flash{};
-    x.ReadFlashRAMInfo(&flash);
-    const DWORD flashLength = c.flashLength % 0x9001;
-    Bytes flashData = Buffer(flashLength);
-    x.ReadFlashRAMData(flashData.data(), flashLength, static_cast<BYTE>(c.flashKind % 10));
-    Bytes nvm = Buffer(70);
-    x.ReadNVMData(nvm.data());
-    x.TestNVM();
-    Bytes matrix = Buffer(48);
-    x.GetColorMatrix(matrix.data());
-    Bytes accessories = Buffer(3);
-    x.DetectOtherAccessories(accessories.data(), 3);
-    BYTE state = 0;
-    x.GetADFStatus(&state);
-    x.GetLightStatus(&state);
     WORD button = 0;
-    x.CheckPushButton(&button);
-    x.ReadAsicRegister(0x10, &state);
-
-    Bytes firmwareStatus = Buffer(8);
-    x.DetectFirmwareStatus(firmwareStatus.data());
-    x.DownLoadFirmware(0);
-    x.SaveFirmDebug();
-
-    Bytes format = Buffer(32);
-    x.ReadCaliFormat(format.data());
-    DWORD prnuLength = c.prnuLength % 0x4001;
-    Bytes prnu = Buffer(prnuLength);
-    x.ReadPRNURaw(prnu.data(), &prnuLength);
-    Bytes raw = Buffer(34);
-    x.GetRawDataInfo(raw.data());
-    x.DoCalibration(0, 0, 0);
-
-    // One small scan: the image blocks and the reader thread's handling of
-    // short, failed and lying answers.
     SCAN_PARAMETER p{};
-    p.ImageType = static_cast<BYTE>(c.imageType % 5);
-    p.Source = static_cast<BYTE>(c.source % 6);
-    p.BitsPerPixel = p.ImageType <= 1 ? 1 : p.ImageType == 4 ? 24 : 8;
-    const WORD dpis[] = {75, 100, 150, 200, 300, 600, 1200};
-    p.XResolution = p.YResolution = dpis[c.dpi % 7];
-    p.Pixels = static_cast<WORD>(c.pixels % 2049);
-    p.Lines = static_cast<WORD>(c.lines % 257);
-    p.Descriptor61 = static_cast<BYTE>(c.strip % 9);
-    if (x.SetScanParameter(&p) && x.StartScan()) {
-        const DWORD lineBytes = (DWORD{p.Pixels} * p.BitsPerPixel + 7) / 8;
-        const DWORD chunk = 1 + c.chunkLines % 64;
-        for (DWORD done = 0; done < p.Lines;) {
-            const DWORD n = std::min<DWORD>(chunk, p.Lines - done);
-            Bytes image = Buffer(std::size_t{n} * lineBytes);
-            if (!x.ReadScan(nullptr, image.data(), n * lineBytes)) break;
-            done += n;
+    const std::function<void()> steps[] = {
+        [&] { x.InitializeScanner(); },
+        [&] { x.GetScannerAbility(&basic); },
+        [&] { x.GetScannerAbilityEx(&ability); },
+        [&] { x.GetScannerStatus(&a, &b, &d, &code); },
+        [&] { x.GetScannerStatusEx(&a, &b, &d, &codeEx); },
+        [&] { x.ReadLcdInformation(&display); },
+        [&] {
+            Bytes text = Buffer(32);
+            x.GetLCD_String(text.data(), &textSize);
+        },
+        [&] { x.GetControlPanelParm(1, &parameter); },
+        [&] { x.ReadAppList(&crc); },
+        [&] { x.ReadFlashRAMInfo(&flash); },
+        [&] {
+            const DWORD flashLength = c.flashLength % 0x9001;
+            Bytes flashData = Buffer(flashLength);
+            x.ReadFlashRAMData(flashData.data(), flashLength, static_cast<BYTE>(c.flashKind % 10));
+        },
+        [&] {
+            Bytes nvm = Buffer(70);
+            x.ReadNVMData(nvm.data());
+        },
+        [&] { x.TestNVM(); },
+        [&] {
+            Bytes matrix = Buffer(48);
+            x.GetColorMatrix(matrix.data());
+        },
+        [&] {
+            Bytes accessories = Buffer(3);
+            x.DetectOtherAccessories(accessories.data(), 3);
+        },
+        [&] { x.GetADFStatus(&state); },
+        [&] { x.GetLightStatus(&state); },
+        [&] { x.CheckPushButton(&button); },
+        [&] { x.ReadAsicRegister(0x10, &state); },
+        [&] {
+            Bytes firmwareStatus = Buffer(8);
+            x.DetectFirmwareStatus(firmwareStatus.data());
+        },
+        [&] { x.DownLoadFirmware(0); },
+        [&] { x.SaveFirmDebug(); },
+        [&] {
+            Bytes format = Buffer(32);
+            x.ReadCaliFormat(format.data());
+        },
+        [&] {
+            DWORD prnuLength = c.prnuLength % 0x4001;
+            Bytes prnu = Buffer(prnuLength);
+            x.ReadPRNURaw(prnu.data(), &prnuLength);
+        },
+        [&] {
+            Bytes raw = Buffer(34);
+            x.GetRawDataInfo(raw.data());
+        },
+        [&] { x.DoCalibration(0, 0, 0); },
+        // One small scan: the image blocks and the reader thread's handling
+        // of short, failed and lying answers.
+        [&] {
+            p.ImageType = static_cast<BYTE>(c.imageType % 5);
+            p.Source = static_cast<BYTE>(c.source % 6);
+            p.BitsPerPixel = p.ImageType <= 1 ? 1 : p.ImageType == 4 ? 24 : 8;
+            const WORD dpis[] = {75, 100, 150, 200, 300, 600, 1200};
+            p.XResolution = p.YResolution = dpis[c.dpi % 7];
+            p.Pixels = static_cast<WORD>(c.pixels % 2049);
+            p.Lines = static_cast<WORD>(c.lines % 257);
+            p.Descriptor61 = static_cast<BYTE>(c.strip % 9);
+            if (!x.SetScanParameter(&p) || !x.StartScan()) return;
+            const DWORD lineBytes = (DWORD{p.Pixels} * p.BitsPerPixel + 7) / 8;
+            const DWORD chunk = 1 + c.chunkLines % 64;
+            for (DWORD done = 0; done < p.Lines;) {
+                const DWORD n = std::min<DWORD>(chunk, p.Lines - done);
+                Bytes image = Buffer(std::size_t{n} * lineBytes);
+                if (!x.ReadScan(nullptr, image.data(), n * lineBytes)) break;
+                done += n;
+            }
+            x.StopScan();
+        },
+        [&] {
+            const DWORD stripLength = DWORD{p.Descriptor61} * ((DWORD{p.Pixels} * p.BitsPerPixel + 7) / 8);
+            Bytes strip = Buffer(stripLength);
+            x.GetBackgroundRaster(strip.data(), stripLength);
+        },
+    };
+    // InitializeDriver's discovery is the first step.
+    if (!peer.StepRanPastEnd()) {
+        for (const auto& step : steps) {
+            peer.BeginStep();
+            step();
+            if (peer.StepRanPastEnd()) break;
         }
-        x.StopScan();
     }
-    const DWORD stripLength = DWORD{p.Descriptor61} * ((DWORD{p.Pixels} * p.BitsPerPixel + 7) / 8);
-    Bytes strip = Buffer(stripLength);
-    x.GetBackgroundRaster(strip.data(), stripLength);
     x.GetScannerStatus(&a, &b, &d, &code);
     x.TerminateDriver();
 }
@@ -320,7 +381,7 @@ void WriteSeed(const Exports& x, const std::filesystem::path& file, const Choice
     RecordingPeer peer;
     plat::test::SetDevicePeer(&peer);
     peer.Begin(Bytes(firmware.begin(), firmware.end()));
-    RunSequence(x, c);
+    RunSequence(x, c, peer);
     peer.RemoveFirmware();
     plat::test::SetDevicePeer(nullptr);
     Bytes seed = c.Encode();
@@ -373,7 +434,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Bytes firmware = in.Bytes(in.U16());
     ReadImage(firmware);
     peer->Begin(&in, firmware);
-    RunSequence(x, choices);
+    RunSequence(x, choices, *peer);
     peer->RemoveFirmware();
     return 0;
 }
