@@ -252,7 +252,7 @@ thread_local ThreadLook look;
 
 }  // namespace
 
-Watch Watch::Start(const std::filesystem::path& path, std::size_t caseBlindFrom) {
+Watch Watch::Start(const std::filesystem::path& path, std::size_t caseBlindFrom, Covers what) {
     Watch none;
     if (!path.is_absolute()) return none;
     std::vector<std::string> steps;
@@ -299,11 +299,13 @@ Watch Watch::Start(const std::filesystem::path& path, std::size_t caseBlindFrom)
     struct stat st {};
     if (::lstat(folder.c_str(), &st) == 0) {
         if (S_ISLNK(st.st_mode)) return none;
-        const int wd = w.Add(folder, kTargetEvents, false);
-        if (wd < 0) {
-            if (errno != ENOENT) return none;
-        } else {
-            w.AddInterest(wd, mark, std::string(), false);
+        if (what == Covers::NamesAndFile) {
+            const int wd = w.Add(folder, kTargetEvents, false);
+            if (wd < 0) {
+                if (errno != ENOENT) return none;
+            } else {
+                w.AddInterest(wd, mark, std::string(), false);
+            }
         }
     } else if (errno != ENOENT) {
         return none;

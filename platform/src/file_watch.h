@@ -24,6 +24,11 @@ struct Mark;
 // that ignores case: their folders count every name equal to the step but
 // for case, and the step made again by a rename over it does not count.
 //
+// With `what` = Names, only the names on the way are watched, not what the
+// path names: enough for an answer that depends on which files and folders
+// exist under which names (a path lookup), which a file rewritten in place
+// or renamed over under its own name leaves as it was.
+//
 // Once anything it covers changes, a watch is never current again; its user
 // starts a new one before reading the file again. A watch that cannot be
 // set (no change queue, a folder that cannot be watched, a symbolic link on
@@ -31,8 +36,11 @@ struct Mark;
 // never current, so its user reads the file every time, as without it.
 class Watch {
 public:
+    enum class Covers { NamesAndFile, Names };
+
     Watch() = default;  // never current
-    static Watch Start(const std::filesystem::path& path, std::size_t caseBlindFrom = static_cast<std::size_t>(-1));
+    static Watch Start(const std::filesystem::path& path, std::size_t caseBlindFrom = static_cast<std::size_t>(-1),
+                       Covers what = Covers::NamesAndFile);
 
     // True when nothing the watch covers has changed since it was started.
     // Reads the change queue (one system call), or, inside a Look, once

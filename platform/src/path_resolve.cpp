@@ -245,8 +245,11 @@ std::shared_ptr<const fs::path> Resolve(std::string_view utf8Path, bool keepable
     // Kept only when the folders read the same under a watch started after
     // the first look; in the drive's folders every name equal to a step but
     // for case counts (a lookup ignores case), above them only the step.
+    // What the path names is not watched: its content or attributes do not
+    // change the answer, and a file rewritten through a new file renamed over
+    // it (as every writer here does) keeps its name.
     const auto driveSteps = static_cast<size_t>(std::distance(driveRoot.begin(), driveRoot.end())) - 1;
-    watch::Watch watch = watch::Watch::Start(*result, driveSteps);
+    watch::Watch watch = watch::Watch::Start(*result, driveSteps, watch::Watch::Covers::Names);
     if (!watch.Set() || lookUp() != *result) return result;
     ResolvedPaths& recent = Recent();
     std::lock_guard lock(recent.mutex);

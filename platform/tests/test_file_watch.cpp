@@ -188,17 +188,20 @@ TEST(FileWatch, AWatchEndsAtTheFirstChangeItCovers) {
     mfptest::TempRoot root;
     const fs::path folder = root.c() / "w", file = folder / "f.txt";
     ASSERT_TRUE(plat::AtomicWriteFile(file, "x"));
+    // current: a watch on the names and the file; namesCurrent: one on the
+    // names only, which the file's content leaves alone.
     struct Case {
         const char* what;
         std::function<void()> change;
-        bool current;
+        bool current, namesCurrent;
     };
     const Case cases[] = {
-        {"another file of the folder written", [&] { Replace(folder / "other.txt", "y"); }, true},
-        {"a name made in a folder above", [&] { Replace(root.path() / "beside.txt", "y"); }, true},
-        {"the file's attributes changed", [&] { ::chmod(file.c_str(), 0600); }, false},
-        {"the file renamed away", [&] { ::rename(file.c_str(), (folder / "g.txt").c_str()); }, false},
-        {"a folder above renamed", [&] { ::rename(root.c().c_str(), (root.path() / "c2").c_str()); }, false},
+        {"another file of the folder written", [&] { Replace(folder / "other.txt", "y"); }, true, true},
+        {"a name made in a folder above", [&] { Replace(root.path() / "beside.txt", "y"); }, true, true},
+        {"the file rewritten in place", [&] { WriteInPlace(file, "z"); }, false, true},
+        {"the file's attributes changed", [&] { ::chmod(file.c_str(), 0600); }, false, false},
+        {"the file renamed away", [&] { ::rename(file.c_str(), (folder / "g.txt").c_str()); }, false, false},
+        {"a folder above renamed", [&] { ::rename(root.c().c_str(), (root.path() / "c2").c_str()); }, false, false},
     };
     for (const Case& c : cases) {
         if (!fs::exists(file)) {
@@ -207,9 +210,12 @@ TEST(FileWatch, AWatchEndsAtTheFirstChangeItCovers) {
         }
         const auto watch = plat::watch::Watch::Start(file);
         if (!watch.Set()) GTEST_SKIP() << "no change queue here";
+        const auto names = plat::watch::Watch::Start(file, static_cast<std::size_t>(-1), plat::watch::Watch::Covers::Names);
         EXPECT_TRUE(watch.Current()) << c.what;
+        EXPECT_TRUE(names.Current()) << c.what;
         InAnotherProcess(c.change);
         EXPECT_EQ(watch.Current(), c.current) << c.what;
+        EXPECT_EQ(names.Current(), c.namesCurrent) << c.what << " (names only)";
         if (fs::exists(root.path() / "c2")) fs::rename(root.path() / "c2", root.c());
     }
     EXPECT_FALSE(plat::watch::Watch().Current());
