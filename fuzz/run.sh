@@ -33,6 +33,8 @@
 #   e.g. RUNS=100000 bash fuzz/run.sh jbig registry
 set -uo pipefail
 cd "$(dirname "$0")/.."
+# The long run records shorter allocation stacks (see sanitizer_options.sh).
+fuzz_long_run=1
 . fuzz/sanitizer_options.sh
 RUNS=${RUNS:-10000000}
 JOBS=${JOBS:-$(nproc)}
