@@ -7,10 +7,12 @@
 // Input: a flags byte, a length-prefixed table.ini (two bytes of length),
 // the flash reply (features, read size, write size, read result), then the
 // rest as the image (a download) or the file (an import).
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz_input.h"
@@ -23,7 +25,7 @@ namespace {
 class Peer : public phonebook::FlashDevice {
 public:
     FLASH_INFO info{};
-    std::vector<std::uint8_t> image;
+    std::string_view image;  // the input's own bytes
     BOOL readResult = 1;
     BOOL writeResult = 1;
 
@@ -34,9 +36,15 @@ public:
         return readResult;
     }
     BOOL Write(BYTE* buffer, DWORD length, BYTE) override {
-        // Touch every byte the caller says it hands over.
-        volatile BYTE sum = 0;
-        for (DWORD i = 0; i < length; ++i) sum = static_cast<BYTE>(sum + buffer[i]);
+        // Reads every byte the caller says it hands over: the sanitizer
+        // checks each copy's whole range at once, where a loop over the
+        // bytes would cost a check and a comparison hook per byte.
+        static BYTE sink[64 * 1024];
+        for (DWORD done = 0; done < length;) {
+            const DWORD n = std::min<DWORD>(length - done, sizeof sink);
+            std::memcpy(sink, buffer + done, n);
+            done += n;
+        }
         return writeResult;
     }
 };
@@ -95,18 +103,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fuzz::ForgetParsedProfilesAtEnd forget;
     fuzz::Input in(data, size);
     const std::uint8_t flags = in.U8();
-    const std::string table = in.Text(in.U16());
+    const std::string_view table = in.View(in.U16());
     Peer peer;
     peer.info.Features = (flags & 2) ? in.U8() : 31;
     peer.info.ReadSize = (flags & 4) ? in.U32() : static_cast<DWORD>(phonebook::kImageSize);
     peer.info.WriteSize = (flags & 8) ? in.U32() : static_cast<DWORD>(phonebook::kRecordSize);
     peer.readResult = (flags & 16) ? static_cast<BOOL>(in.U8()) : 1;
     peer.writeResult = (flags & 32) ? 0 : 1;
-    const std::string body = in.Rest();
+    peer.image = in.RestView();
 
-    fuzz::PutFile(root / "c" / "table.ini", table);
-    fuzz::PutFile(root / "c" / "book.epf", body);
-    peer.image.assign(body.begin(), body.end());
+    // Each file is written only for the inputs that read it: table.ini for
+    // a download or upload (the import and export of a .epf keep the
+    // device's codes as they are), book.epf for an import. A file written
+    // and then not read would also leave its replaced copy's change news
+    // for the next input to handle, which libFuzzer counts as memory held
+    // from one input to the next and answers with a leak check.
+    if (flags & 1)
+        fuzz::PutFile(root / "c" / "book.epf", peer.image);
+    else
+        fuzz::PutFile(root / "c" / "table.ini", table);
 
     phonebook::PhoneBook book;
     View view;
