@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fuzz {
@@ -37,6 +38,15 @@ public:
         return std::string(b.begin(), b.end());
     }
     std::string Rest() { return Text(remaining()); }
+    // The same bytes as Text and Rest, without a copy: they stay valid as
+    // long as the input does.
+    std::string_view View(std::size_t max) {
+        const std::size_t n = std::min(max, remaining());
+        const std::string_view out(reinterpret_cast<const char*>(data_ + pos_), n);
+        pos_ += n;
+        return out;
+    }
+    std::string_view RestView() { return View(remaining()); }
 
 private:
     const std::uint8_t* data_;

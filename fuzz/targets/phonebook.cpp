@@ -7,10 +7,15 @@
 // Input: a flags byte, a length-prefixed table.ini (two bytes of length),
 // the flash reply (features, read size, write size, read result), then the
 // rest as the image (a download) or the file (an import).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz_input.h"
@@ -23,7 +28,7 @@ namespace {
 class Peer : public phonebook::FlashDevice {
 public:
     FLASH_INFO info{};
-    std::vector<std::uint8_t> image;
+    std::string_view image;  // the input's own bytes
     BOOL readResult = 1;
     BOOL writeResult = 1;
 
@@ -34,9 +39,15 @@ public:
         return readResult;
     }
     BOOL Write(BYTE* buffer, DWORD length, BYTE) override {
-        // Touch every byte the caller says it hands over.
-        volatile BYTE sum = 0;
-        for (DWORD i = 0; i < length; ++i) sum = static_cast<BYTE>(sum + buffer[i]);
+        // Reads every byte the caller says it hands over: the sanitizer
+        // checks each copy's whole range at once, where a loop over the
+        // bytes would cost a check and a comparison hook per byte.
+        static BYTE sink[64 * 1024];
+        for (DWORD done = 0; done < length;) {
+            const DWORD n = std::min<DWORD>(length - done, sizeof sink);
+            std::memcpy(sink, buffer + done, n);
+            done += n;
+        }
         return writeResult;
     }
 };
@@ -49,6 +60,35 @@ public:
     void EnableTransferCommands() override {}
     void DisableTransferCommands() override {}
     void ShowMessage(int, int) override {}
+};
+
+// A file of the root kept open and rewritten in place for each input: the
+// same file stays under its name, so the platform's watch on it and its
+// kept path lookups only see it changed, where a new file renamed into place
+// each time makes them drop their entries and make new ones. Those entries
+// are made in one input and dropped in a later one, and libFuzzer takes
+// memory held from one input to the next for a leak and runs the input
+// again to check.
+class KeptFile {
+public:
+    explicit KeptFile(const std::filesystem::path& file)
+        : fd_(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+        if (fd_ < 0) std::abort();
+    }
+    KeptFile(const KeptFile&) = delete;
+    KeptFile& operator=(const KeptFile&) = delete;
+
+    void Put(std::string_view bytes) const {
+        for (size_t done = 0; done < bytes.size();) {
+            const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+            if (n <= 0) std::abort();
+            done += static_cast<size_t>(n);
+        }
+        if (::ftruncate(fd_, static_cast<off_t>(bytes.size())) != 0) std::abort();
+    }
+
+private:
+    int fd_;  // open until the process ends
 };
 
 std::string Seed(std::uint8_t flags, const std::string& table, const std::vector<BYTE>& body) {
@@ -95,18 +135,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fuzz::ForgetParsedProfilesAtEnd forget;
     fuzz::Input in(data, size);
     const std::uint8_t flags = in.U8();
-    const std::string table = in.Text(in.U16());
+    const std::string_view table = in.View(in.U16());
     Peer peer;
     peer.info.Features = (flags & 2) ? in.U8() : 31;
     peer.info.ReadSize = (flags & 4) ? in.U32() : static_cast<DWORD>(phonebook::kImageSize);
     peer.info.WriteSize = (flags & 8) ? in.U32() : static_cast<DWORD>(phonebook::kRecordSize);
     peer.readResult = (flags & 16) ? static_cast<BOOL>(in.U8()) : 1;
     peer.writeResult = (flags & 32) ? 0 : 1;
-    const std::string body = in.Rest();
+    peer.image = in.RestView();
 
-    fuzz::PutFile(root / "c" / "table.ini", table);
-    fuzz::PutFile(root / "c" / "book.epf", body);
-    peer.image.assign(body.begin(), body.end());
+    // Each file is written only for the inputs that read it: table.ini for
+    // a download or upload (the import and export of a .epf keep the
+    // device's codes as they are), book.epf for an import. A file written
+    // and then not read would also leave its replaced copy's change news
+    // for the next input to handle, which libFuzzer counts as memory held
+    // from one input to the next and answers with a leak check.
+    static const KeptFile tableFile(root / "c" / "table.ini");
+    static const KeptFile bookFile(root / "c" / "book.epf");
+    if (flags & 1)
+        bookFile.Put(peer.image);
+    else
+        tableFile.Put(table);
 
     phonebook::PhoneBook book;
     View view;
