@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The long fuzz run: builds the fuzz preset, then runs every target (or the
-# ones named) to RUNS executions in all (default 10^7), JOBS targets at a time
-# (default: one per core), in the background of this script.
+# ones named) to RUNS executions in all (default 10^7), JOBS fuzzing
+# processes at a time (default: one per core), in the background of this
+# script: one per target, or, with fewer targets left than JOBS, several per
+# target.
 #
 # A run may be spread over several sittings, on other machines and from
 # fresh clones: what a run has done is kept in the source tree, under
@@ -10,7 +12,7 @@
 # (in all) and `corpus/`, the inputs that reached coverage the seeds and the
 # kept corpus did not. A sitting runs only the executions still missing,
 # starting from the seeds, the kept corpus and its working corpus under
-# build/fuzz-run/<target>/ (with its log); a target that has all of them is
+# build/fuzz-run/<target>/ (with its logs); a target that has all of them is
 # not started again. At a sitting's end the working corpus is merged into
 # the kept one (only inputs that add coverage are copied). A finding is
 # written to fuzz/regressions/<target>/ and ends that target's sitting (the
@@ -49,47 +51,61 @@ fi
 kept=fuzz/long-run
 count() { cat "$kept/$1/$2" 2>/dev/null || echo 0; }
 
-# One sitting of one target, then its counts brought up to date and its
-# working corpus merged into the kept one. An
-# interrupted sitting prints no final statistics; its last progress line
-# gives the executions done. A stop signal is passed on to the target, and
-# the sitting waits for it to end.
+# One sitting of one target in SLOTS processes at once (independent
+# fuzzers sharing the working corpus, each picking up the others' new
+# inputs), then its counts brought up to date and its working corpus merged
+# into the kept one. An interrupted process prints no final statistics; its
+# last progress line gives the executions it did. A stop signal is passed on
+# to every process, and the sitting waits for them to end.
 sitting() {
-  local t=$1 work=build/fuzz-run/$1
+  local t=$1 slots=$2 work=build/fuzz-run/$1
   local left=$((RUNS - $(count "$t" executions)))
+  local each=$(((left + slots - 1) / slots))
   local seeds=("$kept/$t/corpus")
   [ -d "fuzz/corpus/$t" ] && seeds+=("fuzz/corpus/$t")
   local limits=(-rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10 -max_len=65536)
-  build/fuzz/bin/fuzz_"$t" -runs="$left" "${limits[@]}" -print_final_stats=1 \
-    -artifact_prefix="fuzz/regressions/$t/" "$work/corpus" "${seeds[@]}" >"$work/log" 2>&1 &
-  local pid=$!
-  trap 'kill -TERM "$pid" 2>/dev/null' INT TERM
-  local status
-  while :; do
-    wait "$pid"
-    status=$?
-    [ "$status" -le 128 ] && break
-    # Above 128: either the target died of a signal, or a stop interrupted
-    # the wait and the target is still ending.
-    kill -0 "$pid" 2>/dev/null && continue
-    wait "$pid" 2>/dev/null
-    local reaped=$?
-    [ "$reaped" -ne 127 ] && status=$reaped
-    break
+  local pids=() logs=() s
+  rm -f "$work"/log "$work"/log.*
+  for ((s = 1; s <= slots; s++)); do
+    logs+=("$work/log.$s")
+    build/fuzz/bin/fuzz_"$t" -runs="$each" "${limits[@]}" -print_final_stats=1 \
+      -artifact_prefix="fuzz/regressions/$t/" "$work/corpus" "${seeds[@]}" >"$work/log.$s" 2>&1 &
+    pids+=($!)
+  done
+  trap 'kill -TERM "${pids[@]}" 2>/dev/null' INT TERM
+  local status=0 pid rc
+  for pid in "${pids[@]}"; do
+    while :; do
+      wait "$pid"
+      rc=$?
+      [ "$rc" -le 128 ] && break
+      # Above 128: either the process died of a signal, or a stop
+      # interrupted the wait and the process is still ending.
+      kill -0 "$pid" 2>/dev/null && continue
+      wait "$pid" 2>/dev/null
+      local reaped=$?
+      [ "$reaped" -ne 127 ] && rc=$reaped
+      break
+    done
+    [ "$rc" -eq 0 ] || status=$rc
   done
   trap - INT TERM
   if [ "$status" -ne 0 ]; then
     : >"$work/empty"
     build/fuzz/bin/fuzz_"$t" "$work/empty" >/dev/null 2>&1
   fi
-  local done
-  done=$(grep -E '^stat::number_of_executed_units' "$work/log" | awk '{print $2}')
-  [ -n "$done" ] || done=$(grep -oE '^#[0-9]+' "$work/log" | tail -n 1 | tr -d '#')
-  echo $(($(count "$t" executions) + ${done:-0})) >"$kept/$t/executions"
-  local edges
-  edges=$(grep -oE 'cov: [0-9]+' "$work/log" | tail -n 1 | awk '{print $2}')
-  [ -n "$edges" ] && echo "$edges" >"$kept/$t/edges"
-  echo $(($(count "$t" findings) + $(grep -cE 'Test unit written to' "$work/log"))) >"$kept/$t/findings"
+  local log done all=0 edges best=0 found=0
+  for log in "${logs[@]}"; do
+    done=$(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}')
+    [ -n "$done" ] || done=$(grep -oE '^#[0-9]+' "$log" | tail -n 1 | tr -d '#')
+    all=$((all + ${done:-0}))
+    edges=$(grep -oE 'cov: [0-9]+' "$log" | tail -n 1 | awk '{print $2}')
+    [ -n "$edges" ] && [ "$edges" -gt "$best" ] && best=$edges
+    found=$((found + $(grep -cE 'Test unit written to' "$log")))
+  done
+  echo $(($(count "$t" executions) + all)) >"$kept/$t/executions"
+  [ "$best" -gt 0 ] && echo "$best" >"$kept/$t/edges"
+  echo $(($(count "$t" findings) + found)) >"$kept/$t/findings"
   # A stop now does not cut the merge: the sitting waits for it to end.
   trap ':' INT TERM
   build/fuzz/bin/fuzz_"$t" -merge=1 "${limits[@]}" -artifact_prefix="$work/merge-" \
@@ -121,8 +137,10 @@ wait_one() {
   [ "$rc" -eq 0 ] || status=1
 }
 
+# The targets still to run. With fewer of them than JOBS, each runs in
+# several processes, so that every core has one.
+todo=()
 for t in "${targets[@]}"; do
-  [ "$stopped" -eq 0 ] || break
   if [ ! -x "build/fuzz/bin/fuzz_$t" ]; then
     echo "fuzz: no target $t" >&2
     status=1
@@ -133,10 +151,20 @@ for t in "${targets[@]}"; do
     echo "fuzz: $t has its $RUNS executions"
     continue
   fi
-  while [ "$running" -ge "$JOBS" ] && [ "$stopped" -eq 0 ]; do wait_one; done
+  todo+=("$t")
+done
+slots=1
+[ ${#todo[@]} -gt 0 ] && [ ${#todo[@]} -lt "$JOBS" ] && slots=$((JOBS / ${#todo[@]}))
+
+for t in "${todo[@]}"; do
   [ "$stopped" -eq 0 ] || break
-  echo "fuzz: $t started, $((RUNS - $(count "$t" executions))) executions to go (log build/fuzz-run/$t/log)"
-  sitting "$t" &
+  while [ $(((running + 1) * slots)) -gt "$JOBS" ] && [ "$running" -gt 0 ] && [ "$stopped" -eq 0 ]; do
+    wait_one
+  done
+  [ "$stopped" -eq 0 ] || break
+  echo "fuzz: $t started in $slots process(es), $((RUNS - $(count "$t" executions))) executions to go" \
+    "(logs build/fuzz-run/$t/log.*)"
+  sitting "$t" "$slots" &
   running=$((running + 1))
 done
 while [ "$running" -gt 0 ]; do wait_one; done
