@@ -51,19 +51,41 @@ fi
 kept=fuzz/long-run
 count() { cat "$kept/$1/$2" 2>/dev/null || echo 0; }
 
-# One sitting of one target in SLOTS processes at once (independent
-# fuzzers sharing the working corpus, each picking up the others' new
-# inputs), then its counts brought up to date and its working corpus merged
-# into the kept one. An interrupted process prints no final statistics; its
-# last progress line gives the executions it did. A stop signal is passed on
-# to every process, and the sitting waits for them to end.
-sitting() {
+# A time-out of the long run may be the machine's doing, not the input's:
+# libFuzzer measures an input's time on the wall clock, and a target at
+# nice 19 beside a build can wait many seconds for a processor. A time-out
+# input is therefore run again alone, allowed LIMIT seconds of processor
+# time (and ten times that on the wall clock, for an input that blocks
+# without computing). Only an input that fails again is a finding; one that
+# ends in time is moved to build/fuzz-run/<target>/load-timeouts/, is not
+# counted, and the sitting goes on.
+TIMEOUT=${TIMEOUT:-10}
+still_times_out() {
+  local t=$1 input=$2
+  (
+    ulimit -t "$TIMEOUT"
+    exec timeout -s KILL $((TIMEOUT * 10)) build/fuzz/bin/fuzz_"$t" -timeout=0 \
+      -rss_limit_mb=2048 -malloc_limit_mb=512 "$input"
+  ) >"$input.again.log" 2>&1
+  local rc=$?
+  rm -f "$input.again.log"
+  [ "$rc" -ne 0 ]
+}
+
+# One round of one target in SLOTS processes at once (independent fuzzers
+# sharing the working corpus, each picking up the others' new inputs), then
+# its counts brought up to date. An interrupted process prints no final
+# statistics; its last progress line gives the executions it did. A stop
+# signal is passed on to every process (and sets `stopping`), and the round
+# waits for them to end. Sets `load_timeouts` to the time-outs the machine
+# made; returns the processes' worst status, 0 when only such time-outs
+# ended them.
+round() {
   local t=$1 slots=$2 work=build/fuzz-run/$1
   local left=$((RUNS - $(count "$t" executions)))
   local each=$(((left + slots - 1) / slots))
   local seeds=("$kept/$t/corpus")
   [ -d "fuzz/corpus/$t" ] && seeds+=("fuzz/corpus/$t")
-  local limits=(-rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10 -max_len=65536)
   local pids=() logs=() s
   rm -f "$work"/log "$work"/log.*
   for ((s = 1; s <= slots; s++)); do
@@ -72,7 +94,7 @@ sitting() {
       -artifact_prefix="fuzz/regressions/$t/" "$work/corpus" "${seeds[@]}" >"$work/log.$s" 2>&1 &
     pids+=($!)
   done
-  trap 'kill -TERM "${pids[@]}" 2>/dev/null' INT TERM
+  trap 'stopping=1; kill -TERM "${pids[@]}" 2>/dev/null' INT TERM
   local status=0 pid rc
   for pid in "${pids[@]}"; do
     while :; do
@@ -89,23 +111,53 @@ sitting() {
     done
     [ "$rc" -eq 0 ] || status=$rc
   done
-  trap - INT TERM
+  trap 'stopping=1' INT TERM
   if [ "$status" -ne 0 ]; then
     : >"$work/empty"
     build/fuzz/bin/fuzz_"$t" "$work/empty" >/dev/null 2>&1
   fi
-  local log done all=0 edges best=0 found=0
+  local log done all=0 edges best=0 found=0 real=0 unit
+  load_timeouts=0
   for log in "${logs[@]}"; do
     done=$(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}')
     [ -n "$done" ] || done=$(grep -oE '^#[0-9]+' "$log" | tail -n 1 | tr -d '#')
     all=$((all + ${done:-0}))
     edges=$(grep -oE 'cov: [0-9]+' "$log" | tail -n 1 | awk '{print $2}')
     [ -n "$edges" ] && [ "$edges" -gt "$best" ] && best=$edges
-    found=$((found + $(grep -cE 'Test unit written to' "$log")))
+    while read -r unit; do
+      if [[ "$(basename "$unit")" == timeout-* ]] && [ -f "$unit" ] && ! still_times_out "$t" "$unit"; then
+        mkdir -p "$work/load-timeouts"
+        mv "$unit" "$work/load-timeouts/"
+        echo "fuzz: $t: $(basename "$unit") ran in time alone: the machine's time-out, not counted" >&2
+        load_timeouts=$((load_timeouts + 1))
+      else
+        found=$((found + 1))
+      fi
+    done < <(grep -oE 'Test unit written to .*' "$log" | sed 's/^Test unit written to //')
   done
   echo $(($(count "$t" executions) + all)) >"$kept/$t/executions"
   [ "$best" -gt 0 ] && echo "$best" >"$kept/$t/edges"
   echo $(($(count "$t" findings) + found)) >"$kept/$t/findings"
+  # A round that only the machine's time-outs ended, and no stop, is not a
+  # failure: the sitting runs another.
+  [ "$found" -eq 0 ] && [ "$load_timeouts" -gt 0 ] && [ "$stopping" -eq 0 ] && status=0
+  return $status
+}
+
+# One sitting of one target: rounds until its executions are done, a
+# finding or a stop ends one, or a round ends without a load time-out; then
+# its working corpus is merged into the kept one.
+sitting() {
+  local t=$1 slots=$2 work=build/fuzz-run/$1
+  local limits=(-rss_limit_mb=2048 -malloc_limit_mb=512 -timeout="$TIMEOUT" -max_len=65536)
+  local status=0 stopping=0 load_timeouts=0
+  trap 'stopping=1' INT TERM
+  while :; do
+    round "$t" "$slots"
+    status=$?
+    [ "$status" -eq 0 ] && [ "$load_timeouts" -gt 0 ] && [ "$stopping" -eq 0 ] &&
+      [ "$(count "$t" executions)" -lt "$RUNS" ] || break
+  done
   # A stop now does not cut the merge: the sitting waits for it to end.
   trap ':' INT TERM
   build/fuzz/bin/fuzz_"$t" -merge=1 "${limits[@]}" -artifact_prefix="$work/merge-" \
