@@ -243,8 +243,11 @@ const Exports& TheExports() {
         fuzz::TheRoot();
         std::filesystem::create_directories(SystemFolder());
         std::filesystem::create_directories(fuzz::TheRoot() / "c" / "windows" / "temp");
-        // Pauses and polls of the library cost no time.
-        plat::test::UseTestClock();
+        // Pauses and polls of the library cost no time. Its only pauses are
+        // the settling after a command; its scan reader thread and the
+        // caller wait for each other on condition variables, never on the
+        // clock, so a pause need not yield (a system call per command).
+        plat::test::UseTestClock(0, plat::test::TestSleep::NoYield);
         HMODULE module = LoadLibraryA("RT552C.DLL");
         if (!module) std::abort();
         return new Exports(module);

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -40,16 +41,35 @@ constexpr DWORD kPiece = 128 * 1024;
 constexpr DWORD kMaxControlInput = 1024 * 1024;
 constexpr long kDefaultTimeoutMs = 30000;
 
+// The device kinds: a name is the prefix in any case and a number up to
+// `highest` (no leading zero). Every prefix is lower-case letters, at most
+// eight of them; `word` holds them in its low bytes (the first in the lowest)
+// and `mask` covers those bytes.
 struct Kind {
     std::string_view prefix;
     unsigned highest;
+    bool hid;
+    std::uint64_t word;
+    std::uint64_t mask;
 };
-constexpr Kind kKinds[] = {{"usbscan", 126}, {"usbprint", 999}, {"hid", 999}, {"lpt", 999}};
+constexpr Kind MakeKind(std::string_view prefix, unsigned highest) {
+    std::uint64_t word = 0, mask = 0;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        word |= std::uint64_t{static_cast<unsigned char>(prefix[i])} << (8 * i);
+        mask |= std::uint64_t{0xFF} << (8 * i);
+    }
+    return {prefix, highest, prefix == "hid", word, mask};
+}
+constexpr Kind kKinds[] = {MakeKind("usbscan", 126), MakeKind("usbprint", 999), MakeKind("hid", 999),
+                           MakeKind("lpt", 999)};
+constexpr std::size_t kShortestName = 4;   // "hid0", "lpt0"
+constexpr std::size_t kLongestName = 11;   // "usbprint999"
 
 // The endpoint's file name ("usbscan3") for a device name in any case, or
 // nothing when it names no device endpoint. Only these exact shapes pass, so
-// no name can reach outside the dev folder. Made in place: a driver looking
-// for its device tries many names that are not there.
+// no name can reach outside the dev folder. Made in place, with few
+// comparisons: a driver looking for its device tries many names that are not
+// there (127 at every command of the scanner's).
 struct EndpointFile {
     char text[16] = {};  // the longest is "usbprint999"
     std::size_t length = 0;
@@ -58,25 +78,34 @@ struct EndpointFile {
 };
 
 std::optional<EndpointFile> EndpointName(std::string_view name) {
-    auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
+    if (name.size() < kShortestName || name.size() > kLongestName) return std::nullopt;
+    char text[16] = {};
+    std::memcpy(text, name.data(), name.size());
+    std::uint64_t head = 0;
+    for (std::size_t i = 0; i < 8; ++i) head |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+    // OR-ing 0x20 folds the case exactly where a prefix is compared: a byte
+    // becomes a given lower-case letter only when it is that letter in
+    // either case.
+    const std::uint64_t folded = head | 0x2020202020202020u;
     for (const auto& k : kKinds) {
-        if (name.size() < k.prefix.size()) continue;
-        std::size_t same = 0;
-        while (same < k.prefix.size() && lower(name[same]) == k.prefix[same]) ++same;
-        if (same < k.prefix.size()) continue;
-        std::string_view digits = name.substr(k.prefix.size());
-        if (digits.empty() || digits.size() > 3 || (digits.size() > 1 && digits[0] == '0')) return std::nullopt;
+        if ((folded & k.mask) != k.word) continue;
+        const char* digits = text + k.prefix.size();
+        const std::size_t count = name.size() - k.prefix.size();
+        if (count == 0 || count > 3 || (count > 1 && digits[0] == '0')) return std::nullopt;
         unsigned n = 0;
-        for (char c : digits) {
-            if (c < '0' || c > '9') return std::nullopt;
-            n = n * 10 + static_cast<unsigned>(c - '0');
+        for (std::size_t i = 0; i < count; ++i) {
+            const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(digits[i])) - '0';
+            if (digit > 9) return std::nullopt;
+            n = n * 10 + digit;
         }
         if (n > k.highest) return std::nullopt;
+        // The prefix in lower case, then the digits as given.
         EndpointFile file;
-        std::copy(k.prefix.begin(), k.prefix.end(), file.text);
-        std::copy(digits.begin(), digits.end(), file.text + k.prefix.size());
-        file.length = k.prefix.size() + digits.size();
-        file.hid = k.prefix == "hid";
+        const std::uint64_t lowered = (head & ~k.mask) | k.word;
+        for (std::size_t i = 0; i < 8; ++i) file.text[i] = static_cast<char>(lowered >> (8 * i));
+        for (std::size_t i = 8; i < sizeof text; ++i) file.text[i] = text[i];
+        file.length = name.size();
+        file.hid = k.hid;
         return file;
     }
     return std::nullopt;

@@ -32,16 +32,19 @@ bool SetClock(time_t& seconds, bool& advancing) {
 }
 
 // The virtual clock of plat::test::UseTestClock: while installed, the tick
-// count is this number and Sleep moves it on instead of waiting.
+// count is this number and Sleep moves it on instead of waiting (and, unless
+// told otherwise, lets the other threads run).
 std::atomic<bool> testClock{false};
+std::atomic<bool> testClockYields{true};
 std::atomic<DWORD> testTicks{0};
 
 }  // namespace
 
 namespace plat::test {
 
-void UseTestClock(DWORD start) {
+void UseTestClock(DWORD start, TestSleep sleep) {
     testTicks.store(start);
+    testClockYields.store(sleep == TestSleep::Yield);
     testClock.store(true);
 }
 
@@ -66,7 +69,7 @@ DWORD WINAPI GetTickCount() {
 void WINAPI Sleep(DWORD milliseconds) {
     if (testClock.load() && milliseconds != INFINITE) {
         testTicks.fetch_add(milliseconds);
-        std::this_thread::yield();
+        if (testClockYields.load()) std::this_thread::yield();
         return;
     }
     if (milliseconds == 0) {

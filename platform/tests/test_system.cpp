@@ -149,6 +149,13 @@ TEST(SystemTime, TestClockRunsOnVirtualTimeUntilTheRealClockReturns) {
     EXPECT_EQ(GetTickCount(), 3244u);
     Sleep(0);
     EXPECT_EQ(GetTickCount(), 3244u);
+    // A pause moves the clock on whether or not it yields.
+    for (auto sleep : {plat::test::TestSleep::NoYield, plat::test::TestSleep::Yield}) {
+        plat::test::UseTestClock(100, sleep);
+        Sleep(7);
+        Sleep(3000);
+        EXPECT_EQ(GetTickCount(), 3107u);
+    }
 
     plat::test::UseRealClock();
     EXPECT_FALSE(plat::test::TestClockInstalled());

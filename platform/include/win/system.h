@@ -151,8 +151,11 @@ void SetVersion(std::string_view version);
 // and Sleep adds its milliseconds to the counter and returns at once, so a
 // unit test passes pauses and polls without waiting. AdvanceTestClock moves
 // the counter on; UseRealClock goes back to real time. Local time is not
-// affected.
-void UseTestClock(DWORD start = 0);
+// affected. By default Sleep also yields, for a thread polling while
+// another works; TestSleep::NoYield leaves that out, for a process whose
+// pauses wait for no other thread (each yield is a system call).
+enum class TestSleep { Yield, NoYield };
+void UseTestClock(DWORD start = 0, TestSleep sleep = TestSleep::Yield);
 void AdvanceTestClock(DWORD milliseconds);
 void UseRealClock();
 bool TestClockInstalled();
