@@ -168,10 +168,9 @@ std::optional<fs::path> ResolveWindowsPath(std::string_view windowsPath) {
 
 namespace {
 
-std::shared_ptr<const fs::path> Resolve(std::string_view utf8Path, bool keepable) {
-    utf8Path = utf8Path.substr(0, utf8Path.find('\0'));
-    if (utf8Path.empty()) return nullptr;
-    std::string name(utf8Path);
+std::shared_ptr<const fs::path> Resolve(std::string name, bool keepable) {
+    if (const size_t nul = name.find('\0'); nul != std::string::npos) name.resize(nul);
+    if (name.empty()) return nullptr;
     std::replace(name.begin(), name.end(), '/', '\\');
     std::string_view rest = name;
     if (rest.starts_with("\\\\?\\")) rest.remove_prefix(4);  // long-path prefix
@@ -262,12 +261,14 @@ std::shared_ptr<const fs::path> Resolve(std::string_view utf8Path, bool keepable
 }  // namespace
 
 std::optional<fs::path> ResolveWindowsPathUtf8(std::string_view utf8Path) {
-    auto resolved = Resolve(utf8Path, false);
+    auto resolved = Resolve(std::string(utf8Path), false);
     if (!resolved) return std::nullopt;
     return *resolved;
 }
 
-std::shared_ptr<const fs::path> ResolveWindowsPathKept(std::string_view utf8Path) { return Resolve(utf8Path, true); }
+std::shared_ptr<const fs::path> ResolveWindowsPathKept(std::string utf8Path) {
+    return Resolve(std::move(utf8Path), true);
+}
 
 std::string ToWindowsPath(const fs::path& linuxPath) {
     std::error_code ec;

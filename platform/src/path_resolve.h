@@ -21,7 +21,7 @@ std::optional<std::filesystem::path> ResolveWindowsPathUtf8(std::string_view utf
 // from a drive's root is kept with a watch on its folders and given again,
 // without a copy, while the watch stays current (null for a name that
 // cannot be mapped).
-std::shared_ptr<const std::filesystem::path> ResolveWindowsPathKept(std::string_view utf8Path);
+std::shared_ptr<const std::filesystem::path> ResolveWindowsPathKept(std::string utf8Path);
 
 // The Windows form (system code page) of a Linux path: under the root's c
 // folder it becomes "C:\...", anything else "Z:\...".

@@ -11,6 +11,8 @@ namespace {
 using plat::profile::Encoding;
 
 std::optional<std::string> Opt(LPCSTR s) { return s ? std::optional<std::string>(s) : std::nullopt; }
+// The same without a copy, for the reads.
+std::optional<std::string_view> View(LPCSTR s) { return s ? std::optional<std::string_view>(s) : std::nullopt; }
 
 size_t FitAnsi(const std::string& text, size_t max) { return plat::FitAnsiBytes(text, max); }
 
@@ -27,7 +29,7 @@ DWORD WINAPI GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR default
                                       LPCSTR fileName) {
     const plat::watch::Look look;
     using namespace plat::profile;
-    auto file = ProfilePath(Opt(fileName), Encoding::Ansi);
+    auto file = ProfilePath(View(fileName), Encoding::Ansi);
     if (section == nullptr) {
         auto names = file ? ReadSectionNames(*file, Encoding::Ansi) : std::vector<std::string>{};
         return DeliverList(names, buffer, size, FitAnsi);
@@ -37,13 +39,13 @@ DWORD WINAPI GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR default
         return DeliverList(names.value_or(std::vector<std::string>{}), buffer, size, FitAnsi);
     }
     auto value = file ? ReadValue(*file, Encoding::Ansi, section, key) : std::nullopt;
-    std::string text = value ? *value : TrimTrailingBlanks(defaultValue ? defaultValue : "");
+    std::string text = value ? std::move(*value) : TrimTrailingBlanks(defaultValue ? defaultValue : "");
     return DeliverText(text, buffer, size, FitAnsi);
 }
 
 UINT WINAPI GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName) {
     const plat::watch::Look look;
-    return plat::profile::ReadInt(Opt(fileName), Encoding::Ansi, Opt(section), Opt(key), defaultValue);
+    return plat::profile::ReadInt(View(fileName), Encoding::Ansi, View(section), View(key), defaultValue);
 }
 
 BOOL WINAPI WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
@@ -75,7 +77,7 @@ DWORD WINAPI GetPrivateProfileSectionNamesA(LPSTR buffer, DWORD size, LPCSTR fil
 DWORD WINAPI GetPrivateProfileSectionA(LPCSTR section, LPSTR buffer, DWORD size, LPCSTR fileName) {
     const plat::watch::Look look;
     using namespace plat::profile;
-    auto file = ProfilePath(Opt(fileName), Encoding::Ansi);
+    auto file = ProfilePath(View(fileName), Encoding::Ansi);
     auto lines = file && section ? ReadSectionLines(*file, Encoding::Ansi, section) : std::nullopt;
     return DeliverList(lines.value_or(std::vector<std::string>{}), buffer, size, FitAnsi);
 }

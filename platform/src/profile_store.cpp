@@ -120,11 +120,11 @@ std::shared_ptr<const Document> LoadForReading(const fs::path& file) {
 
 }  // namespace
 
-std::shared_ptr<const fs::path> ProfilePath(const std::optional<std::string>& name, Encoding caller) {
-    std::string utf8 = name ? (caller == Encoding::Ansi ? AnsiToUtf8(*name) : *name) : "win.ini";
+std::shared_ptr<const fs::path> ProfilePath(std::optional<std::string_view> name, Encoding caller) {
+    std::string utf8 = name ? (caller == Encoding::Ansi ? AnsiToUtf8(*name) : std::string(*name)) : "win.ini";
     if (utf8.empty()) return nullptr;
     if (utf8.find_first_of("\\/:") == std::string::npos) utf8.insert(0, "C:\\WINDOWS\\");
-    return ResolveWindowsPathKept(utf8);
+    return ResolveWindowsPathKept(std::move(utf8));
 }
 
 std::optional<std::string> ReadValue(const fs::path& file, Encoding caller, std::string_view section,
@@ -203,8 +203,8 @@ UINT ProfileInt(std::string_view value) {
     return negative ? 0u - n : n;
 }
 
-UINT ReadInt(const std::optional<std::string>& fileName, Encoding caller, const std::optional<std::string>& section,
-             const std::optional<std::string>& key, INT defaultValue) {
+UINT ReadInt(std::optional<std::string_view> fileName, Encoding caller, std::optional<std::string_view> section,
+             std::optional<std::string_view> key, INT defaultValue) {
     auto file = ProfilePath(fileName, caller);
     if (!file || !section || !key) return static_cast<UINT>(defaultValue);
     auto value = ReadValue(*file, caller, *section, *key);

@@ -21,7 +21,7 @@ namespace plat::profile {
 // The file a profile name stands for: a bare name lies in the Windows
 // directory, any other name is a Windows path; null means win.ini. Null for
 // a name that cannot be mapped.
-std::shared_ptr<const std::filesystem::path> ProfilePath(const std::optional<std::string>& name, Encoding caller);
+std::shared_ptr<const std::filesystem::path> ProfilePath(std::optional<std::string_view> name, Encoding caller);
 
 // Reads give nothing when the file, section or key is missing or the file
 // cannot be read. Texts are in the caller's encoding.
@@ -75,8 +75,8 @@ UINT ProfileInt(std::string_view value);
 // GetPrivateProfileInt of either caller: the number of the value, or the
 // default when there is no file name, section or key, or the value is
 // missing or empty.
-UINT ReadInt(const std::optional<std::string>& fileName, Encoding caller, const std::optional<std::string>& section,
-             const std::optional<std::string>& key, INT defaultValue);
+UINT ReadInt(std::optional<std::string_view> fileName, Encoding caller, std::optional<std::string_view> section,
+             std::optional<std::string_view> key, INT defaultValue);
 
 // Copies text into a caller's buffer of `size` characters: cut to size - 1
 // characters (never in the middle of a character), NUL-terminated. Returns

@@ -82,10 +82,11 @@ REGSAM MapAccess(REGSAM desired, bool readOnly) {
 bool HasLineBreak(std::string_view name) { return name.find_first_of("\r\n") != std::string_view::npos; }
 
 KeyPath Below(const KeyPath& base, LPCSTR subKey, UINT cp) {
-    KeyPath path = base;
-    if (subKey != nullptr) {
-        for (std::string& part : plat::reg::SplitKeyName(subKey, cp)) path.parts.push_back(std::move(part));
-    }
+    KeyPath path{base.hive, {}};
+    const std::string_view names = subKey != nullptr ? std::string_view(subKey) : std::string_view{};
+    path.parts.reserve(base.parts.size() + (subKey != nullptr ? plat::reg::KeyNamesAtMost(names) : 0));
+    path.parts.insert(path.parts.end(), base.parts.begin(), base.parts.end());
+    if (subKey != nullptr) plat::reg::AppendKeyNames(names, cp, path.parts);
     return path;
 }
 
@@ -93,6 +94,7 @@ KeyPath Below(const KeyPath& base, LPCSTR subKey, UINT cp) {
 // "software" is "Software").
 KeyPath Spelled(const Tree& tree, const KeyPath& path, UINT cp) {
     KeyPath out{path.hive, {}};
+    out.parts.reserve(path.parts.size());
     const Key* key = &tree.HiveRoot(path.hive);
     for (const std::string& part : path.parts) {
         key = key ? key->Find(part, cp) : nullptr;

@@ -300,14 +300,29 @@ bool IsReadOnlyKey(const KeyPath& path, UINT codePage) {
     const auto kept = ReadOnlyEntries();
     const std::vector<std::string>& entries = *kept;
     if (entries.empty()) return false;
-    // The key's own name and each one above it, built up part by part.
-    std::string prefix = NormalKeyName(KeyPath{path.hive, {}}, codePage);
-    auto listed = [&] { return std::find(entries.begin(), entries.end(), prefix) != entries.end(); };
-    if (listed()) return true;
+    // The key's normal name, built once: the names of the keys above it are
+    // its beginnings up to the end of each part (folding keeps the lengths).
+    // The hive's name is in upper-case ASCII, which folding leaves as it is.
+    const std::string_view hive = HiveName(path.hive);
+    size_t length = hive.size();
+    for (const std::string& part : path.parts) length += 1 + part.size();
+    std::string name;
+    name.reserve(length);
+    name += hive;
     for (const std::string& part : path.parts) {
-        prefix += '\\';
-        prefix += FoldAnsiCase(part, codePage);
-        if (listed()) return true;
+        name += '\\';
+        name += FoldAnsiCase(part, codePage);
+    }
+    const std::string_view whole = name;
+    auto listed = [&](size_t end) {
+        const std::string_view prefix = whole.substr(0, end);
+        return std::find(entries.begin(), entries.end(), prefix) != entries.end();
+    };
+    size_t end = hive.size();
+    if (listed(end)) return true;
+    for (const std::string& part : path.parts) {
+        end += 1 + part.size();
+        if (listed(end)) return true;
     }
     return false;
 }

@@ -149,8 +149,7 @@ Key* Tree::Find(const KeyPath& path, UINT codePage) const {
     return const_cast<Key*>(key);
 }
 
-std::vector<std::string> SplitKeyName(std::string_view name, UINT codePage) {
-    std::vector<std::string> parts;
+void AppendKeyNames(std::string_view name, UINT codePage, std::vector<std::string>& parts) {
     size_t start = 0;
     while (start <= name.size()) {
         size_t sep = FindAnsiChar(name, '\\', start, codePage);
@@ -158,6 +157,12 @@ std::vector<std::string> SplitKeyName(std::string_view name, UINT codePage) {
         if (sep > start) parts.emplace_back(name.substr(start, sep - start));
         start = sep + 1;
     }
+}
+
+std::vector<std::string> SplitKeyName(std::string_view name, UINT codePage) {
+    std::vector<std::string> parts;
+    parts.reserve(KeyNamesAtMost(name));
+    AppendKeyNames(name, codePage, parts);
     return parts;
 }
 

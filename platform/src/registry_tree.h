@@ -3,6 +3,7 @@
 // which looks it up once per registry call.
 #pragma once
 
+#include <algorithm>
 #include <list>
 #include <map>
 #include <memory>
@@ -112,6 +113,10 @@ struct Tree {
 // Splits "a\b\c" into its names (empty names are dropped). The split knows
 // the code page: the second byte of a character may equal '\'.
 std::vector<std::string> SplitKeyName(std::string_view name, UINT codePage);
+// The same names added to `parts`.
+void AppendKeyNames(std::string_view name, UINT codePage, std::vector<std::string>& parts);
+// At least as many as the names of "a\b\c": one more than its backslashes.
+inline size_t KeyNamesAtMost(std::string_view name) { return static_cast<size_t>(std::count(name.begin(), name.end(), '\\')) + 1; }
 // True when the path keeps to Windows' limits of name length and depth.
 bool WithinKeyLimits(const KeyPath& path, UINT codePage);
 // "HKEY_LOCAL_MACHINE\a\b".

@@ -442,6 +442,41 @@ TEST_F(Registry, ReadOnlyKeyRefusesWritesButReads) {
     EXPECT_EQ(SetString(writable, "SAVEPATH", "x"), ERROR_SUCCESS);
 }
 
+// A mark covers the key and every key below it, by whole names: a name that
+// only begins like the marked one, a key above it or in the other hive stays
+// writable. In Big5 a name's second byte may be '\\': "\xB3\\x" is one name.
+TEST_F(Registry, ReadOnlyMarkCoversTheKeyAndTheKeysBelowIt) {
+    const std::string xu = "\xB3\x5C";  // 許: its second byte is '\'
+    ASSERT_TRUE(plat::SetRegistryKeyReadOnly(HKEY_LOCAL_MACHINE, "Software\\Mirebank\\TWAIN", true));
+    ASSERT_TRUE(plat::SetRegistryKeyReadOnly(HKEY_LOCAL_MACHINE, "Software\\" + xu, true));
+    ASSERT_TRUE(plat::SetRegistryKeyReadOnly(HKEY_LOCAL_MACHINE, "Software\\Lead\\\xB3", true));
+    struct Case {
+        HKEY root;
+        std::string name;
+        bool readOnly;
+    } const cases[] = {
+        {HKEY_LOCAL_MACHINE, "Software\\Mirebank\\TWAIN", true},
+        {HKEY_LOCAL_MACHINE, "software\\MIREBANK\\twain\\Sub\\Deeper", true},
+        {HKEY_LOCAL_MACHINE, "\\Software\\\\Mirebank\\TWAIN\\", true},
+        {HKEY_CLASSES_ROOT, "x", false},
+        {HKEY_LOCAL_MACHINE, "Software\\Mirebank", false},
+        {HKEY_LOCAL_MACHINE, "Software\\Mirebank\\TWAINX", false},
+        {HKEY_LOCAL_MACHINE, "Software\\Mirebank\\TWAI", false},
+        {HKEY_CURRENT_USER, "Software\\Mirebank\\TWAIN", false},
+        {HKEY_LOCAL_MACHINE, "Software\\" + xu, true},
+        {HKEY_LOCAL_MACHINE, "Software\\" + xu + "\\x", true},
+        {HKEY_LOCAL_MACHINE, "Software\\\xB3", false},
+        {HKEY_LOCAL_MACHINE, "Software\\Lead\\\xB3", true},
+        {HKEY_LOCAL_MACHINE, "Software\\Lead\\\xB3\\x", false},  // one name, "\xB3\\x"
+    };
+    for (const Case& c : cases) {
+        HKEY k = nullptr;
+        const LONG rc = RegCreateKeyExA(c.root, c.name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
+        if (rc == ERROR_SUCCESS) opened_.push_back(k);
+        EXPECT_EQ(rc == ERROR_ACCESS_DENIED, c.readOnly) << c.name << " rc " << rc;
+    }
+}
+
 // Another process may mark or unmark keys at any time: each change of the
 // list is seen by the next call, however it was written.
 TEST_F(Registry, ReadOnlyListChangedByAnotherWriterIsSeenAtOnce) {
