@@ -112,6 +112,25 @@ inline void PutFile(const std::filesystem::path& file, std::string_view bytes) {
     std::filesystem::rename(tmp, file);
 }
 
+// Rewrites a file of the root in place: the same file (the same inode) stays
+// under its name, truncated to the new bytes. The platform's watch on it and
+// its kept path lookups then only see it changed, where a new file renamed
+// into place makes them drop their entries and make new ones in the next
+// input; memory made in one input and freed in a later one counts to
+// libFuzzer as a possible leak, and it runs the input again to check. Where
+// the product has replaced the file meanwhile, its new file is the one
+// rewritten.
+inline void PutFileInPlace(const std::filesystem::path& file, std::string_view bytes) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) std::abort();
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) std::abort();
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+}
+
 // The file's bytes, empty when it cannot be read.
 inline std::string GetFile(const std::filesystem::path& file) {
     std::string bytes;

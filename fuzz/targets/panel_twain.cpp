@@ -17,6 +17,7 @@
 
 #include "fuzz_input.h"
 #include "fuzz_root.h"
+#include "parsed_profiles.h"
 #include "twain_key.h"
 #include "twain_values.h"
 #include "win/registry.h"
@@ -70,6 +71,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::filesystem::path& file = TheFile();
+    const fuzz::ForgetParsedProfilesAtEnd forget;
     fuzz::Input in(data, size);
     const std::uint8_t choice = in.U8();
     fuzz::PutFile(file, in.Rest());

@@ -71,6 +71,23 @@ void Wide(const std::vector<std::string>& names, DWORD size, bool write, const c
         __builtin_trap();
 }
 
+// The process keeps the content of platform.conf read last. Left at this
+// input's content, the next input would free a string of another size (held
+// in place or on the heap), which libFuzzer counts as memory not given back
+// (it then runs that input again and scans the heap); the same settings read
+// last after every input keep the same memory between inputs. Their text is
+// longer than a string keeps in place, so the next input frees at least as
+// many blocks as its own content takes.
+struct SettingsReadLast {
+    SettingsReadLast() = default;
+    SettingsReadLast(const SettingsReadLast&) = delete;
+    SettingsReadLast& operator=(const SettingsReadLast&) = delete;
+    ~SettingsReadLast() {
+        fuzz::PutFileInPlace(fuzz::TheRoot() / "platform.conf", "codepage=1252\nuser=between inputs\n");
+        (void)plat::RootSetting("codepage", "");
+    }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -91,9 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         start = end + 1;
     }
 
-    fuzz::PutFile(root / "platform.conf",
-                  std::string("codepage=") + kCodePages[flags & 7] + "\n" + conf);
-    fuzz::PutFile(root / "c" / "fuzz.ini", ini);
+    fuzz::PutFileInPlace(root / "platform.conf", std::string("codepage=") + kCodePages[flags & 7] + "\n" + conf);
+    fuzz::PutFileInPlace(root / "c" / "fuzz.ini", ini);
+    const SettingsReadLast settingsLast;
 
     // platform.conf: every setting read as programs read them, one changed.
     for (const char* key : {"codepage", "version", "country", "user", "disk.free", "device.timeout_ms"}) {

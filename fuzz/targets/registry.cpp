@@ -6,6 +6,8 @@
 // Input: one flags byte, a length-prefixed registry.readonly (two bytes of
 // length), a length-prefixed list of value names ('\n' between them), then
 // the rest as registry.reg.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -66,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     fuzz::PutFile(root / "registry.reg", reg);
-    fuzz::PutFile(root / "registry.readonly", std::string(readOnly.begin(), readOnly.end()));
+    static const std::filesystem::path readOnlyFile = root / "registry.readonly";
+    fuzz::PutFile(readOnlyFile, std::string_view(reinterpret_cast<const char*>(readOnly.data()), readOnly.size()));
 
     g_keysSeen = 0;
     const DWORD bufferSize = flags >> 2;
@@ -98,13 +101,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     }
-    // The process keeps the tree of the file it read last. Left at this
-    // input's tree, the next input would free a tree of another size, which
-    // libFuzzer counts as memory not given back (it then runs that input
-    // again and scans the heap); an empty registry read last keeps the same
-    // tree between inputs.
+    // The process keeps the tree of the file it read last, and the entries
+    // of the read-only list it read last. Left at this input's, the next
+    // input would free a tree and a list of other sizes, which libFuzzer
+    // counts as memory not given back (it then runs that input again and
+    // scans the heap); an empty registry read last keeps the same tree
+    // between inputs, and a missing read-only list (asked for by a key
+    // opened) keeps no entries.
     fuzz::PutFile(root / "registry.reg", "");
+    ::unlink(readOnlyFile.c_str());
     DWORD size0 = 0;
     (void)RegQueryValueExA(HKEY_LOCAL_MACHINE, "", nullptr, nullptr, nullptr, &size0);
+    {
+        plat::ScopedKey hive;
+        (void)RegOpenKeyExA(HKEY_LOCAL_MACHINE, "", 0, KEY_READ, &hive.handle);
+    }
     return 0;
 }

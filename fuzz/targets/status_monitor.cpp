@@ -24,6 +24,7 @@
 #include "fake_services.h"
 #include "fuzz_input.h"
 #include "fuzz_root.h"
+#include "parsed_profiles.h"
 #include "printer_name.h"
 #include "status_link.h"
 #include "system_services.h"
@@ -84,6 +85,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::filesystem::path& file = TheFile();
+    const fuzz::ForgetParsedProfilesAtEnd forget;
     fuzz::Input in(data, size);
     const std::uint8_t flags = in.U8();
     const DWORD status = in.U32();

@@ -22,6 +22,7 @@
 #include "fake_controls.h"
 #include "fuzz_input.h"
 #include "fuzz_root.h"
+#include "parsed_profiles.h"
 #include "watermark_page.h"
 
 namespace {
@@ -90,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::TheRoot();
         return ui::WatermarkListFile();
     }();
+    const fuzz::ForgetParsedProfilesAtEnd forget;
     fuzz::Input in(data, size);
     const std::uint8_t markEntry = in.U8();
     std::vector<std::pair<std::uint8_t, std::uint8_t>> steps;
