@@ -94,14 +94,11 @@ inline std::filesystem::path RootFile(const std::filesystem::path& relative) {
     return file;
 }
 
-// Writes a file of the root through a new file renamed into place, as every
-// writer of the system does (a new inode, so no reader's cache keeps the old
-// content). Plain system calls: a stream's buffer would cost an allocation
-// of several kilobytes per file and input.
-inline void PutFile(const std::filesystem::path& file, std::string_view bytes) {
-    std::filesystem::path tmp = file;
-    tmp += ".fuzz-new";
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+// Writes the bytes as the whole of the file, made or truncated. Plain system
+// calls: a stream's buffer would cost an allocation of several kilobytes per
+// file and input.
+inline void WriteFileBytes(const std::filesystem::path& file, std::string_view bytes) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) std::abort();
     for (size_t done = 0; done < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -109,6 +106,15 @@ inline void PutFile(const std::filesystem::path& file, std::string_view bytes) {
         done += static_cast<size_t>(n);
     }
     ::close(fd);
+}
+
+// Writes a file of the root through a new file renamed into place, as every
+// writer of the system does (a new inode, so no reader's cache keeps the old
+// content).
+inline void PutFile(const std::filesystem::path& file, std::string_view bytes) {
+    std::filesystem::path tmp = file;
+    tmp += ".fuzz-new";
+    WriteFileBytes(tmp, bytes);
     std::filesystem::rename(tmp, file);
 }
 
@@ -121,14 +127,7 @@ inline void PutFile(const std::filesystem::path& file, std::string_view bytes) {
 // the product has replaced the file meanwhile, its new file is the one
 // rewritten.
 inline void PutFileInPlace(const std::filesystem::path& file, std::string_view bytes) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) std::abort();
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) std::abort();
-        done += static_cast<size_t>(n);
-    }
-    ::close(fd);
+    WriteFileBytes(file, bytes);
 }
 
 // The file's bytes, empty when it cannot be read.

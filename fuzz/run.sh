@@ -54,7 +54,8 @@ count() { cat "$kept/$1/$2" 2>/dev/null || echo 0; }
 # A time-out of the long run may be the machine's doing, not the input's:
 # libFuzzer measures an input's time on the wall clock, and a target at
 # nice 19 beside a build can wait many seconds for a processor. A time-out
-# input is therefore run again alone, allowed LIMIT seconds of processor
+# input (and a slow one libFuzzer reports, over 10 s but ended) is therefore
+# run again alone, allowed LIMIT seconds of processor
 # time (and ten times that on the wall clock, for an input that blocks
 # without computing). Only an input that fails again is a finding; one that
 # ends in time is moved to build/fuzz-run/<target>/load-timeouts/, is not
@@ -125,7 +126,8 @@ round() {
     edges=$(grep -oE 'cov: [0-9]+' "$log" | tail -n 1 | awk '{print $2}')
     [ -n "$edges" ] && [ "$edges" -gt "$best" ] && best=$edges
     while read -r unit; do
-      if [[ "$(basename "$unit")" == timeout-* ]] && [ -f "$unit" ] && ! still_times_out "$t" "$unit"; then
+      if [[ "$(basename "$unit")" == @(timeout|slow-unit)-* ]] && [ -f "$unit" ] &&
+        ! still_times_out "$t" "$unit"; then
         mkdir -p "$work/load-timeouts"
         mv "$unit" "$work/load-timeouts/"
         echo "fuzz: $t: $(basename "$unit") ran in time alone: the machine's time-out, not counted" >&2
