@@ -94,10 +94,16 @@ inline std::filesystem::path RootFile(const std::filesystem::path& relative) {
     return file;
 }
 
-// Writes the bytes as the whole of the file, made or truncated. Plain system
-// calls: a stream's buffer would cost an allocation of several kilobytes per
-// file and input.
-inline void WriteFileBytes(const std::filesystem::path& file, std::string_view bytes) {
+// Rewrites a file of the root in place: the same file (the same inode) stays
+// under its name, truncated to the new bytes. The platform's watch on it and
+// its kept path lookups then only see it changed, where a new file renamed
+// into place makes them drop their entries and make new ones in the next
+// input; memory made in one input and freed in a later one counts to
+// libFuzzer as a possible leak, and it runs the input again to check. Where
+// the product has replaced the file meanwhile, its new file is the one
+// rewritten. Plain system calls: a stream's buffer would cost an allocation
+// of several kilobytes per file and input.
+inline void PutFileInPlace(const std::filesystem::path& file, std::string_view bytes) {
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) std::abort();
     for (size_t done = 0; done < bytes.size();) {
@@ -114,20 +120,8 @@ inline void WriteFileBytes(const std::filesystem::path& file, std::string_view b
 inline void PutFile(const std::filesystem::path& file, std::string_view bytes) {
     std::filesystem::path tmp = file;
     tmp += ".fuzz-new";
-    WriteFileBytes(tmp, bytes);
+    PutFileInPlace(tmp, bytes);
     std::filesystem::rename(tmp, file);
-}
-
-// Rewrites a file of the root in place: the same file (the same inode) stays
-// under its name, truncated to the new bytes. The platform's watch on it and
-// its kept path lookups then only see it changed, where a new file renamed
-// into place makes them drop their entries and make new ones in the next
-// input; memory made in one input and freed in a later one counts to
-// libFuzzer as a possible leak, and it runs the input again to check. Where
-// the product has replaced the file meanwhile, its new file is the one
-// rewritten.
-inline void PutFileInPlace(const std::filesystem::path& file, std::string_view bytes) {
-    WriteFileBytes(file, bytes);
 }
 
 // The file's bytes, empty when it cannot be read.

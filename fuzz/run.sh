@@ -61,12 +61,12 @@ count() { cat "$kept/$1/$2" 2>/dev/null || echo 0; }
 # ends in time is moved to build/fuzz-run/<target>/load-timeouts/, is not
 # counted, and the sitting goes on.
 TIMEOUT=${TIMEOUT:-10}
+# Called within a sitting: its `limits`, the wall-clock time-out left out.
 still_times_out() {
   local t=$1 input=$2
   (
     ulimit -t "$TIMEOUT"
-    exec timeout -s KILL $((TIMEOUT * 10)) build/fuzz/bin/fuzz_"$t" -timeout=0 \
-      -rss_limit_mb=2048 -malloc_limit_mb=512 "$input"
+    exec timeout -s KILL $((TIMEOUT * 10)) build/fuzz/bin/fuzz_"$t" "${limits[@]}" -timeout=0 "$input"
   ) >"$input.again.log" 2>&1
   local rc=$?
   rm -f "$input.again.log"

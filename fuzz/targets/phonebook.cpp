@@ -7,9 +7,6 @@
 // Input: a flags byte, a length-prefixed table.ini (two bytes of length),
 // the flash reply (features, read size, write size, read result), then the
 // rest as the image (a download) or the file (an import).
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -60,35 +57,6 @@ public:
     void EnableTransferCommands() override {}
     void DisableTransferCommands() override {}
     void ShowMessage(int, int) override {}
-};
-
-// A file of the root kept open and rewritten in place for each input: the
-// same file stays under its name, so the platform's watch on it and its
-// kept path lookups only see it changed, where a new file renamed into place
-// each time makes them drop their entries and make new ones. Those entries
-// are made in one input and dropped in a later one, and libFuzzer takes
-// memory held from one input to the next for a leak and runs the input
-// again to check.
-class KeptFile {
-public:
-    explicit KeptFile(const std::filesystem::path& file)
-        : fd_(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
-        if (fd_ < 0) std::abort();
-    }
-    KeptFile(const KeptFile&) = delete;
-    KeptFile& operator=(const KeptFile&) = delete;
-
-    void Put(std::string_view bytes) const {
-        for (size_t done = 0; done < bytes.size();) {
-            const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-            if (n <= 0) std::abort();
-            done += static_cast<size_t>(n);
-        }
-        if (::ftruncate(fd_, static_cast<off_t>(bytes.size())) != 0) std::abort();
-    }
-
-private:
-    int fd_;  // open until the process ends
 };
 
 std::string Seed(std::uint8_t flags, const std::string& table, const std::vector<BYTE>& body) {
@@ -150,12 +118,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // and then not read would also leave its replaced copy's change news
     // for the next input to handle, which libFuzzer counts as memory held
     // from one input to the next and answers with a leak check.
-    static const KeptFile tableFile(root / "c" / "table.ini");
-    static const KeptFile bookFile(root / "c" / "book.epf");
+    // Both are rewritten in place (see PutFileInPlace).
+    static const std::filesystem::path tableFile = root / "c" / "table.ini";
+    static const std::filesystem::path bookFile = root / "c" / "book.epf";
     if (flags & 1)
-        bookFile.Put(peer.image);
+        fuzz::PutFileInPlace(bookFile, peer.image);
     else
-        tableFile.Put(table);
+        fuzz::PutFileInPlace(tableFile, table);
 
     phonebook::PhoneBook book;
     View view;
