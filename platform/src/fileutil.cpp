@@ -55,6 +55,25 @@ void RemoveDeadWritersFile(int fd, const std::filesystem::path& target) {
     if (::ftruncate(fd, 0) != 0) return;
 }
 
+// Takers of a lock queue at a gate first: a lock of byte 0 of the lock
+// file, on its open file description and apart from the flock of the whole
+// file. A waiter holds the gate while it waits, and a holder that releases
+// the lock and at once takes it again must pass the gate, so it waits for
+// the waiter to have had its turn instead of starving it (flock wakes no one
+// in order, and a waiter that polls would only see the lock free in the
+// moment between one of the holder's writes and its next). True when the
+// gate is held (or released), or when the file system keeps no such locks:
+// then the lock is taken without a gate, as before.
+bool PassGate(int fd, bool take) {
+    struct flock range {};
+    range.l_type = take ? F_WRLCK : F_UNLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = 0;
+    range.l_len = 1;
+    if (::fcntl(fd, F_OFD_SETLK, &range) == 0) return true;
+    return errno != EAGAIN && errno != EACCES && errno != EINTR;
+}
+
 }  // namespace
 
 FileLock::FileLock(const std::filesystem::path& target, std::chrono::milliseconds timeout) {
@@ -65,18 +84,21 @@ FileLock::FileLock(const std::filesystem::path& target, std::chrono::millisecond
     int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return;
     auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool gate = false;
     for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        if (!gate) gate = PassGate(fd, true);
+        if (gate && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            PassGate(fd, false);
             fd_ = fd;
             RemoveDeadWritersFile(fd_, target);
             HeldLocks().emplace_back(target.native(), fd_);
             return;
         }
-        if (errno != EWOULDBLOCK && errno != EINTR) break;
+        if (gate && errno != EWOULDBLOCK && errno != EINTR) break;
         if (std::chrono::steady_clock::now() >= deadline) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    ::close(fd);
+    ::close(fd);  // gives up the gate as well
 }
 
 FileLock::~FileLock() {

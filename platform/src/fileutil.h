@@ -10,7 +10,9 @@
 namespace plat {
 
 // An exclusive advisory lock on "<target>.lock", held for the object's life.
-// Protects read-modify-write of files shared by processes. A writer killed
+// Protects read-modify-write of files shared by processes. A waiter gets its
+// turn within `timeout` even against a process that takes the lock again the
+// moment it releases it. A writer killed
 // between creating its temporary file and renaming it leaves that file
 // named in the lock file; the next holder removes it.
 class FileLock {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -73,6 +75,47 @@ TEST(FileLockTest, TheNextLockHolderRemovesTheFileOfAWriterKilledMidWrite) {
         EXPECT_TRUE(*text == before || *text == after) << text->size();
     }
     EXPECT_GT(killedWithFileLeft, 0);
+}
+
+// A process that takes the lock again the moment it releases it, as a
+// writer in a loop does: another process that asks for the lock gets it at
+// the end of the holder's current turn, or the one after, never after many
+// of them. A waiter that only polls would see the lock free only in the
+// instant between two turns, and could wait out its whole time-out.
+TEST(FileLockTest, AWaiterGetsItsTurnAgainstAHolderThatTakesTheLockAgainAtOnce) {
+    mfptest::TempRoot root;
+    const fs::path target = root.path() / "c" / "busy.ini";
+    // The holder's turns so far, counted where both processes see them.
+    void* shared = ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    auto* turns = new (shared) std::atomic<int>(0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (;;) {
+            plat::FileLock lock(target);
+            if (!lock.Held()) ::_exit(2);
+            turns->fetch_add(1);
+            ::usleep(20000);
+        }
+    }
+    int status = 0;
+    bool holderGone = false;
+    for (int ask = 0, seen = 0; ask < 16 && !holderGone; ++ask) {
+        // Asked while the holder is in a turn of its own.
+        while (turns->load() == seen && !(holderGone = ::waitpid(child, &status, WNOHANG) == child)) ::usleep(100);
+        const int before = seen = turns->load();
+        plat::FileLock lock(target);
+        EXPECT_TRUE(lock.Held()) << "ask " << ask;
+        EXPECT_LE(turns->load() - before, 2) << "ask " << ask;
+        seen = turns->load();
+    }
+    if (!holderGone) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    ::munmap(shared, sizeof(std::atomic<int>));
+    EXPECT_TRUE(WIFSIGNALED(status)) << "the holder failed on its own";
 }
 
 // disk.full=1 refuses every stored write and keeps what was stored; clearing
