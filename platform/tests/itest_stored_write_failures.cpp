@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fileutil.h"
+#include "kill_writer.h"
 #include "refused_writes.h"
 #include "spooler_store.h"
 #include "temp_root.h"
@@ -97,15 +98,6 @@ std::vector<Writer> Writers() {
     };
 }
 
-std::vector<fs::path> TempFilesOf(const fs::path& target) {
-    std::vector<fs::path> found;
-    const std::string prefix = target.filename().string() + ".tmp";
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(target.parent_path(), ec))
-        if (e.path().filename().string().rfind(prefix, 0) == 0) found.push_back(e.path());
-    return found;
-}
-
 // Whether another process takes the file's lock within 200 ms.
 bool AnotherProcessTakesTheLock(const fs::path& file) {
     const pid_t child = ::fork();
@@ -146,7 +138,7 @@ TEST(StoredWriteFailures, EachWriteUnderAFullDiskAndARefusedWrite) {
             if (expected != 0) {
                 EXPECT_EQ(plat::ReadWholeFile(file), stored);
             }
-            EXPECT_EQ(TempFilesOf(file), std::vector<fs::path>{});
+            EXPECT_EQ(mfptest::TempFilesOf(file), std::vector<fs::path>{});
             EXPECT_TRUE(AnotherProcessTakesTheLock(file));
             // The fault cleared, the same write goes through.
             EXPECT_EQ(w.write(large), 0u);

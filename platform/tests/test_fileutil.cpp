@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fileutil.h"
+#include "kill_writer.h"
 #include "spooler_store.h"
 #include "temp_root.h"
 #include "win/error.h"
@@ -27,13 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<fs::path> TempFilesOf(const fs::path& target) {
-    std::vector<fs::path> found;
-    const std::string prefix = target.filename().string() + ".tmp";
-    for (const auto& e : fs::directory_iterator(target.parent_path()))
-        if (e.path().filename().string().rfind(prefix, 0) == 0) found.push_back(e.path());
-    return found;
-}
+using mfptest::TempFilesOf;
 
 }  // namespace
 
@@ -101,10 +96,15 @@ TEST(FileLockTest, AWaiterGetsItsTurnAgainstAHolderThatTakesTheLockAgainAtOnce) 
     }
     int status = 0;
     bool holderGone = false;
-    for (int ask = 0, seen = 0; ask < 16 && !holderGone; ++ask) {
+    for (int ask = 0, seen = 0; ask < 16; ++ask) {
         // Asked while the holder is in a turn of its own.
-        while (turns->load() == seen && !(holderGone = ::waitpid(child, &status, WNOHANG) == child)) ::usleep(100);
-        const int before = seen = turns->load();
+        while (turns->load() == seen) {
+            holderGone = ::waitpid(child, &status, WNOHANG) == child;
+            if (holderGone) break;
+            ::usleep(100);
+        }
+        if (holderGone) break;
+        const int before = turns->load();
         plat::FileLock lock(target);
         EXPECT_TRUE(lock.Held()) << "ask " << ask;
         EXPECT_LE(turns->load() - before, 2) << "ask " << ask;

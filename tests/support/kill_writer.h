@@ -16,11 +16,13 @@
 namespace mfptest {
 
 // Temporary files a replacement of `target` left beside it (named
-// "<name>.tmp<pid>-<n>" while a write is under way).
+// "<name>.tmp<pid>-<n>" while a write is under way); none when its folder
+// is not there.
 inline std::vector<std::filesystem::path> TempFilesOf(const std::filesystem::path& target) {
     std::vector<std::filesystem::path> found;
     const std::string prefix = target.filename().string() + ".tmp";
-    for (const auto& e : std::filesystem::directory_iterator(target.parent_path()))
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(target.parent_path(), ec))
         if (e.path().filename().string().rfind(prefix, 0) == 0) found.push_back(e.path());
     return found;
 }
