@@ -446,7 +446,10 @@ BOOL WriteBlankPage(DeviceRecord* r) {
     const RasterSize raster = RasterSizeOf(*r);
     const DWORD width = RoundUp32(raster.width);
     const DWORD height = raster.height;
-    DWORD perBlock = width >= 8 ? kMaxBlockBytes / (width / 8) : 1;
+    // Lines of no bytes (a zero-width page, which only a damaged spool file
+    // gives) all fit one block: one per line would send a block for each of
+    // up to 65535 lines, again for every copy.
+    DWORD perBlock = width >= 8 ? kMaxBlockBytes / (width / 8) : height;
     perBlock = std::max<DWORD>(1, std::min(perBlock, height));
     g_dotCount = 0;
     if (!SendBandHeader(r, BandHeader(width, height, width, perBlock, sizeof kBlankFirstBlock))) return FALSE;

@@ -189,6 +189,28 @@ TEST_F(StreamWriterTest, BlankPageAndManualDuplexPause) {
     EXPECT_EQ(blank.linesPerBlock, 0x80000 / 584);
 }
 
+// A zero-width page (only a damaged spool file gives one) has lines of no
+// bytes: its blank page is one block however many lines it has, not one block
+// per line, again for every copy.
+TEST_F(StreamWriterTest, ZeroWidthBlankPageDoesNotGrowWithItsLines) {
+    std::vector<size_t> sizes;
+    for (LONG lines : {1, 0xFFFF}) {
+        std::filesystem::remove(root_.c() / "job.prn");
+        auto& r = Build(Settings());
+        ASSERT_TRUE(render::BeginJob(&r));
+        ++r.sidesOutput;
+        r.geometry.printableWidth = r.geometry.unscaledWidth = 0;
+        r.geometry.printableHeight = r.geometry.unscaledHeight = lines;
+        ASSERT_TRUE(render::WriteBlankPage(&r));
+        ASSERT_TRUE(render::EndJob(&r));
+        sizes.push_back(Stream().size());
+        render::DisableSurface(record_);
+        render::DisablePDEV(record_);
+        record_ = nullptr;
+    }
+    EXPECT_EQ(sizes[0], sizes[1]);
+}
+
 TEST_F(StreamWriterTest, FirmwareBlockIsSentOnlyBelowItsLimit) {
     for (size_t size : {size_t{49167}, size_t{49168}, size_t{0}}) {
         std::filesystem::remove(root_.c() / "job.prn");
