@@ -207,12 +207,25 @@ for t in "${targets[@]}"; do
   fi
   todo+=("$t")
 done
-slots=1
-[ ${#todo[@]} -gt 0 ] && [ ${#todo[@]} -lt "$JOBS" ] && slots=$((JOBS / ${#todo[@]}))
+# With fewer targets than JOBS, they all start at once, each in JOBS / n
+# processes; the processes left over go one each to the targets with the
+# most executions still to do, so that no core is left idle.
+declare -A slots_of
+for t in "${todo[@]}"; do slots_of[$t]=1; done
+if [ ${#todo[@]} -gt 0 ] && [ ${#todo[@]} -lt "$JOBS" ]; then
+  spare=$((JOBS % ${#todo[@]}))
+  for t in "${todo[@]}"; do slots_of[$t]=$((JOBS / ${#todo[@]})); done
+  while read -r _ t; do
+    [ "$spare" -gt 0 ] || break
+    slots_of[$t]=$((slots_of[$t] + 1))
+    spare=$((spare - 1))
+  done < <(for t in "${todo[@]}"; do echo "$(count "$t" executions) $t"; done | sort -n)
+fi
 
 for t in "${todo[@]}"; do
   [ "$stopped" -eq 0 ] || break
-  while [ $(((running + 1) * slots)) -gt "$JOBS" ] && [ "$running" -gt 0 ] && [ "$stopped" -eq 0 ]; do
+  slots=${slots_of[$t]}
+  while [ $((running + slots)) -gt "$JOBS" ] && [ "$running" -gt 0 ] && [ "$stopped" -eq 0 ]; do
     wait_one
   done
   [ "$stopped" -eq 0 ] || break
