@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The long fuzz run: builds the fuzz preset, then runs every target (or the
-# ones named) to RUNS executions in all (default 10^7), JOBS fuzzing
-# processes at a time (default: one per core), in the background of this
-# script: one per target, or, with fewer targets left than JOBS, several per
-# target.
+# The long fuzz run: installs what is missing and builds the fuzz preset,
+# then runs every target (or the ones named) to RUNS executions in all
+# (default 10^7), JOBS fuzzing processes at a time (default: one per core),
+# in the background of this script: one per target, or, with fewer targets
+# left than JOBS, several per target.
 #
 # A run may be spread over several sittings, on other machines and from
 # fresh clones: what a run has done is kept in the source tree, under
@@ -40,6 +40,8 @@ fuzz_long_run=1
 . fuzz/sanitizer_options.sh
 RUNS=${RUNS:-10000000}
 JOBS=${JOBS:-$(nproc)}
+# Installs what is missing (a fresh machine has no clang), then builds.
+bash scripts/setup.sh || exit 1
 cmake --preset fuzz >/dev/null && cmake --build --preset fuzz || exit 1
 
 read -r -a targets <<<"${TARGETS:-}"
