@@ -34,11 +34,17 @@ protected:
         ASSERT_NE(printer_, nullptr);
     }
     void TearDown() override {
+        EndRecord();
+        ClosePrinter(printer_);
+    }
+
+    // Gives the record built last back, with its band surfaces.
+    void EndRecord() {
         if (record_ != nullptr) {
             render::DisableSurface(record_);
             render::DisablePDEV(record_);
         }
-        ClosePrinter(printer_);
+        record_ = nullptr;
     }
 
     // Settings: the driver's defaults changed by `change`.
@@ -107,11 +113,7 @@ protected:
     void Release() {
         if (surface_ != nullptr) EngUnlockSurface(surface_);
         surface_ = nullptr;
-        if (record_ != nullptr) {
-            render::DisableSurface(record_);
-            render::DisablePDEV(record_);
-        }
-        record_ = nullptr;
+        EndRecord();
     }
 
     // A record at `dpi` with the settings `change` makes, its bands cut by

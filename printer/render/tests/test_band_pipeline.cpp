@@ -367,9 +367,7 @@ TEST_F(BandPipelineTest, AFailedBandEndsThePageAndTheJob) {
         EXPECT_NE(std::search(stream.begin(), stream.end(), std::begin(marker), std::end(marker)), stream.end());
         EngUnlockSurface(surface_);
         surface_ = nullptr;
-        render::DisableSurface(record_);
-        render::DisablePDEV(record_);
-        record_ = nullptr;
+        EndRecord();
     }
 }
 

@@ -68,11 +68,7 @@ TEST(DriverEntry, TheLibraryExportsItsEntries) {
 class DeviceRecordTest : public JobFixture {
 protected:
     void Rebuild(const std::function<void(render::SettingsRecord&)>& change, bool surface = true) {
-        if (record_ != nullptr) {
-            render::DisableSurface(record_);
-            render::DisablePDEV(record_);
-            record_ = nullptr;
-        }
+        EndRecord();
         Build(Settings(change), surface);
     }
     render::DeviceRecord& R() { return *render::RecordOf(record_); }

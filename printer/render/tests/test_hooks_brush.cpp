@@ -49,7 +49,7 @@ struct Xlate {
     XLATEOBJ* obj = nullptr;
 };
 
-class HooksBrushTest : public rendertest::JobFixture {
+class HooksBrushTest : public rendertest::SurfaceJobFixture {
 protected:
     render::DeviceRecord& Make(int dpi, LONG bandY = 0) {
         Release();
@@ -59,20 +59,6 @@ protected:
         surface_ = EngLockSurface(r.deviceSurface);
         EXPECT_NE(surface_, nullptr);
         return r;
-    }
-    // Gives the record of an earlier Make back.
-    void Release() {
-        if (surface_ != nullptr) EngUnlockSurface(surface_);
-        surface_ = nullptr;
-        if (record_ != nullptr) {
-            render::DisableSurface(record_);
-            render::DisablePDEV(record_);
-        }
-        record_ = nullptr;
-    }
-    void TearDown() override {
-        Release();
-        JobFixture::TearDown();
     }
     // Realises through the driver; null when refused.
     render::RealizedBrush* Realize(BRUSHOBJ* brush, SURFOBJ* pattern, XLATEOBJ* xlate, ULONG hatch,
@@ -89,7 +75,6 @@ protected:
     ~HooksBrushTest() override {
         for (BRUSHOBJ* b : brushes_) plat::DeleteBrushObject(b);
     }
-    SURFOBJ* surface_ = nullptr;
     std::vector<BRUSHOBJ*> brushes_;
 };
 

@@ -52,9 +52,7 @@ TEST_F(HostWindowTest, ADrawingHostRefusesTheDriversBrushesAndASpreadsheetTakesT
         auto& r = Build(Settings());
         EXPECT_EQ(render::LastHostFlags(), 1);
         EXPECT_NE(r.flags & render::kFlagBrushRefused, 0u);
-        render::DisableSurface(record_);
-        render::DisablePDEV(record_);
-        record_ = nullptr;
+        EndRecord();
     }
     // Under a spreadsheet host a letter record's surface takes the sizes of
     // the A4 record built after it.

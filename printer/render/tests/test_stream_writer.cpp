@@ -78,9 +78,7 @@ TEST_F(StreamWriterTest, PageOffsetsByResolution) {
         auto& r = Build(Settings([&](render::SettingsRecord& s) { s.dm.dmPrintQuality = s.dm.dmYResolution = c.dpi; }));
         EXPECT_EQ(render::ComputePageOffsets(r).x, c.offset) << c.dpi;
         EXPECT_EQ(render::ComputePageOffsets(r).y, c.offset) << c.dpi;
-        render::DisableSurface(record_);
-        render::DisablePDEV(record_);
-        record_ = nullptr;
+        EndRecord();
     }
 }
 
@@ -146,9 +144,7 @@ TEST_F(StreamWriterTest, TonerSaveThinsBeforeCompressionAndCountsDotsBefore) {
         EXPECT_EQ(p.bitmap[0], c.printed) << c.dpi;
         EXPECT_EQ(p.bitmap[39 * bpl + bpl - 1], c.printed) << c.dpi;
         EXPECT_EQ(p.dotCount, 40u * bpl * std::popcount(c.sent)) << c.dpi;
-        render::DisableSurface(record_);
-        render::DisablePDEV(record_);
-        record_ = nullptr;
+        EndRecord();
         std::filesystem::remove(root_.c() / "job.prn");
     }
 }
@@ -204,9 +200,7 @@ TEST_F(StreamWriterTest, ZeroWidthBlankPageDoesNotGrowWithItsLines) {
         ASSERT_TRUE(render::WriteBlankPage(&r));
         ASSERT_TRUE(render::EndJob(&r));
         sizes.push_back(Stream().size());
-        render::DisableSurface(record_);
-        render::DisablePDEV(record_);
-        record_ = nullptr;
+        EndRecord();
     }
     EXPECT_EQ(sizes[0], sizes[1]);
 }
@@ -226,9 +220,7 @@ TEST_F(StreamWriterTest, FirmwareBlockIsSentOnlyBelowItsLimit) {
         ASSERT_TRUE(render::EndJob(&r));
         const auto job = Check();
         EXPECT_EQ(job.firmwareBytes, size == 49167 ? size : 0) << size;
-        render::DisableSurface(record_);
-        render::DisablePDEV(record_);
-        record_ = nullptr;
+        EndRecord();
     }
 }
 
