@@ -25,7 +25,7 @@ bool Black(LONG x, LONG y) {
     return false;
 }
 
-class BandPipelineTest : public rendertest::JobFixture {
+class BandPipelineTest : public rendertest::SurfaceJobFixture {
 protected:
     // Builds the record with bands of one block each, so a page has several.
     render::DeviceRecord& BuildBanded(const render::SettingsRecord& s) {
@@ -38,11 +38,6 @@ protected:
         EXPECT_NE(surface_, nullptr);
         return r;
     }
-    void TearDown() override {
-        if (surface_ != nullptr) EngUnlockSurface(surface_);
-        JobFixture::TearDown();
-    }
-
     // Renders one page band by band as the engine does; returns the bands' origins.
     std::vector<POINTL> RenderPage(render::DeviceRecord& r) {
         std::vector<POINTL> origins;
@@ -65,8 +60,6 @@ protected:
         const size_t stride = p.paddedWidth / 8;
         return (p.bitmap[y * stride + x / 8] & (0x80 >> (x % 8))) != 0;
     }
-
-    SURFOBJ* surface_ = nullptr;
 };
 
 TEST_F(BandPipelineTest, StraightPortraitPageIsDecodedAsDrawn) {
@@ -365,9 +358,7 @@ TEST_F(BandPipelineTest, AFailedBandEndsThePageAndTheJob) {
         EXPECT_EQ(mfpsim::print::WholeJobLength(stream), stream.size());
         const BYTE marker[] = {0x1B, 0xFF, 0x2D, 0x31, 0x32, 0x33, 0x34, 0x35, 0x58};
         EXPECT_NE(std::search(stream.begin(), stream.end(), std::begin(marker), std::end(marker)), stream.end());
-        EngUnlockSurface(surface_);
-        surface_ = nullptr;
-        EndRecord();
+        Release();
     }
 }
 
