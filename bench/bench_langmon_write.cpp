@@ -33,6 +33,7 @@
 #include "status_window.h"
 #include "win/monitor.h"
 #include "win/system.h"
+#include "win/testing/system.h"
 #include "win/window.h"
 #include "write_core.h"
 

@@ -24,6 +24,7 @@
 #include "win/error.h"
 #include "win/root.h"
 #include "win/spooler.h"
+#include "win/testing/spooler.h"
 
 namespace {
 

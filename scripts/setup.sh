@@ -14,7 +14,7 @@ PACKAGES=(
   libqpdf-dev
   clang libclang-rt-14-dev
   qpdf poppler-utils libtiff-tools libjpeg-turbo-progs img2pdf
-  xdg-utils
+  xdg-utils python3
 )
 
 missing=()

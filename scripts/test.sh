@@ -6,6 +6,9 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset ci
 cmake --build --preset ci
+# Every include keeps to the rooms' order; the check must catch planted ones.
+python3 scripts/check-rooms.py build/ci --self-test
+python3 scripts/check-rooms.py build/ci
 # Benchmarks are built and each run once on a small input, so they keep working.
 if [ -x scripts/bench-smoke.sh ]; then bash scripts/bench-smoke.sh build/ci/bin; fi
 ctest --preset ci

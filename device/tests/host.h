@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel_object.h"
+#include "core/kernel_object.h"
 
 namespace mfpsimtest {
 

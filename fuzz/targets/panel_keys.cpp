@@ -30,10 +30,11 @@
 #include "polling_device.h"
 #include "scanner_binding.h"
 #include "twain_key.h"
-#include "win/device_peer.h"
+#include "win/testing/device_peer.h"
 #include "win/module.h"
 #include "win/registry.h"
 #include "win/system.h"
+#include "win/testing/system.h"
 
 namespace {
 

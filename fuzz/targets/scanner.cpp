@@ -51,9 +51,10 @@
 #include "rt552c/scan_parameter.h"
 #include "rt552c/service_records.h"
 #include "service_firmware_image.h"
-#include "win/device_peer.h"
+#include "win/testing/device_peer.h"
 #include "win/module.h"
 #include "win/system.h"
+#include "win/testing/system.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "fuzz_input.h"
-#include "spooler_service_wire.h"
-#include "window_protocol.h"
+#include "spooler_client/spooler_records_wire.h"
+#include "processes/window_protocol.h"
 
 namespace {
 

@@ -36,11 +36,12 @@
 #include "page_spool.h"
 #include "pdev.h"
 #include "settings_record.h"
-#include "spooler_service_wire.h"
+#include "spooler_client/spooler_records_wire.h"
+#include "spooler_service/spooler_store.h"
 #include "stream_writer.h"
 #include "win/error.h"
 #include "win/spooler.h"
-#include "win/spooler_peer.h"
+#include "win/testing/spooler_peer.h"
 
 namespace {
 

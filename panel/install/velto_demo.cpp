@@ -14,6 +14,7 @@
 #include "edit_ap_form.h"
 #include "forms/application.h"
 #include "forms/dialogs.h"
+#include "forms/testing/dialogs.h"
 #include "forms/timer.h"
 #include "install_printer.h"
 #include "install_root.h"
@@ -21,7 +22,7 @@
 #include "logo_form.h"
 #include "main_form.h"
 #include "setup_form.h"
-#include "win/gdi.h"
+#include "win/devmode.h"
 #include "win/spooler.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "win/gdi.h"
+#include "win/devmode.h"
 #include "win/types.h"
 
 namespace velto {

@@ -28,9 +28,11 @@
 #include "printer_state.h"
 #include "temp_root.h"
 #include "win/gdi_dc.h"
+#include "win/testing/gdi_dc.h"
 #include "win/memory.h"
 #include "win/registry.h"
 #include "win/spooler.h"
+#include "win/testing/spooler.h"
 
 namespace {
 

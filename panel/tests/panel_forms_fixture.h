@@ -13,6 +13,7 @@
 
 #include "forms/application.h"
 #include "forms/dialogs.h"
+#include "forms/testing/dialogs.h"
 #include "later_forms.h"
 #include "logo_form.h"
 #include "main_form.h"

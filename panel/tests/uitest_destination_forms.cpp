@@ -10,6 +10,7 @@
 #include "destinations/ap_list_edit.h"
 #include "panel_forms_fixture.h"
 #include "win/profile.h"
+#include "forms/testing/dialogs.h"
 
 namespace {
 

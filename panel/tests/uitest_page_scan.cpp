@@ -11,6 +11,7 @@
 #include "error_message.h"
 #include "forms/application.h"
 #include "forms/dialogs.h"
+#include "forms/testing/dialogs.h"
 #include "logo_form.h"
 #include "main_form.h"
 #include "page_scan_engine.h"

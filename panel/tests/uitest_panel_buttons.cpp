@@ -8,6 +8,7 @@
 #include "panel_pictures.h"
 #include "picture_combo_box.h"
 #include "win/profile.h"
+#include "forms/testing/dialogs.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "common_unit.h"
 #include "forms/application.h"
 #include "forms/dialogs.h"
+#include "forms/testing/dialogs.h"
 #include "logo_form.h"
 #include "main_form.h"
 #include "page_scan_engine.h"

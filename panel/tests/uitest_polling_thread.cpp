@@ -15,6 +15,7 @@
 #include "panel_test_device.h"
 #include "forms/application.h"
 #include "forms/dialogs.h"
+#include "forms/testing/dialogs.h"
 #include "logo_form.h"
 #include "main_form.h"
 #include "panel_ui_support.h"

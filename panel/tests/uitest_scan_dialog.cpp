@@ -14,6 +14,7 @@
 #include "status_form.h"
 #include "win/profile.h"
 #include "win/window.h"
+#include "forms/testing/dialogs.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "fake_flash.h"
 #include "forms/application.h"
 #include "forms/dialogs.h"
+#include "forms/testing/dialogs.h"
 #include "forms_test_app.h"
 #include "phbk_forms.h"
 #include "temp_root.h"

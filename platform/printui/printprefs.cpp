@@ -16,10 +16,12 @@
 
 #include "forms/application.h"
 #include "forms/dialogs.h"
+#include "forms/testing/dialogs.h"
 #include "win/paths.h"
 #include "win/profile.h"
 #include "win/gdi_dc.h"
 #include "win/spooler.h"
+#include "win/testing/spooler.h"
 #include "sheet_host.h"
 #include "win/codepage.h"
 #include "win/gdi.h"

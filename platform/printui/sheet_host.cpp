@@ -5,7 +5,7 @@
 
 #include "win/codepage.h"
 #include "win/error.h"
-#include "win/gdi.h"
+#include "win/devmode.h"
 #include "win/module.h"
 #include "win/spooler.h"
 

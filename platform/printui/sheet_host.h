@@ -12,6 +12,9 @@
 
 #include "forms/prop_sheet.h"
 #include "win/printui.h"
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 namespace plat::printui {
 
@@ -57,3 +60,5 @@ private:
 };
 
 }  // namespace plat::printui
+
+PLAT_API_END

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "kernel_object.h"
+#include "core/kernel_object.h"
 #include "scripted_endpoint.h"
 #include "temp_root.h"
 #include "win/files.h"

@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "fileutil.h"
+#include "host/host_files.h"
 #include "kill_writer.h"
 #include "spooler_service_probe.h"
-#include "spooler_store.h"
+#include "spooler_service/spooler_store.h"
 #include "temp_root.h"
 #include "win/error.h"
 #include "win/file_replace.h"

@@ -7,14 +7,14 @@
 #include <cstdint>
 #include <fstream>
 
-#include "process_start.h"
+#include "processes/process_start.h"
 #include "recorder_log.h"
 #include "temp_root.h"
 #include "win/paths.h"
 #include "win/process.h"
 #include "win/root.h"
 #include "win/window.h"
-#include "window_protocol.h"
+#include "processes/window_protocol.h"
 
 namespace {
 

@@ -11,7 +11,8 @@
 #include <string>
 
 #include "child_process.h"
-#include "fileutil.h"
+#include "core/stored_write.h"
+#include "host/host_files.h"
 #include "temp_root.h"
 #include "win/registry.h"
 #include "win/root.h"

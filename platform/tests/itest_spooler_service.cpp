@@ -19,6 +19,7 @@
 #include "win/registry.h"
 #include "win/root.h"
 #include "win/spooler.h"
+#include "win/testing/spooler.h"
 
 namespace {
 

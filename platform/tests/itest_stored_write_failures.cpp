@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "fileutil.h"
+#include "host/host_files.h"
 #include "kill_writer.h"
 #include "refused_writes.h"
-#include "spooler_store.h"
+#include "spooler_service/spooler_store.h"
 #include "temp_root.h"
 #include "win/codepage.h"
 #include "win/error.h"

@@ -19,7 +19,7 @@
 #include "win/error.h"
 #include "win/root.h"
 #include "win/window.h"
-#include "window_protocol.h"
+#include "processes/window_protocol.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "temp_root.h"
-#include "win/device_peer.h"
+#include "win/testing/device_peer.h"
 #include "win/error.h"
 #include "win/files.h"
 #include "win/handles.h"

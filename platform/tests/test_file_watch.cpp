@@ -15,8 +15,9 @@
 #include <functional>
 #include <string>
 
-#include "file_watch.h"
-#include "fileutil.h"
+#include "host/file_watch.h"
+#include "core/stored_write.h"
+#include "host/host_files.h"
 #include "temp_root.h"
 #include "win/codepage.h"
 #include "win/profile.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "kernel_object.h"
+#include "core/kernel_object.h"
 #include "temp_root.h"
 #include "win/error.h"
 #include "win/files.h"

@@ -2,6 +2,7 @@
 
 #include "win/error.h"
 #include "win/gdi.h"
+#include "win/testing/gdi.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "gdi_font.h"
+#include "gdi/gdi_font.h"
 #include "win/gdi_dc.h"
 #include "memory_page.h"
 

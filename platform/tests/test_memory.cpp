@@ -5,6 +5,7 @@
 
 #include "win/error.h"
 #include "win/memory.h"
+#include "win/testing/memory.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "child_process.h"
-#include "path_resolve.h"
+#include "files/path_resolve.h"
 #include "temp_root.h"
 #include "win/error.h"
 #include "win/module.h"

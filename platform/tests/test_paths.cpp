@@ -9,7 +9,7 @@
 #include <string>
 
 #include "child_process.h"
-#include "path_resolve.h"
+#include "files/path_resolve.h"
 #include "temp_root.h"
 #include "win/error.h"
 #include "win/files.h"

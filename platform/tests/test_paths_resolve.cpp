@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "path_resolve.h"
+#include "files/path_resolve.h"
 #include "temp_root.h"
 #include "win/codepage.h"
 #include "win/root.h"

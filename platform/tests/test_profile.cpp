@@ -7,11 +7,13 @@
 #include <cstring>
 #include <fstream>
 
-#include "fileutil.h"
+#include "core/stored_write.h"
+#include "host/host_files.h"
 #include "temp_root.h"
 #include "win/codepage.h"
 #include "win/error.h"
 #include "win/profile.h"
+#include "win/testing/profile.h"
 #include "win/root.h"
 
 namespace {

@@ -4,7 +4,8 @@
 #include <fstream>
 #include <functional>
 
-#include "fileutil.h"
+#include "core/stored_write.h"
+#include "host/host_files.h"
 #include "temp_root.h"
 #include "win/codepage.h"
 #include "win/registry.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "kernel_object.h"
-#include "path_resolve.h"
+#include "core/kernel_object.h"
+#include "files/path_resolve.h"
 #include "temp_root.h"
 #include "win/codepage.h"
 #include "win/handles.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "spooler_devmode.h"
+#include "spooler_client/spooler_devmode.h"
 #include "temp_root.h"
 #include "win/codepage.h"
 #include "win/error.h"

@@ -7,7 +7,9 @@
 #include "win/error.h"
 #include "win/profile.h"
 #include "win/spooler.h"
+#include "win/testing/spooler.h"
 #include "win/system.h"
+#include "win/testing/system.h"
 
 namespace {
 

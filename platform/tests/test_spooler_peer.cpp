@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "spooler_wire.h"
+#include "spooler_client/spooler_wire.h"
 #include "temp_root.h"
 #include "win/error.h"
 #include "win/root.h"
 #include "win/spooler.h"
-#include "win/spooler_peer.h"
+#include "win/testing/spooler_peer.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "spooler_ports.h"
+#include "spooler_service/spooler_ports.h"
 #include "temp_root.h"
 #include "win/error.h"
 

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "spooler_queue.h"
+#include "spooler_service/spooler_queue.h"
 #include "temp_root.h"
 #include "win/error.h"
 #include "win/spooler.h"

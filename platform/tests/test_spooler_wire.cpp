@@ -3,7 +3,7 @@
 // than sizing an allocation or passing for a list.
 #include <gtest/gtest.h>
 
-#include "spooler_service_wire.h"
+#include "spooler_client/spooler_records_wire.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "win/handles.h"
 #include "win/sync.h"
+#include "win/testing/sync.h"
 
 namespace {
 

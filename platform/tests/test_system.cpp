@@ -9,6 +9,7 @@
 #include "win/error.h"
 #include "win/root.h"
 #include "win/system.h"
+#include "win/testing/system.h"
 
 namespace {
 

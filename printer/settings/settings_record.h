@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "win/gdi.h"
+#include "win/devmode.h"
 #include "win/types.h"
 
 namespace render {

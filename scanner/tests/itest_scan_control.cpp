@@ -9,6 +9,7 @@
 #include "scanner_identity.h"
 #include "scan_test_support.h"
 #include "win/memory.h"
+#include "win/testing/memory.h"
 #include "win/root.h"
 
 namespace {

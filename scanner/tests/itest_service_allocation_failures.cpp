@@ -15,6 +15,7 @@
 #include "service_harness.h"
 #include "service_state.h"
 #include "win/memory.h"
+#include "win/testing/memory.h"
 
 namespace {
 

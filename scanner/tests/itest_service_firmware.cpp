@@ -10,6 +10,7 @@
 #include "win/files.h"
 #include "win/handles.h"
 #include "win/memory.h"
+#include "win/testing/memory.h"
 #include "win/paths.h"
 #include "win/profile.h"
 #include "win/root.h"

@@ -18,6 +18,7 @@
 #include "win/error.h"
 #include "win/monitor.h"
 #include "win/spooler.h"
+#include "win/testing/spooler.h"
 
 namespace {
 

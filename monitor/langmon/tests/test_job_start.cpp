@@ -15,6 +15,7 @@
 #include "temp_root.h"
 #include "win/profile.h"
 #include "win/system.h"
+#include "win/testing/system.h"
 
 namespace {
 

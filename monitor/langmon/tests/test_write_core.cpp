@@ -21,6 +21,7 @@
 #include "temp_root.h"
 #include "win/profile.h"
 #include "win/system.h"
+#include "win/testing/system.h"
 #include "write_core.h"
 
 namespace {

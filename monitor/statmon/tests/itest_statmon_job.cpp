@@ -25,6 +25,7 @@
 #include "temp_root.h"
 #include "win/profile.h"
 #include "win/spooler.h"
+#include "win/testing/spooler.h"
 #include "win/window.h"
 
 namespace {

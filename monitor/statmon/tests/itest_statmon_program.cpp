@@ -22,6 +22,7 @@
 #include "win/process.h"
 #include "win/profile.h"
 #include "win/spooler.h"
+#include "win/testing/spooler.h"
 #include "win/window.h"
 
 namespace {

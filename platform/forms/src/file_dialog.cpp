@@ -3,7 +3,7 @@
 #include <QStringList>
 
 #include "forms/application.h"
-#include "path_resolve.h"
+#include "files/path_resolve.h"
 #include "services.h"
 
 namespace plat::forms {

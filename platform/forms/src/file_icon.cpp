@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "path_resolve.h"
+#include "files/path_resolve.h"
 
 namespace plat::forms {
 

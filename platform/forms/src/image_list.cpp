@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "path_resolve.h"
+#include "files/path_resolve.h"
 
 namespace plat::forms {
 

@@ -6,6 +6,7 @@
 #include "forms/form.h"
 #include "modal_access.h"
 #include "services.h"
+#include "forms/testing/dialogs.h"
 
 namespace plat::forms::test {
 

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "forms/dialogs.h"
+#include "forms/testing/dialogs.h"
 #include "forms_test_app.h"
 #include "temp_root.h"
 

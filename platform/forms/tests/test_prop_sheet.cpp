@@ -12,6 +12,7 @@
 #include "forms/dialog.h"
 #include "forms/dialog_units.h"
 #include "forms/dialogs.h"
+#include "forms/testing/dialogs.h"
 #include "forms/prop_sheet.h"
 #include "forms_test_app.h"
 

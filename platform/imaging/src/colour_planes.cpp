@@ -1,4 +1,5 @@
 #include "imaging/colour_planes.h"
+#include "imaging/testing/colour_planes.h"
 
 #include <array>
 #include <atomic>

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imaging/colour_planes.h"
+#include "imaging/testing/colour_planes.h"
 #include "imaging/page_ops.h"
 #include "imaging/print_bitmap.h"
 #include "memory_page.h"

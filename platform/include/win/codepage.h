@@ -6,6 +6,9 @@
 #include <string_view>
 
 #include "win/types.h"
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 #define CP_ACP 0u
 #define CP_OEMCP 1u
@@ -91,3 +94,5 @@ std::string FoldAnsiCase(std::string_view text, UINT codePage);
 std::u32string FoldUtf8Case(std::string_view text);
 
 }  // namespace plat
+
+PLAT_API_END

@@ -2,8 +2,13 @@
 #pragma once
 
 #include "win/types.h"
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 extern "C" {
 DWORD WINAPI GetLastError();
 void WINAPI SetLastError(DWORD code);
 }
+
+PLAT_API_END

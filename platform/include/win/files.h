@@ -28,6 +28,9 @@
 
 #include "win/handles.h"
 #include "win/types.h"
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 #ifndef PLATFORM_OVERLAPPED_DEFINED
 #define PLATFORM_OVERLAPPED_DEFINED
@@ -170,3 +173,5 @@ LONG WINAPI _hread(HFILE file, LPVOID buffer, LONG count);
 LONG WINAPI _hwrite(HFILE file, LPCSTR buffer, LONG count);
 LONG WINAPI _llseek(HFILE file, LONG offset, int origin);
 }
+
+PLAT_API_END

@@ -7,6 +7,9 @@
 
 #include "win/gdi.h"
 #include "win/types.h"
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 struct HDC__;
 using HDC = HDC__*;
@@ -296,11 +299,4 @@ BOOL WINAPI GetTextMetricsW(HDC hdc, TEXTMETRICW* metrics);
 int WINAPI EnumFontFamiliesW(HDC hdc, LPCWSTR family, FONTENUMPROCW callback, LPARAM data);
 }
 
-namespace plat::test {
-
-// Makes the next `count` StartDocW/StartDocA calls of this process fail
-// (SP_ERROR, ERROR_ACCESS_DENIED) before a job is made, as when the spooler
-// refuses the document; 0 turns it off.
-void FailStartDoc(int count);
-
-}  // namespace plat::test
+PLAT_API_END

@@ -6,6 +6,9 @@
 
 #include "win/gdi_dc.h"
 #include "win/gdi_path.h"
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 #define ALTERNATE 1
 #define WINDING 2
@@ -61,3 +64,5 @@ BOOL WINAPI TransparentBlt(HDC hdc, int x, int y, int width, int height, HDC sou
 BOOL WINAPI PlgBlt(HDC hdc, const POINT* points, HDC source, int sx, int sy, int width, int height, HBITMAP mask,
                    int maskX, int maskY);
 }
+
+PLAT_API_END

@@ -4,6 +4,9 @@
 #pragma once
 
 #include "win/gdi.h"
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 // 28.4 fixed point.
 using FIX = LONG;
@@ -183,3 +186,5 @@ XFORMOBJ* CreateXformObject(const XFORML& matrix);
 void DeleteXformObject(XFORMOBJ* xform);
 
 }  // namespace plat
+
+PLAT_API_END

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "win/types.h"
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 struct GUID {
     DWORD Data1;
@@ -20,3 +23,5 @@ inline bool operator==(const GUID& a, const GUID& b) {
 }
 
 static_assert(sizeof(GUID) == 16);
+
+PLAT_API_END

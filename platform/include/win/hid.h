@@ -5,6 +5,9 @@
 
 #include "win/guid.h"
 #include "win/usbscan.h"
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 #define FILE_DEVICE_KEYBOARD 0x000Bu
 
@@ -42,3 +45,5 @@ void WINAPI HidD_GetHidGuid(LPGUID hidGuid);
 // information). The caller sets Size; FALSE when the control request fails.
 BOOLEAN WINAPI HidD_GetAttributes(HANDLE device, PHIDD_ATTRIBUTES attributes);
 }
+
+PLAT_API_END

@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "win/types.h"
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 #define SUCCESS_SUCCESS 0u
 #define MAPI_E_USER_ABORT 1u
@@ -39,3 +42,5 @@ std::vector<std::string> SplitMailAttachments(const std::string& filePaths, cons
 ULONG ComposeMail(const std::vector<std::string>& attachments);
 
 }  // namespace plat
+
+PLAT_API_END

@@ -9,6 +9,9 @@
 #include <cstddef>
 
 #include "win/types.h"
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 #ifndef ERROR_NOT_LOCKED
 #define ERROR_NOT_LOCKED 158L
@@ -46,15 +49,4 @@ BOOL WINAPI HeapFree(HANDLE heap, DWORD flags, LPVOID memory);  // a null block 
 SIZE_T WINAPI HeapSize(HANDLE heap, DWORD flags, LPCVOID memory);  // (SIZE_T)-1 when unknown
 }
 
-namespace plat::test {
-
-// Allocation failures for the out-of-memory paths, for GlobalAlloc, HeapAlloc
-// and HeapReAlloc of this process. FailNthAllocation(1) fails the next one,
-// (n) the n-th from now, once; 0 turns it off.
-void FailNthAllocation(unsigned n);
-// Every allocation of more than `bytes` fails until cleared.
-void FailAllocationsAbove(size_t bytes);
-// Turns both off.
-void ClearAllocationFailures();
-
-}  // namespace plat::test
+PLAT_API_END

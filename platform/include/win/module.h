@@ -15,6 +15,9 @@
 #pragma once
 
 #include "win/types.h"
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 #define DLL_PROCESS_DETACH 0u
 #define DLL_PROCESS_ATTACH 1u
@@ -88,3 +91,5 @@ void RunDllDetach(const void* anchor, DllEntryFunction entry);
         ::plat::detail::RunDllDetach(&platformDllAnchor_, (entry));                                    \
     }                                                                                                  \
     }
+
+PLAT_API_END

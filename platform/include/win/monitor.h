@@ -14,6 +14,9 @@
 #pragma once
 
 #include "win/types.h"
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 struct COMMTIMEOUTS {
     DWORD ReadIntervalTimeout;
@@ -67,3 +70,5 @@ using InitializeMonitorExFunction = BOOL(WINAPI*)(LPWSTR registryRoot, LPMONITOR
 
 #define ERROR_BUSY 170L
 #define ERROR_INVALID_PRINT_MONITOR 3007L
+
+PLAT_API_END

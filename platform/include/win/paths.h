@@ -9,6 +9,9 @@
 #include <string>
 
 #include "win/types.h"
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 #ifndef ERROR_BUFFER_OVERFLOW
 #define ERROR_BUFFER_OVERFLOW 111L
@@ -71,3 +74,5 @@ namespace plat {
 std::string SpecialFolderPath(int csidl);
 
 }  // namespace plat
+
+PLAT_API_END

@@ -3,6 +3,9 @@
 #pragma once
 
 #include "win/usbscan.h"
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 #define FILE_DEVICE_UNKNOWN 0x0022u
 #define FILE_DEVICE_PARALLEL_PORT 0x0016u
@@ -26,3 +29,5 @@ static_assert(IOCTL_USBPRINT_VENDOR_GET_COMMAND == 0x0022003Cu);
 static_assert(IOCTL_USBPRINT_VENDOR_SET_COMMAND == 0x00220038u);
 static_assert(IOCTL_PAR_QUERY_INFORMATION == 0x00160004u);
 static_assert(IOCTL_PAR_QUERY_DEVICE_ID == 0x0016000Cu);
+
+PLAT_API_END

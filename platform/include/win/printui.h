@@ -4,6 +4,9 @@
 #pragma once
 
 #include "win/types.h"
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 struct PROPSHEETPAGEW;
 
@@ -59,3 +62,5 @@ struct UI_SHEET_CONTEXT {
 // The export of a settings pages library: 1 pages added, 0 failure, -1
 // without its companion resource library.
 using UiPropSheetsFunction = LONG(WINAPI*)(UI_SHEET_CONTEXT* context);
+
+PLAT_API_END

@@ -30,6 +30,9 @@
 #include <vector>
 
 #include "win/types.h"
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 // ShellExecuteA results of 32 and below: failures.
 #define SE_ERR_FNF 2
@@ -87,3 +90,5 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 std::string QuoteArgument(std::string_view argument);
 
 }  // namespace plat
+
+PLAT_API_END

@@ -12,6 +12,9 @@
 #include <span>
 
 #include "win/types.h"
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 extern "C" {
 // The value (or the default without its trailing blanks), cut to size - 1
@@ -75,14 +78,4 @@ BOOL WritePrivateProfileKeysW(std::span<const ProfileKeyW> keys, LPCWSTR fileNam
 
 }  // namespace plat
 
-namespace plat::test {
-
-// How long a profile write waits for another writer's lock (default 5000 ms).
-void SetProfileLockTimeout(unsigned milliseconds);
-
-// Drops the parsed files the profile reads keep for the reads that follow
-// (each is parsed again on its next read). For fuzz targets, after each
-// input: nothing an input parsed outlives it.
-void ForgetParsedProfiles();
-
-}  // namespace plat::test
+PLAT_API_END

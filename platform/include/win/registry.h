@@ -8,6 +8,9 @@
 #include <string_view>
 
 #include "win/types.h"
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 using REGSAM = DWORD;
 using LSTATUS = LONG;
@@ -113,3 +116,5 @@ struct ScopedKey {
 };
 
 }  // namespace plat
+
+PLAT_API_END

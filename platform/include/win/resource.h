@@ -8,6 +8,9 @@
 #include <cstdint>
 
 #include "win/types.h"
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 namespace plat::res {
 
@@ -92,3 +95,5 @@ extern "C" {
 // and answers its length; 0 when the module has no such string.
 int WINAPI LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, int capacity);
 }
+
+PLAT_API_END

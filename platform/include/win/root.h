@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 namespace plat {
 
@@ -22,3 +25,5 @@ long RootSettingInt(std::string_view key, long fallback);
 bool SetRootSetting(std::string_view key, std::string_view value);
 
 }  // namespace plat
+
+PLAT_API_END

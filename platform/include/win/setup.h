@@ -3,6 +3,9 @@
 #pragma once
 
 #include "win/types.h"
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 // Source media types.
 #define SPOST_NONE 0u
@@ -35,3 +38,5 @@ extern "C" {
 BOOL WINAPI SetupCopyOEMInfA(LPCSTR sourceInf, LPCSTR mediaLocation, DWORD mediaType, DWORD copyStyle,
                              LPSTR destination, DWORD destinationSize, LPDWORD requiredSize, LPSTR* component);
 }
+
+PLAT_API_END

@@ -7,6 +7,9 @@
 
 #include "win/guid.h"
 #include "win/types.h"
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 using HDEVINFO = void*;
 
@@ -64,3 +67,5 @@ BOOL WINAPI SetupDiGetDeviceInterfaceDetailA(HDEVINFO set, PSP_DEVICE_INTERFACE_
                                              PSP_DEVICE_INTERFACE_DETAIL_DATA_A detail, DWORD detailSize,
                                              PDWORD requiredSize, PSP_DEVINFO_DATA device);
 }
+
+PLAT_API_END

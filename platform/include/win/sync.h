@@ -29,6 +29,9 @@
 
 #include "win/error.h"
 #include "win/types.h"
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 #define WAIT_OBJECT_0 0x00000000u
 #define WAIT_ABANDONED 0x00000080u
@@ -138,11 +141,6 @@ void* MapSharedSection(const char* name, std::size_t size, bool* created = nullp
 // False with ERROR_INVALID_PARAMETER for an address MapSharedSection did not return.
 bool UnmapSharedSection(void* address);
 
-namespace test {
-// Threads of this process blocked in a wait on the event at this moment
-// (0 for a handle that is not an event). Lets tests pulse only once their
-// waiters wait.
-std::size_t EventWaiters(HANDLE event);
-}  // namespace test
-
 }  // namespace plat
+
+PLAT_API_END

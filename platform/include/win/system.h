@@ -16,6 +16,9 @@
 #include <string_view>
 
 #include "win/types.h"
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 #define VER_PLATFORM_WIN32s 0u
 #define VER_PLATFORM_WIN32_WINDOWS 1u
@@ -141,24 +144,6 @@ struct SystemVersion {
 // setting "version", else NT 5.1.
 SystemVersion ReportedVersion();
 
-namespace test {
-// Overrides the reported version in this process only ("4.10", "5.0.2195");
-// an empty text removes the override.
-void SetVersion(std::string_view version);
-
-// A virtual clock for this process: from UseTestClock on, GetTickCount
-// answers a counter that starts at `start` (it wraps as the real tick does),
-// and Sleep adds its milliseconds to the counter and returns at once, so a
-// unit test passes pauses and polls without waiting. AdvanceTestClock moves
-// the counter on; UseRealClock goes back to real time. Local time is not
-// affected. By default Sleep also yields, for a thread polling while
-// another works; TestSleep::NoYield leaves that out, for a process whose
-// pauses wait for no other thread (each yield is a system call).
-enum class TestSleep { Yield, NoYield };
-void UseTestClock(DWORD start = 0, TestSleep sleep = TestSleep::Yield);
-void AdvanceTestClock(DWORD milliseconds);
-void UseRealClock();
-bool TestClockInstalled();
-}  // namespace test
-
 }  // namespace plat
+
+PLAT_API_END

@@ -7,6 +7,9 @@
 
 #include "win/sync.h"
 #include "win/types.h"
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 #define STILL_ACTIVE 259u
 
@@ -27,3 +30,5 @@ DWORD WINAPI GetCurrentThreadId();
 DWORD WINAPI GetCurrentProcessId();
 
 }  // extern "C"
+
+PLAT_API_END

@@ -8,6 +8,9 @@
 #pragma once
 
 #include "win/types.h"
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 // The thunk data block a library exports for its 32-bit side. The stand-in
 // keeps whether the thunk is connected.
@@ -28,3 +31,5 @@ extern "C" {
 BOOL WINAPI ThunkConnect32(THUNK_DATA32* thunkData, LPCSTR thunkData16Name, LPCSTR library16, LPCSTR library32,
                            HINSTANCE instance, DWORD reason);
 }
+
+PLAT_API_END

@@ -4,6 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 #define WINAPI
 #define CALLBACK
@@ -160,3 +163,22 @@ using PFILETIME = FILETIME*;
 using LPFILETIME = FILETIME*;
 
 static_assert(sizeof(DWORD) == 4 && sizeof(LONG) == 4 && sizeof(WORD) == 2 && sizeof(WCHAR) == 2);
+
+// Points, sizes and rectangles in device or page units, as the engine and
+// the spooler's form records carry them.
+struct POINTL {
+    LONG x;
+    LONG y;
+};
+struct SIZEL {
+    LONG cx;
+    LONG cy;
+};
+struct RECTL {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+
+PLAT_API_END

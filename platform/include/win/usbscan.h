@@ -11,6 +11,9 @@
 #pragma once
 
 #include "win/types.h"
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 // Control code: device type, function index, buffering method, access.
 inline constexpr DWORD CTL_CODE(DWORD deviceType, DWORD function, DWORD method, DWORD access) {
@@ -44,3 +47,5 @@ using PDEVICE_DESCRIPTOR = DEVICE_DESCRIPTOR*;
 
 static_assert(sizeof(DEVICE_DESCRIPTOR) == 8);
 static_assert(IOCTL_GET_DEVICE_DESCRIPTOR == 0x80002018u);
+
+PLAT_API_END

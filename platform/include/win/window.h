@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "win/types.h"
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 // ShowWindow commands.
 #define SW_HIDE 0
@@ -144,3 +147,5 @@ private:
 std::vector<HWND> WindowsOfProcess(long pid);
 
 }  // namespace plat
+
+PLAT_API_END

@@ -1,4 +1,5 @@
 #include "pdf/pdf_writer.h"
+#include "pdf/testing/pdf_writer.h"
 
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>

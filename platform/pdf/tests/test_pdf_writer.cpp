@@ -9,6 +9,7 @@
 
 #include "imaging/image_files.h"
 #include "pdf/pdf_writer.h"
+#include "pdf/testing/pdf_writer.h"
 #include "temp_root.h"
 
 namespace {

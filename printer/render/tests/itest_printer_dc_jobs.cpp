@@ -6,6 +6,7 @@
 #include "device_record.h"
 #include "printer_dc_fixture.h"
 #include "win/memory.h"
+#include "win/testing/memory.h"
 
 namespace {
 

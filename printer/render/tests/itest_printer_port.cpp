@@ -10,6 +10,7 @@
 #include "child_process.h"
 #include "temp_root.h"
 #include "win/spooler.h"
+#include "win/testing/spooler.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "win/codepage.h"
 #include "win/root.h"
 #include "win/spooler.h"
+#include "win/testing/spooler.h"
 
 namespace {
 

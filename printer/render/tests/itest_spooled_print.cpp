@@ -13,6 +13,7 @@
 #include "temp_root.h"
 #include "win/root.h"
 #include "win/spooler.h"
+#include "win/testing/spooler.h"
 
 namespace {
 

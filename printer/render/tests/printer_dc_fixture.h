@@ -23,6 +23,7 @@
 #include "win/gdi_dc.h"
 #include "win/root.h"
 #include "win/spooler.h"
+#include "win/testing/spooler.h"
 #include "memory_page.h"
 
 namespace rendertest {

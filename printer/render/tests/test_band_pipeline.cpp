@@ -8,6 +8,7 @@
 #include "common/jbig_encoder.h"
 #include "page_entries.h"
 #include "render_job_fixture.h"
+#include "win/testing/gdi.h"
 
 namespace {
 

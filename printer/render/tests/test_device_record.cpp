@@ -11,6 +11,7 @@
 #include "render_job_fixture.h"
 #include "win/error.h"
 #include "win/root.h"
+#include "win/testing/gdi.h"
 
 namespace {
 

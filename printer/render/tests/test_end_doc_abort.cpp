@@ -4,6 +4,7 @@
 
 #include "page_entries.h"
 #include "render_job_fixture.h"
+#include "win/testing/gdi.h"
 
 namespace {
 

@@ -6,6 +6,8 @@
 #include "page_entries.h"
 #include "render_job_fixture.h"
 #include "win/error.h"
+#include "win/testing/spooler.h"
+#include "win/testing/gdi.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "hooks_draw.h"
 #include "render_job_fixture.h"
 #include "win/error.h"
+#include "win/testing/gdi.h"
 
 namespace {
 

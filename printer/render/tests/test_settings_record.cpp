@@ -9,6 +9,7 @@
 #include "render_test_support.h"
 #include "settings_record.h"
 #include "win/spooler.h"
+#include "win/testing/spooler.h"
 #include "win/root.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "raster_ops.h"
 #include "render_job_fixture.h"
 #include "win/error.h"
+#include "win/testing/spooler.h"
 
 namespace {
 

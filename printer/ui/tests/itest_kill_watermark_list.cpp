@@ -10,9 +10,9 @@
 #include <random>
 #include <string>
 
-#include "fileutil.h"
+#include "host/host_files.h"
 #include "kill_writer.h"
-#include "path_resolve.h"
+#include "files/path_resolve.h"
 #include "settings_record.h"
 #include "temp_root.h"
 #include "watermark_list.h"

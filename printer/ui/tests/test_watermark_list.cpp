@@ -12,13 +12,14 @@
 #include <cstring>
 #include <vector>
 
-#include "fileutil.h"
-#include "path_resolve.h"
+#include "host/host_files.h"
+#include "files/path_resolve.h"
 #include "temp_root.h"
 #include "settings_record.h"
 #include "watermark_list.h"
 #include "win/codepage.h"
 #include "win/profile.h"
+#include "win/testing/profile.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "controls_ids.h"
 #include "forms/application.h"
 #include "forms/dialogs.h"
+#include "forms/testing/dialogs.h"
 #include "forms/prop_sheet.h"
 #include "print_stream_check.h"
 #include "settings_record.h"
@@ -26,6 +27,7 @@
 #include "win/module.h"
 #include "win/resource.h"
 #include "win/spooler.h"
+#include "win/testing/spooler.h"
 
 namespace {
 

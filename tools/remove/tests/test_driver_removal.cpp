@@ -5,6 +5,7 @@
 #include "driver_removal.h"
 #include "removal_fixture.h"
 #include "win/spooler.h"
+#include "win/testing/spooler.h"
 #include "win/system.h"
 
 namespace {

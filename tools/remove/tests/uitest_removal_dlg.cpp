@@ -9,6 +9,7 @@
 #include "driver_removal.h"
 #include "forms/application.h"
 #include "forms/dialogs.h"
+#include "forms/testing/dialogs.h"
 #include "removal_dlg.h"
 #include "removal_fixture.h"
 #include "win/codepage.h"

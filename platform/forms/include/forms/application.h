@@ -12,6 +12,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 namespace plat::forms {
 
@@ -69,3 +72,5 @@ QString Text(std::string_view ansi);
 std::string AnsiText(const QString& text);
 
 }  // namespace plat::forms
+
+PLAT_API_END

@@ -3,6 +3,9 @@
 #pragma once
 
 #include "win/types.h"
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 namespace plat::forms {
 
@@ -12,3 +15,5 @@ BOOL MessageBeep(UINT type);
 int BeepCount();
 
 }  // namespace plat::forms
+
+PLAT_API_END

@@ -4,6 +4,9 @@
 #pragma once
 
 #include "win/types.h"
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 #define OFN_READONLY 0x00000001u
 #define OFN_OVERWRITEPROMPT 0x00000002u
@@ -42,3 +45,5 @@ extern "C" {
 // terminating zero), or OFN_FILEMUSTEXIST names a file that is not there.
 BOOL WINAPI GetOpenFileNameW(OPENFILENAMEW* request);
 }
+
+PLAT_API_END

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "win/types.h"
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 // Notification codes of WM_COMMAND (high word of wParam).
 #define BN_CLICKED 0
@@ -112,3 +115,5 @@ public:
 };
 
 }  // namespace plat::forms
+
+PLAT_API_END

@@ -17,6 +17,9 @@
 #include "forms/form.h"
 #include "win/resource.h"
 #include "win/window.h"
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 #define WM_DESTROY 0x0002u
 #define WM_NOTIFY 0x004Eu
@@ -132,3 +135,5 @@ Controls* DialogControls(HWND dialog);
 void SetDialogResult(HWND dialog, LRESULT result);
 
 }  // namespace plat::forms
+
+PLAT_API_END

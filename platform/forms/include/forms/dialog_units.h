@@ -6,6 +6,9 @@
 #include <QFont>
 #include <QRect>
 #include <QString>
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 namespace plat::forms {
 
@@ -29,3 +32,5 @@ QFont TemplateFont(const QString& face, int points);
 QString CjkFontFamily();
 
 }  // namespace plat::forms
+
+PLAT_API_END

@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "win/types.h"
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 // Message box buttons, icons and modality.
 #define MB_OK 0x00000000u
@@ -111,57 +114,6 @@ std::shared_ptr<FileDialogService> SetFileDialogService(std::shared_ptr<FileDial
 // Runs a file dialog through the installed service.
 std::optional<std::string> ShowFileDialog(const FileDialogCall& call);
 
-namespace test {
-
-// Scripted services for tests. Each installs itself for its life and puts the
-// previous service back when destroyed. Calls may come from any thread.
-
-class ScriptedMessageBoxes {
-public:
-    ScriptedMessageBoxes();
-    ~ScriptedMessageBoxes();
-    // Answers for the next boxes, in order; when none is queued a box is
-    // answered with IDOK.
-    void Answer(int button);
-    std::vector<MessageBoxCall> Calls() const;
-
-private:
-    struct State;
-    std::shared_ptr<State> state_;
-    std::shared_ptr<MessageBoxService> previous_;
-};
-
-class ScriptedModals {
-public:
-    ScriptedModals();
-    ~ScriptedModals();
-    // A modal form of this class is shown (modelessly, so its OnShow runs),
-    // handed to script, then closed; ShowModal returns script's result. A
-    // class without a script answers mrCancel.
-    void Script(const std::string& className, std::function<int(Form&)> script);
-    // Class names of the forms shown modally, in order.
-    std::vector<std::string> Calls() const;
-
-private:
-    struct State;
-    std::shared_ptr<State> state_;
-    std::shared_ptr<ModalService> previous_;
-};
-
-class ScriptedFileDialogs {
-public:
-    ScriptedFileDialogs();
-    ~ScriptedFileDialogs();
-    // Answers for the next dialogs, in order (nothing = cancelled); when none
-    // is queued a dialog is cancelled.
-    void Answer(std::optional<std::string> path);
-    std::vector<FileDialogCall> Calls() const;
-
-private:
-    struct State;
-    std::shared_ptr<State> state_;
-    std::shared_ptr<FileDialogService> previous_;
-};
-
-}  // namespace test
 }  // namespace plat::forms
+
+PLAT_API_END

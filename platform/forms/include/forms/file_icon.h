@@ -5,6 +5,9 @@
 #include <QIcon>
 
 #include <string_view>
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 namespace plat::forms {
 
@@ -14,3 +17,5 @@ int FileIconCount(std::string_view windowsPath);
 QIcon FileIcon(std::string_view windowsPath, int index);
 
 }  // namespace plat::forms
+
+PLAT_API_END

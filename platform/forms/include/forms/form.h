@@ -11,6 +11,9 @@
 #include <string_view>
 
 #include "win/types.h"
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 namespace plat {
 class WindowHost;
@@ -118,3 +121,5 @@ private:
 };
 
 }  // namespace plat::forms
+
+PLAT_API_END

@@ -8,6 +8,9 @@
 #include <QPixmap>
 
 #include <functional>
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 namespace plat::forms {
 
@@ -45,3 +48,5 @@ private:
 };
 
 }  // namespace plat::forms
+
+PLAT_API_END

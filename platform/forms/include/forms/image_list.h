@@ -8,6 +8,9 @@
 
 #include <string_view>
 #include <vector>
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 namespace plat::forms {
 
@@ -34,3 +37,5 @@ private:
 };
 
 }  // namespace plat::forms
+
+PLAT_API_END

@@ -15,6 +15,9 @@
 
 #include "forms/dialog.h"
 #include "forms/form.h"
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 #define PSP_DEFAULT 0x00000000u
 #define PSP_DLGINDIRECT 0x00000001u
@@ -118,3 +121,5 @@ void PropSheetChanged(HWND page);
 HWND PropSheetCurrentPage(HWND page);
 
 }  // namespace plat::forms
+
+PLAT_API_END

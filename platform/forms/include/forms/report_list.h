@@ -6,6 +6,9 @@
 
 #include <string>
 #include <vector>
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 namespace plat::forms {
 
@@ -17,3 +20,5 @@ void SetReportHeaders(QTreeWidget* list, const std::vector<std::string>& texts);
 int SelectedReportRow(QTreeWidget* list);
 
 }  // namespace plat::forms
+
+PLAT_API_END

@@ -4,6 +4,9 @@
 
 #include <functional>
 #include <memory>
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 class QTimer;
 
@@ -37,3 +40,5 @@ private:
 };
 
 }  // namespace plat::forms
+
+PLAT_API_END

@@ -9,6 +9,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 class QMenu;
 class QSystemTrayIcon;
@@ -62,3 +65,5 @@ private:
 };
 
 }  // namespace plat::forms
+
+PLAT_API_END

@@ -3,6 +3,9 @@
 #pragma once
 
 #include "imaging/page_image.h"
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 namespace plat::imaging {
 
@@ -28,10 +31,6 @@ bool MergePlanes(const PageImage& red, const PageImage& green, const PageImage& 
 // empty) for another depth or without memory.
 bool SplitAndMergePlanes(const PageImage& source, PageImage& target);
 
-namespace test {
-// On: every split and merge writes with streaming stores where the
-// processor has them, as only large pages do otherwise; off: large pages only.
-void StreamEveryPlane(bool on);
-}  // namespace test
-
 }  // namespace plat::imaging
+
+PLAT_API_END

@@ -17,6 +17,9 @@
 #include <vector>
 
 #include "imaging/page_image.h"
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 namespace plat::imaging {
 
@@ -73,3 +76,5 @@ bool FromDib(const BYTE* dib, std::size_t size, PageImage& image);
 bool StretchToWidth(const PageImage& source, int width, PageImage& target);
 
 }  // namespace plat::imaging
+
+PLAT_API_END

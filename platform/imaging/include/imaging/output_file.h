@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "win/types.h"
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 namespace plat::imaging {
 
@@ -57,3 +60,5 @@ bool FlushWholeFile(const std::string& windowsPath);
 bool ReadWholeFile(const std::string& windowsPath, std::vector<BYTE>& data);
 
 }  // namespace plat::imaging
+
+PLAT_API_END

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "win/types.h"
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 namespace plat::imaging {
 
@@ -55,3 +58,5 @@ private:
 };
 
 }  // namespace plat::imaging
+
+PLAT_API_END

@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "imaging/page_image.h"
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 namespace plat::imaging {
 
@@ -72,3 +75,5 @@ bool CombineAt(PageImage& target, const PageImage& source, int x, int y, int wid
 bool CopyRect(const PageImage& source, int left, int top, int width, int height, PageImage& target);
 
 }  // namespace plat::imaging
+
+PLAT_API_END

@@ -6,6 +6,9 @@
 
 #include "imaging/page_image.h"
 #include "win/gdi_dc.h"
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 namespace plat::imaging {
 
@@ -23,3 +26,5 @@ int PrintBitmap(HDC dc, const PageImage& image, int x, int y, int width, int hei
                 const PrintCallback& callback = {});
 
 }  // namespace plat::imaging
+
+PLAT_API_END

@@ -16,6 +16,9 @@
 #include <string>
 
 #include "imaging/page_image.h"
+#include "win/export.h"
+
+PLAT_API_BEGIN
 
 namespace plat::pdf {
 
@@ -69,12 +72,6 @@ int jpegWriteImage(const imaging::PageImage& image);
 int pdfEndPage();
 int pdfEndFile();
 
-namespace test {
-
-// Makes the `nth` piece of document output from now throw inside the PDF
-// library's writer, as when it fails while writing; 0 turns it off.
-void ThrowAtWrite(int nth);
-
-}  // namespace test
-
 }  // namespace plat::pdf
+
+PLAT_API_END
