@@ -6,6 +6,7 @@
 #pragma once
 
 #include "win/profile.h"
+#include "win/testing/profile.h"
 
 namespace fuzz {
 
