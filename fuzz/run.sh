@@ -6,18 +6,22 @@
 # left than JOBS, several per target.
 #
 # A run may be spread over several sittings, on other machines and from
-# fresh clones: what a run has done is kept in the source tree, under
-# fuzz/long-run/<target>/, to be committed with the sitting: `executions`
-# (so far, in all sittings), `edges` (covered in the last one), `findings`
-# (in all) and `corpus/`, the inputs that reached coverage the seeds and the
-# kept corpus did not. A sitting runs only the executions still missing,
-# starting from the seeds, the kept corpus and its working corpus under
-# build/fuzz-run/<target>/ (with its logs); a target that has all of them is
-# not started again. At a sitting's end the working corpus is merged into
-# the kept one (only inputs that add coverage are copied). A finding is
-# written to fuzz/regressions/<target>/ and ends that target's sitting (the
-# next one goes on). At the end, per target: its executions in all, the
-# edges covered and the findings in all.
+# fresh clones. The source tree keeps only what a sitting leaves to be
+# committed: fuzz/summary/<target>, three lines `executions` (so far, in all
+# sittings), `edges` (covered in the last one) and `findings` (in all), and
+# the target's corpus fuzz/corpus/<target>/. Everything else stays outside
+# the tree, under build/fuzz-run/<target>/: the working corpus (every input
+# the fuzzer kept for new coverage, new hit counts of an edge included), the
+# logs and the machine's time-outs. A sitting runs only the executions
+# still missing, starting from the target's corpus and its working corpus; a
+# target that has all of them is not started again. At a sitting's end the
+# working corpus is merged into fuzz/corpus/<target>/: only inputs that
+# cover an edge the corpus did not are copied (named by their SHA-1), so the
+# corpus stays small enough to be replayed by every test run, and a sitting
+# changes nothing but data: fuzz/corpus/, fuzz/summary/ and, on a finding,
+# fuzz/regressions/. A finding is written to fuzz/regressions/<target>/ and
+# ends that target's sitting (the next one goes on). At the end, per target:
+# its executions in all, the edges covered and the findings in all.
 #
 # The fuzz preset must not be rebuilt while a sitting runs: the linker
 # rewrites the shared libraries in place under the running targets, which
@@ -50,8 +54,17 @@ if [ ${#targets[@]} -eq 0 ]; then
   for b in build/fuzz/bin/fuzz_*; do targets+=("$(basename "$b" | sed 's/^fuzz_//')"); done
 fi
 
-kept=fuzz/long-run
-count() { cat "$kept/$1/$2" 2>/dev/null || echo 0; }
+# count <target> executions|edges|findings: its summary's number (0 when none).
+count() {
+  local n
+  n=$(awk -v k="$2" '$1 == k { print $2 }' "fuzz/summary/$1" 2>/dev/null)
+  echo "${n:-0}"
+}
+# record <target> <executions> <edges> <findings>: its summary, written whole.
+record() {
+  printf 'executions %s\nedges %s\nfindings %s\n' "$2" "$3" "$4" >"fuzz/summary/$1.new" &&
+    mv "fuzz/summary/$1.new" "fuzz/summary/$1"
+}
 
 # A time-out of the long run may be the machine's doing, not the input's:
 # libFuzzer measures an input's time on the wall clock, and a target at
@@ -87,8 +100,8 @@ round() {
   local t=$1 slots=$2 work=build/fuzz-run/$1
   local left=$((RUNS - $(count "$t" executions)))
   local each=$(((left + slots - 1) / slots))
-  local seeds=("$kept/$t/corpus")
-  [ -d "fuzz/corpus/$t" ] && seeds+=("fuzz/corpus/$t")
+  # New inputs go to the working corpus, the first folder, only.
+  local seeds=("fuzz/corpus/$t")
   local pids=() logs=() s
   rm -f "$work"/log "$work"/log.*
   for ((s = 1; s <= slots; s++)); do
@@ -139,9 +152,8 @@ round() {
       fi
     done < <(grep -oE 'Test unit written to .*' "$log" | sed 's/^Test unit written to //')
   done
-  echo $(($(count "$t" executions) + all)) >"$kept/$t/executions"
-  [ "$best" -gt 0 ] && echo "$best" >"$kept/$t/edges"
-  echo $(($(count "$t" findings) + found)) >"$kept/$t/findings"
+  [ "$best" -gt 0 ] || best=$(count "$t" edges)
+  record "$t" $(($(count "$t" executions) + all)) "$best" $(($(count "$t" findings) + found))
   # A round that only the machine's time-outs ended, and no stop, is not a
   # failure: the sitting runs another.
   [ "$found" -eq 0 ] && [ "$load_timeouts" -gt 0 ] && [ "$stopping" -eq 0 ] && status=0
@@ -150,7 +162,9 @@ round() {
 
 # One sitting of one target: rounds until its executions are done, a
 # finding or a stop ends one, or a round ends without a load time-out; then
-# its working corpus is merged into the kept one.
+# its working corpus is merged into fuzz/corpus/<target>/. The merge counts
+# edges only (-use_counters=0): an input that merely runs a loop more often
+# stays in the working corpus, not in the tree.
 sitting() {
   local t=$1 slots=$2 work=build/fuzz-run/$1
   local limits=(-rss_limit_mb=2048 -malloc_limit_mb=512 -timeout="$TIMEOUT" -max_len=65536)
@@ -164,11 +178,19 @@ sitting() {
   done
   # A stop now does not cut the merge: the sitting waits for it to end.
   trap ':' INT TERM
-  build/fuzz/bin/fuzz_"$t" -merge=1 "${limits[@]}" -artifact_prefix="$work/merge-" \
-    "$kept/$t/corpus" "$work/corpus" >"$work/merge.log" 2>&1 &
+  build/fuzz/bin/fuzz_"$t" -merge=1 -use_counters=0 "${limits[@]}" -artifact_prefix="$work/merge-" \
+    "fuzz/corpus/$t" "$work/corpus" >"$work/merge.log" 2>&1 &
   local merge=$!
   while kill -0 "$merge" 2>/dev/null; do wait "$merge"; done
   trap - INT TERM
+  local added
+  added=$(grep -oE 'MERGE-OUTER: [0-9]+ new files' "$work/merge.log" | awk '{print $2}')
+  if [ -n "$added" ]; then
+    echo "fuzz: $t: $added input(s) with new edges added to fuzz/corpus/$t/"
+  else
+    echo "fuzz: $t: the merge into fuzz/corpus/$t/ failed (see $work/merge.log)" >&2
+    [ "$status" -ne 0 ] || status=1
+  fi
   return $status
 }
 
@@ -202,7 +224,7 @@ for t in "${targets[@]}"; do
     status=1
     continue
   fi
-  mkdir -p "build/fuzz-run/$t/corpus" "$kept/$t/corpus" "fuzz/regressions/$t"
+  mkdir -p "build/fuzz-run/$t/corpus" "fuzz/corpus/$t" "fuzz/regressions/$t" fuzz/summary
   if [ "$(count "$t" executions)" -ge "$RUNS" ]; then
     echo "fuzz: $t has its $RUNS executions"
     continue
@@ -241,7 +263,7 @@ while [ "$running" -gt 0 ]; do wait_one; done
 
 printf '%-16s %12s %8s %s\n' target executions edges findings
 for t in "${targets[@]}"; do
-  [ -d "$kept/$t" ] || continue
+  [ -f "fuzz/summary/$t" ] || continue
   printf '%-16s %12s %8s %s\n' "$t" "$(count "$t" executions)" "$(count "$t" edges)" "$(count "$t" findings)"
 done
 exit $status
