@@ -95,9 +95,9 @@ bool NameAllowed(const std::string& name) {
 }  // namespace
 
 int CheckEntryFields(const std::string& path, const std::string& name, const std::string& displayName) {
-    if (displayName.size() > 8) return kTextNameTooLong;
-    if (path.empty() || name.empty() || displayName.empty()) return kTextEmptyField;
-    if (!NameAllowed(displayName)) return kTextNameNotAllowed;
+    if (displayName.size() > 8) return kSetupRuleTexts.nameTooLong;
+    if (path.empty() || name.empty() || displayName.empty()) return kSetupRuleTexts.emptyField;
+    if (!NameAllowed(displayName)) return kSetupRuleTexts.nameNotAllowed;
     return 0;
 }
 

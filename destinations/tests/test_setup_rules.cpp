@@ -128,22 +128,22 @@ protected:
 TEST_F(EntryFieldsTest, DisplayNameLengthInCodePageBytes) {
     const std::string fourBig5 = "\xB1\xBD\xBA\xCB\xA6\xDC\xC0\xC9";  // 掃瞄至檔: 8 bytes
     EXPECT_EQ(CheckEntryFields("c:\\a.exe", "A", fourBig5), 0);
-    EXPECT_EQ(CheckEntryFields("c:\\a.exe", "A", fourBig5 + "x"), kTextNameTooLong);
-    EXPECT_EQ(CheckEntryFields("c:\\a.exe", "A", "12345678x"), kTextNameTooLong);
+    EXPECT_EQ(CheckEntryFields("c:\\a.exe", "A", fourBig5 + "x"), kSetupRuleTexts.nameTooLong);
+    EXPECT_EQ(CheckEntryFields("c:\\a.exe", "A", "12345678x"), kSetupRuleTexts.nameTooLong);
     EXPECT_EQ(CheckEntryFields("c:\\a.exe", "A", "Abcdefgh"), 0);
 }
 
 TEST_F(EntryFieldsTest, EmptyFields) {
-    EXPECT_EQ(CheckEntryFields("", "A", "B"), kTextEmptyField);
-    EXPECT_EQ(CheckEntryFields("c:\\a.exe", "", "B"), kTextEmptyField);
-    EXPECT_EQ(CheckEntryFields("c:\\a.exe", "A", ""), kTextEmptyField);
-    EXPECT_EQ(CheckEntryFields("", "", "123456789"), kTextNameTooLong);  // the length is checked first
+    EXPECT_EQ(CheckEntryFields("", "A", "B"), kSetupRuleTexts.emptyField);
+    EXPECT_EQ(CheckEntryFields("c:\\a.exe", "", "B"), kSetupRuleTexts.emptyField);
+    EXPECT_EQ(CheckEntryFields("c:\\a.exe", "A", ""), kSetupRuleTexts.emptyField);
+    EXPECT_EQ(CheckEntryFields("", "", "123456789"), kSetupRuleTexts.nameTooLong);  // the length is checked first
 }
 
 TEST_F(EntryFieldsTest, NamesThatWouldBreakTheFileAreRefused) {
     for (const char* name : {"a|b", "[x", "x]", "a=b", ";note", " lead", "trail ", "0", "12", "20", "ApInfo",
                              "btnno", "COPY", "copy10", "Copy42", "setup", "PAPY", "a\tb"})
-        EXPECT_EQ(CheckEntryFields("c:\\a.exe", "A", name), kTextNameNotAllowed) << name;
+        EXPECT_EQ(CheckEntryFields("c:\\a.exe", "A", name), kSetupRuleTexts.nameNotAllowed) << name;
     for (const char* name : {"Paint", "My Scan", "a;b", "copy3", "copy13", "Papyrant", "2x", "Setup1",
                              "\xA4\x7C" "ab",  // a two-byte character whose second byte is a bar
                              "\xA4\x5B\xA4\x5D"})

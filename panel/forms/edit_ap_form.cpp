@@ -5,6 +5,7 @@
 #include "common_unit.h"
 #include "destinations/ap_list.h"
 #include "destinations/ap_list_edit.h"
+#include "edit_ap_form_texts.h"
 #include "file_index_icon.h"
 #include "forms/application.h"
 #include "forms/dialogs.h"
@@ -88,15 +89,16 @@ void TEditApForm::FormCreate() {
     TLogoForm* logo = Logo();
     if (!logo) return;
     auto text = [logo](int id) { return Text(logo->LoadRcString(id)); };
-    setWindowTitle(text(61023));
-    plat::forms::SetReportHeaders(ApListView, {logo->LoadRcString(61024), logo->LoadRcString(61025),
-                                               logo->LoadRcString(61003), logo->LoadRcString(61044),
-                                               logo->LoadRcString(61045)});
-    AddBtn->setText(text(61026));
-    RenameBtn->setText(text(61028));
-    DelBtn->setText(text(61027));
-    UpdateBtn->setText(text(61198));
-    OkBtn->setText(text(61016));
+    const EditApFormTexts& t = kEditApFormTexts;
+    setWindowTitle(text(t.caption));
+    std::vector<std::string> heads;
+    for (const int id : t.columns) heads.push_back(logo->LoadRcString(id));
+    plat::forms::SetReportHeaders(ApListView, heads);
+    AddBtn->setText(text(t.addBtn));
+    RenameBtn->setText(text(t.renameBtn));
+    DelBtn->setText(text(t.delBtn));
+    UpdateBtn->setText(text(t.updateBtn));
+    OkBtn->setText(text(t.okBtn));
 }
 
 void TEditApForm::OnShow() {
@@ -126,7 +128,9 @@ void TEditApForm::DescribeScanSettings(int entry) {
     destinations::ScanSummary summary{EntryTypeText, EntrySizeText, EntryResolutionText};
     destinations::DescribeScanSettings(
         logo->Settings(), entry,
-        {logo->LoadRcString(61004), logo->LoadRcString(61005), logo->LoadRcString(61006)}, summary);
+        {logo->LoadRcString(kEditApFormTexts.imageTypes[0]), logo->LoadRcString(kEditApFormTexts.imageTypes[1]),
+         logo->LoadRcString(kEditApFormTexts.imageTypes[2])},
+        summary);
     EntryTypeText = summary.imageType;
     EntrySizeText = summary.scanSize;
     EntryResolutionText = summary.resolution;
@@ -290,7 +294,7 @@ void TEditApForm::DelBtnClick() {
     TMainForm* main = Main();
     const int x = plat::forms::SelectedReportRow(ApListView);
     if (x <= 2 || !logo || !main) return;
-    const std::string question = logo->LoadRcString(61069);
+    const std::string question = logo->LoadRcString(kEditApFormTexts.deleteQuestion);
     const std::string title = plat::forms::ApplicationTitle();
     if (MessageBoxA(Handle(), question.c_str(), title.c_str(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES) return;
     const destinations::SettingsFile settings = logo->Settings();
@@ -306,8 +310,8 @@ void TEditApForm::UpdateBtnClick() {
     TLogoForm* logo = Logo();
     TMainForm* main = Main();
     if (!logo || !main) return;
-    const std::string productName = logo->LoadRcString(61184);
-    const destinations::ApListTexts texts{logo->LoadRcString(61043), productName};
+    const std::string productName = logo->LoadRcString(kEditApFormTexts.productName);
+    const destinations::ApListTexts texts{logo->LoadRcString(kEditApFormTexts.fileEntryName), productName};
     const DWORD platformId = logo->OsVersion.dwPlatformId;
     destinations::UpdateApList(logo->Settings(), [&](const destinations::SettingsFile& fresh) {
         destinations::WriteDefaultApList(fresh, texts, platformId);

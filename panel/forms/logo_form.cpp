@@ -12,6 +12,7 @@
 #include "destinations/ap_list.h"
 #include "error_message.h"
 #include "file_index_icon.h"
+#include "logo_form_texts.h"
 #include "panel_pictures.h"
 #include "picture_combo_box.h"
 #include "polling_device.h"
@@ -283,28 +284,29 @@ void TLogoForm::LoadPictures() {
 
 void TLogoForm::LoadTexts() {
     auto text = [this](int id) { return plat::forms::Text(LoadRcString(id)); };
-    ScanToImgB->setToolTip(text(61050));
-    CTo1Img->setToolTip(text(61051));
-    CTo2Img->setToolTip(text(61052));
-    CTo3Img->setToolTip(text(61053));
-    BtnImg1->setToolTip(text(61054));
-    BtnImg2->setToolTip(text(61043));
-    for (QLabel* button : {BtnImg4, BtnImg5, BtnImg6}) button->setToolTip(text(61055));
+    const LogoFormTexts& t = kLogoFormTexts;
+    ScanToImgB->setToolTip(text(t.scanToHint));
+    CTo1Img->setToolTip(text(t.copyHints[0]));
+    CTo2Img->setToolTip(text(t.copyHints[1]));
+    CTo3Img->setToolTip(text(t.copyHints[2]));
+    BtnImg1->setToolTip(text(t.mailHint));
+    BtnImg2->setToolTip(text(t.fileCaption));
+    for (QLabel* button : {BtnImg4, BtnImg5, BtnImg6}) button->setToolTip(text(t.userButtonHint));
     for (QAction* item : {ScanConfiguration, EmailConfiguration, FileConfiguration, pdfConfiguration, ApConfiguration,
                           Ap2Configuration, Print1Configuration, Print2Configuration, Print3Configuration,
                           SetupConfiguration})
-        item->setText(text(61046));
-    ShowWindow1->setText(text(61047));
-    HideWindow1->setText(text(61048));
-    ConnectScanner1->setText(text(kCaptionNotYetLoaded));
-    Exit1->setText(text(61049));
-    MFPLbl->setText(text(10238));
-    CopyLbl->setText(text(10239));
-    ScanLbl->setText(text(10240));
-    SendMailLbl->setText(text(10241));
-    SendFileLbl->setText(text(10242));
-    for (QLabel* label : {UserLbl1, UserLbl2, UserLbl3}) label->setText(text(10243));
-    ScanToLbl->setText(text(10244));
+        item->setText(text(t.configuration));
+    ShowWindow1->setText(text(t.showWindow));
+    HideWindow1->setText(text(t.hideWindow));
+    ConnectScanner1->setText(text(kScannerBindingTexts.notYetLoaded));
+    Exit1->setText(text(t.exit));
+    MFPLbl->setText(text(t.mfpLbl));
+    CopyLbl->setText(text(t.copyLbl));
+    ScanLbl->setText(text(t.scanLbl));
+    SendMailLbl->setText(text(t.sendMailLbl));
+    SendFileLbl->setText(text(t.sendFileLbl));
+    for (QLabel* label : {UserLbl1, UserLbl2, UserLbl3}) label->setText(text(t.userLbl));
+    ScanToLbl->setText(text(t.scanToLbl));
     QFont mailFont = SendMailLbl->font();
     mailFont.setBold(SendMailLbl->text() != QStringLiteral("掃瞄至電子郵件"));
     SendMailLbl->setFont(mailFont);
@@ -345,8 +347,11 @@ void TLogoForm::LoadColourLibrary() {
 
 void TLogoForm::PrepareSettingsFile() {
     const destinations::SettingsFile settings = Settings();
-    if (!settings.Exists())
-        destinations::WriteDefaultApList(settings, {LoadRcString(61043), LoadRcString(61184)}, OsVersion.dwPlatformId);
+    if (!settings.Exists()) {
+        const destinations::ApListTexts texts{LoadRcString(kLogoFormTexts.fileCaption),
+                                              LoadRcString(kLogoFormTexts.productName)};
+        destinations::WriteDefaultApList(settings, texts, OsVersion.dwPlatformId);
+    }
     if (settings.ReadInteger("Papy", "Find", 1) != 0) destinations::InsertPapyrantEntry(settings);
 }
 
@@ -371,7 +376,8 @@ void TLogoForm::OnShow() {
     UpdateButtonImages();
     const destinations::SettingsFile settings = Settings();
     const std::string firstEntry = settings.ReadString("0", "DName", "");
-    BtnImg2->setToolTip(plat::forms::Text(settings.ReadString(firstEntry, "FilePath", "c:\\" + LoadRcString(61184))));
+    const std::string defaultFolder = "c:\\" + LoadRcString(kLogoFormTexts.productName);
+    BtnImg2->setToolTip(plat::forms::Text(settings.ReadString(firstEntry, "FilePath", defaultFolder)));
     FirstShowPending = 0;
     TraceButtons();
 }
@@ -431,7 +437,7 @@ void TLogoForm::ShowInitProgress() {
         if (initProgress_) return;
         initProgress_ = new TStatusForm(*this, this);
         initProgress_->setWindowFlag(Qt::FramelessWindowHint, true);
-        initProgress_->StatusLabel->setText(plat::forms::Text(LoadRcString(10209) + "..."));
+        initProgress_->StatusLabel->setText(plat::forms::Text(LoadRcString(kLogoFormTexts.initialising) + "..."));
         initProgress_->StatusText->clear();
         initProgress_->CutAboveProgressBar();
         SetStatusForm(initProgress_);
@@ -472,7 +478,8 @@ void TLogoForm::SetPhoneBookShown(bool present) {
     OnUiThread([this, present] {
         FaxImage->setVisible(present);
         FaxLbl->setVisible(present);
-        FaxLbl->setText(plat::forms::Text(LoadRcString(present ? 61099 : 61098)));
+        const int caption = present ? kLogoFormTexts.menuAndFaxSettings : kLogoFormTexts.menuSettings;
+        FaxLbl->setText(plat::forms::Text(LoadRcString(caption)));
     });
 }
 
@@ -521,7 +528,7 @@ void TLogoForm::SpeedButton1Click() { StartButtonJob(2); }
 
 void TLogoForm::SpeedButton2Click() {
     if (MailBusy == 1)
-        ShowErrorMessage(*this, this, 0, kTextFinishMailFirst, 0, kStyleWarning);
+        ShowErrorMessage(*this, this, 0, kPollingTexts.finishMailFirst, 0, kStyleWarning);
     else
         StartButtonJob(1);
 }
@@ -556,7 +563,7 @@ void TLogoForm::ScanConfigurationClick() {
     dialog.FuncCombox->setCurrentIndex(0);
     dialog.FuncComboxChange();
     dialog.FuncCombox->setEnabled(false);
-    dialog.SetCaption(LoadRcString(61043));
+    dialog.SetCaption(LoadRcString(kLogoFormTexts.fileCaption));
     dialog.ShowModal();
 }
 
@@ -569,7 +576,7 @@ void TLogoForm::EmailConfigurationClick() {
     dialog.FuncComboxChange();
     dialog.FuncCombox->setEnabled(false);
     dialog.SettingPageControl->hide();
-    dialog.SetCaption(LoadRcString(61042));
+    dialog.SetCaption(LoadRcString(kLogoFormTexts.mailCaption));
     dialog.ShowModal();
 }
 
@@ -581,7 +588,7 @@ void TLogoForm::OpenScanDialogForApplication(int jobKind) {
     dialog.SetCopyTabVisible(false);
     dialog.SetApTabVisible(true);
     dialog.FuncCombox->show();
-    dialog.SetCaption(LoadRcString(61070));
+    dialog.SetCaption(LoadRcString(kLogoFormTexts.applicationCaption));
     dialog.ShowModal();
 }
 
@@ -612,7 +619,7 @@ void TLogoForm::OpenScanDialogForCopies(int copyMode) {
     dialog.SetCopyTabVisible(true);
     dialog.Copylbl->show();
     dialog.Scalelbl->show();
-    dialog.SetCaption(LoadRcString(61041));
+    dialog.SetCaption(LoadRcString(kLogoFormTexts.copyCaption));
     dialog.ShowModal();
 }
 
@@ -706,6 +713,8 @@ void TLogoForm::BtnImg6MouseMove() { ShowHover(BtnImg6B, false, false, true); }
 void TLogoForm::ScanToImgBMouseMove() { ShowHover(nullptr, true, false, false); }
 void TLogoForm::BkImageMouseMove() { ShowHover(nullptr, false, false, false); }
 
-void TLogoForm::ShowMailBusyWarning() { ShowErrorMessage(*this, this, 0, kTextFinishMailFirst, 0, kStyleWarning); }
+void TLogoForm::ShowMailBusyWarning() {
+    ShowErrorMessage(*this, this, 0, kPollingTexts.finishMailFirst, 0, kStyleWarning);
+}
 
 }  // namespace velto

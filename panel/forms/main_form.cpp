@@ -12,6 +12,7 @@
 #include "error_message.h"
 #include "forms/application.h"
 #include "logo_form.h"
+#include "main_form_texts.h"
 #include "page_scan_engine.h"
 #include "polling_device.h"
 #include "status_form.h"
@@ -47,7 +48,7 @@ public:
         TStatusForm* s = StatusForm();
         if (s == nullptr) return;
         s->SetCaption(plat::forms::ApplicationTitle());
-        s->StatusLabel->setText(plat::forms::Text(logo_.LoadRcString(kTextWarmingUp)));
+        s->StatusLabel->setText(plat::forms::Text(logo_.LoadRcString(kPageScanTexts.warmingUp)));
         s->StatusText->setText("30");
         s->SetStayOnTop(true);
         s->show();
@@ -192,22 +193,23 @@ void TMainForm::BuildControls() {
 void TMainForm::FormCreate() {
     ApplyFormHelpers(*this);
     auto text = [this](int id) { return plat::forms::Text(logo_.LoadRcString(id)); };
-    ScanPageControl->setTabText(ScanPageControl->indexOf(ScanTabSheet), text(61002));
-    SetupBtn->setText(text(61008));
-    SettingPageControl->setTabText(SettingPageControl->indexOf(CopyTabSheet), text(61009));
-    SettingPageControl->setTabText(SettingPageControl->indexOf(ApTabSheet), text(61010));
-    Copylbl->setText(text(61012));
-    Scalelbl->setText(text(61013));
-    PrinterOptBtn->setText(text(61015));
-    ApInfolbl->setText(text(61017));
-    OkBtn->setText(text(61016));
-    CollateCheck->setText(text(61056));
-    PntNamelbl->setText(text(61057));
+    const MainFormTexts& t = kMainFormTexts;
+    ScanPageControl->setTabText(ScanPageControl->indexOf(ScanTabSheet), text(t.scanTabSheet));
+    SetupBtn->setText(text(t.setupBtn));
+    SettingPageControl->setTabText(SettingPageControl->indexOf(CopyTabSheet), text(t.copyTabSheet));
+    SettingPageControl->setTabText(SettingPageControl->indexOf(ApTabSheet), text(t.apTabSheet));
+    Copylbl->setText(text(t.copylbl));
+    Scalelbl->setText(text(t.scalelbl));
+    PrinterOptBtn->setText(text(t.printerOptBtn));
+    ApInfolbl->setText(text(t.apInfolbl));
+    OkBtn->setText(text(t.okBtn));
+    CollateCheck->setText(text(t.collateCheck));
+    PntNamelbl->setText(text(t.pntNamelbl));
     CopyCombox->clear();
-    for (int id : {61004, 61006, 61059}) CopyCombox->addItem(text(id));
+    for (const int id : t.copyItems) CopyCombox->addItem(text(id));
     CopyCombox->setCurrentIndex(0);
     StyleCombox->clear();
-    for (int id : {61004, 61005, 61060, 61061, 61062, 61063}) StyleCombox->addItem(text(id));
+    for (const int id : t.styleItems) StyleCombox->addItem(text(id));
     StyleCombox->setCurrentIndex(0);
 }
 
@@ -279,7 +281,7 @@ void TMainForm::FormShow() {
 }
 
 void TMainForm::ShowScanLayout() {
-    SetCaption(logo_.LoadRcString(61070));
+    SetCaption(logo_.LoadRcString(kMainFormTexts.scanCaption));
     const int pages = SettingPageControl->height();
     resize(width(), pages + kOkButtonHeight + kStatusBarHeight + 48);
     ScanPageControl->hide();

@@ -8,13 +8,12 @@
 #include "logo_form.h"
 #include "main_form.h"
 #include "main_form_job_view.h"
+#include "main_form_texts.h"
 #include "status_form.h"
 
 namespace velto {
 
 namespace {
-
-constexpr int kTextProductName = 61184;
 
 class MainFormCopyView : public MainFormJobViewBase<CopyJobView> {
 public:
@@ -75,7 +74,7 @@ void TMainForm::RunCopyJobHere() {
     DevicePrinter devicePrinter(printView);
     CopyPrinter& printer = CopyPrinting ? *CopyPrinting : devicePrinter;
     const destinations::SettingsFile settings = logo_.Settings();
-    CopyJob job(logo_.Driver, view, settings, printer, logo_.LoadRcString(kTextProductName));
+    CopyJob job(logo_.Driver, view, settings, printer, logo_.LoadRcString(kMainFormTexts.productName));
     job.Run(logo_.CopyMode);
 }
 

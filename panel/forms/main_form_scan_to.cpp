@@ -9,6 +9,7 @@
 #include "logo_form.h"
 #include "main_form.h"
 #include "main_form_job_view.h"
+#include "main_form_texts.h"
 #include "polling_device.h"
 #include "scan_to_job.h"
 #include "status_form.h"
@@ -16,8 +17,6 @@
 namespace velto {
 
 namespace {
-
-constexpr int kTextProductName = 61184;
 
 class MainFormJobView : public MainFormJobViewBase<ScanToView> {
 public:
@@ -110,7 +109,7 @@ void TMainForm::RunScanToDestination() {
     if (!scope.Started()) return;
     MainFormJobView view(*this, logo_);
     const destinations::SettingsFile settings = logo_.Settings();
-    ScanToJob job(logo_.Driver, view, settings, logo_.LoadRcString(kTextProductName));
+    ScanToJob job(logo_.Driver, view, settings, logo_.LoadRcString(kMainFormTexts.productName));
     job.Namer.BatchStamp = BatchStamp;
     ScanToRequest request;
     request.EntryIndex = FuncCombox->currentIndex();

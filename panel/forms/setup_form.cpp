@@ -9,6 +9,7 @@
 #include "forms/dialogs.h"
 #include "logo_form.h"
 #include "main_form.h"
+#include "setup_form_texts.h"
 
 namespace velto {
 
@@ -120,32 +121,33 @@ TEditApForm* TSetupForm::Editor() const {
 }
 int TSetupForm::Mode() const { return Main() ? Main()->PreferencesMode : 0; }
 
-std::string TSetupForm::DefaultFolder() const { return "c:\\" + Logo()->LoadRcString(61184); }
+std::string TSetupForm::DefaultFolder() const { return "c:\\" + Logo()->LoadRcString(kSetupFormTexts.productName); }
 
 void TSetupForm::FormCreate() {
     TLogoForm* logo = Logo();
     auto text = [logo](int id) { return Text(logo->LoadRcString(id)); };
-    setWindowTitle(text(61030));
-    PathLbl->setText(text(61065));
-    NameLbl->setText(text(61066));
-    DeviceLbl->setText(text(61067));
-    SetupPageControl->setTabText(0, text(61001));
-    GroupBox3->setTitle(text(61002));
-    ImgTypeLbl->setText(text(61003));
-    Size2Lbl->setText(text(61044));
-    Res2Lbl->setText(text(61045));
-    Brightness2Lbl->setText(text(61031));
-    Contrast2Lbl->setText(text(61032));
-    FomatLbl->setText(text(61007));
-    FilePathLbl->setText(text(61019));
-    OKButton->setText(text(61016));
-    CancelButton->setText(text(61022));
-    ApplyButton->setText(text(61034));
-    DefaultButton->setText(text(61033));
-    BrowseBtn->setText(text(61020));
-    BrowsefoBtn->setText(text(61020));
+    const SetupFormTexts& t = kSetupFormTexts;
+    setWindowTitle(text(t.caption));
+    PathLbl->setText(text(t.pathLbl));
+    NameLbl->setText(text(t.nameLbl));
+    DeviceLbl->setText(text(t.deviceLbl));
+    SetupPageControl->setTabText(0, text(t.scanFuncTabSheet));
+    GroupBox3->setTitle(text(t.groupBox3));
+    ImgTypeLbl->setText(text(t.imgTypeLbl));
+    Size2Lbl->setText(text(t.size2Lbl));
+    Res2Lbl->setText(text(t.res2Lbl));
+    Brightness2Lbl->setText(text(t.brightness2Lbl));
+    Contrast2Lbl->setText(text(t.contrast2Lbl));
+    FomatLbl->setText(text(t.fomatLbl));
+    FilePathLbl->setText(text(t.filePathLbl));
+    OKButton->setText(text(t.okButton));
+    CancelButton->setText(text(t.cancelButton));
+    ApplyButton->setText(text(t.applyButton));
+    DefaultButton->setText(text(t.defaultButton));
+    BrowseBtn->setText(text(t.browseButtons));
+    BrowsefoBtn->setText(text(t.browseButtons));
     FuncImgTypeComboBox->clear();
-    for (const int id : {61004, 61005, 61006}) FuncImgTypeComboBox->addItem(text(id));
+    for (const int id : t.imageTypes) FuncImgTypeComboBox->addItem(text(id));
 }
 
 void TSetupForm::OnShow() {
@@ -160,8 +162,9 @@ void TSetupForm::OnShow() {
 void TSetupForm::FillSizeList() {
     TLogoForm* logo = Logo();
     FuncSizeComboBox->clear();
-    for (const int id : {61185, 61186, 61187, 61188}) FuncSizeComboBox->addItem(Text(logo->LoadRcString(id)));
-    if (logo->CopyMode == 0 || logo->CopyMode == 1) FuncSizeComboBox->addItem(Text(logo->LoadRcString(61189)));
+    for (const int id : kSetupFormTexts.sizes) FuncSizeComboBox->addItem(Text(logo->LoadRcString(id)));
+    if (logo->CopyMode == 0 || logo->CopyMode == 1)
+        FuncSizeComboBox->addItem(Text(logo->LoadRcString(kSetupFormTexts.cardSize)));
 }
 
 void TSetupForm::LayOutEntryMode() {
@@ -323,7 +326,7 @@ void TSetupForm::FuncFileFormatComboBoxChange() {
 void TSetupForm::FuncResComboBoxChange() {
     ApplyButton->setEnabled(true);
     if (FuncResComboBox->currentIndex() > 4) {
-        Warn(61183);
+        Warn(kSetupFormTexts.resolutionTooHigh);
         activateWindow();
     }
 }
@@ -362,7 +365,7 @@ bool TSetupForm::CheckFields() {
                                                        AnsiText(DeviceEdit->text()));
     if (refused == 0) return true;
     Warn(refused);
-    if (refused != destinations::kTextEmptyField) DeviceEdit->setFocus();
+    if (refused != destinations::kSetupRuleTexts.emptyField) DeviceEdit->setFocus();
     return false;
 }
 
@@ -477,7 +480,7 @@ void TSetupForm::BrowseBtnClick() {
     plat::forms::FileDialogCall call;
     call.kind = plat::forms::FileDialogCall::Kind::Open;
     call.owner = Handle();
-    call.title = Logo()->LoadRcString(61071);
+    call.title = Logo()->LoadRcString(kSetupFormTexts.programDialogTitle);
     call.filter = "[*.exe]|*.exe";
     if (const std::optional<std::string> chosen = plat::forms::ShowFileDialog(call)) PathEdit->setText(Text(*chosen));
 }
@@ -488,7 +491,7 @@ void TSetupForm::BrowseForScanFolder(HWND owner) {
     plat::forms::FileDialogCall call;
     call.kind = plat::forms::FileDialogCall::Kind::Folder;
     call.owner = owner;
-    call.title = Logo()->LoadRcString(61068);
+    call.title = Logo()->LoadRcString(kSetupFormTexts.folderDialogTitle);
     if (const std::optional<std::string> chosen = plat::forms::ShowFileDialog(call)) PathEdt->setText(Text(*chosen));
 }
 

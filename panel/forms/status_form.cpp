@@ -4,6 +4,7 @@
 
 #include "common_unit.h"
 #include "forms/application.h"
+#include "status_form_texts.h"
 #include "logo_form.h"
 #include "main_form.h"
 
@@ -46,7 +47,7 @@ TStatusForm::~TStatusForm() {
 }
 
 void TStatusForm::FormCreate() {
-    CancelLbl->setText(plat::forms::Text(logo_.LoadRcString(10247)));
+    CancelLbl->setText(plat::forms::Text(logo_.LoadRcString(kStatusFormTexts.cancelLbl)));
     Cancelled = 0;
 }
 

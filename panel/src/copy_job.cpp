@@ -166,7 +166,8 @@ CopyJobResult CopyJob::Run(int copyMode) {
         RemoveBatchFolder();
         Sheet.Reset();
         view_.DestroyProgress();
-        view_.ShowText(lastStatus_ == kStatusFeederEmpty ? kTextScannerNotReady : kTextCopyError, kStyleError);
+        view_.ShowText(lastStatus_ == kStatusFeederEmpty ? kScanToJobTexts.scannerNotReady : kCopyJobTexts.copyError,
+                       kStyleError);
         view_.EnablePanel(true);
         view_.PanelBorderIcons(true);
         view_.RepaintPanel();
@@ -188,7 +189,7 @@ CopyJob::BatchEnd CopyJob::RunBatch(int copyMode, CopyJobResult& result) {
     }
     ReadStatus();
     if (!PrinterThere()) {
-        view_.ShowText(kTextNoPrinter, kStyleError);
+        view_.ShowText(kCopyJobTexts.noPrinter, kStyleError);
         return BatchEnd::NoPrinter;
     }
     // The whole queue name goes to the printing, however long it is.
@@ -212,7 +213,7 @@ CopyJob::BatchEnd CopyJob::RunBatch(int copyMode, CopyJobResult& result) {
         if (CreateDirectoryA(folder.c_str(), nullptr)) batchFolder_ = folder;
     }
     bool stopped = batchFolder_.empty();
-    if (stopped) view_.ShowText(kTextCopyError, kStyleError);
+    if (stopped) view_.ShowText(kCopyJobTexts.copyError, kStyleError);
     const std::string folder = batchFolder_ + "\\";
 
     bool roomLimited = false;
@@ -222,7 +223,7 @@ CopyJob::BatchEnd CopyJob::RunBatch(int copyMode, CopyJobResult& result) {
     int cardPieces = 0;
     while (!stopped) {
         if (ScannerWindowOpen()) {
-            view_.ShowText(kTextDriverBusy, kStyleInformation);
+            view_.ShowText(kJobCheckTexts.driverBusy, kStyleInformation);
             break;
         }
         const bool feederPage = FeederHasPaper();
@@ -231,7 +232,7 @@ CopyJob::BatchEnd CopyJob::RunBatch(int copyMode, CopyJobResult& result) {
             view_.ShowStatus(kStatusFeederEmpty, kStyleInformation);
             break;
         }
-        view_.SetStatusLabel(view_.Text(kTextScanning) + "...Page" + std::to_string(page));
+        view_.SetStatusLabel(view_.Text(kScanToJobTexts.scanning) + "...Page" + std::to_string(page));
         view_.EnablePanel(false);
 
         if (!roomLimited) {
@@ -240,7 +241,7 @@ CopyJob::BatchEnd CopyJob::RunBatch(int copyMode, CopyJobResult& result) {
             if (pageKb && freeKb && *pageKb > 0) {
                 const unsigned long long room = *freeKb / static_cast<unsigned long long>(*pageKb);
                 if (room < 2) {
-                    view_.ShowText(kTextNoDiskRoom, kStyleInformation);
+                    view_.ShowText(kJobCheckTexts.noDiskRoom, kStyleInformation);
                     break;
                 }
                 if (room < static_cast<unsigned long long>(kRoomLimit)) {
@@ -290,7 +291,7 @@ CopyJob::BatchEnd CopyJob::RunBatch(int copyMode, CopyJobResult& result) {
             }
             if (saved != plat::imaging::kSaveOk) {
                 // What was saved before is printed; this sheet is lost.
-                view_.ShowText(kTextCopyError, kStyleError);
+                view_.ShowText(kCopyJobTexts.copyError, kStyleError);
                 result.Failed = true;
                 break;
             }
@@ -321,7 +322,7 @@ CopyJob::BatchEnd CopyJob::RunBatch(int copyMode, CopyJobResult& result) {
     request.ScanSizeIndex = entry.ScanSizeIndex;
     request.Sheet = &Sheet;
     if (!printer_.PrintCopyPages(request)) {
-        view_.ShowText(kTextCopyError, kStyleError);
+        view_.ShowText(kCopyJobTexts.copyError, kStyleError);
         result.Failed = true;
     }
     result.FilesPrinted.push_back(request.FileCount);

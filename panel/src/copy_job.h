@@ -20,8 +20,12 @@
 
 namespace velto {
 
-inline constexpr int kTextNoPrinter = 10013;
-inline constexpr int kTextCopyError = 61036;
+// Text ids of the copy job's own messages.
+struct CopyJobTexts {
+    int noPrinter = 10013;
+    int copyError = 61036;
+};
+inline constexpr CopyJobTexts kCopyJobTexts{};
 inline constexpr BYTE kStatusFeederEmpty = 105;
 // Batches of at most this many pages when the disk's room is below it.
 inline constexpr long kRoomLimit = 11;

@@ -76,7 +76,7 @@ bool DevicePrinter::PrintCopyPages(const CopyPrintRequest& request) {
     DcHolder dc(CreatePrinterDC(request.PrinterName, nullptr));
     if (dc.get() == nullptr) return true;  // nothing printed; the job deletes the files all the same
 
-    view_.ShowPrinting(view_.Text(kTextPrinting));
+    view_.ShowPrinting(view_.Text(kCopyPrintTexts.printing));
     DOCINFOA info{};
     info.cbSize = 20;
     info.lpszDocName = kCopyDocumentName;

@@ -14,7 +14,11 @@
 
 namespace velto {
 
-inline constexpr int kTextPrinting = 10088;
+// Text id of the progress window while copies print.
+struct CopyPrintTexts {
+    int printing = 10088;
+};
+inline constexpr CopyPrintTexts kCopyPrintTexts{};
 inline constexpr char kCopyDocumentName[] = "VELTO";
 
 // The progress window as the printing uses it.

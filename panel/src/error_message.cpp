@@ -68,7 +68,7 @@ ErrorBox ComposeErrorMessage(const RcTexts& texts, BYTE statusCode, int textId, 
     if (statusCode == 159 || statusCode == 162 || statusCode == 129)
         box.text = text;
     else
-        box.text = texts.LoadRcString(10216) + ":" + std::to_string(statusCode) + " " + text;
+        box.text = texts.LoadRcString(kErrorMessageTexts.codePrefix) + ":" + std::to_string(statusCode) + " " + text;
     return box;
 }
 

@@ -19,6 +19,13 @@ struct ErrorBox {
     UINT flags = 0;      // MessageBoxExA flags
 };
 
+// The prefix of a status code's message ("<prefix>:<code> <text>"); the codes'
+// own texts are those of StatusTextId.
+struct ErrorMessageTexts {
+    int codePrefix = 10216;
+};
+inline constexpr ErrorMessageTexts kErrorMessageTexts{};
+
 // kind 0: the text of textId as it is; any other kind: the status code.
 ErrorBox ComposeErrorMessage(const RcTexts& texts, BYTE statusCode, int textId, int kind, int style);
 

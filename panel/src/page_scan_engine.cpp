@@ -52,7 +52,7 @@ int PageScanEngine::ScanOnePage(const PageScanJob& job, PageImage& image) {
     ComputeScanArea(settings_, job.ScanSizeIndex, maxWidth_, maxLength_, job.JobOrigin == 0);
     if (settings_.Width < kMinimumSide || settings_.Height < kMinimumSide) {
         view_.ProgressNormal();
-        view_.ShowText(kTextAreaTooSmall, kStyleError);
+        view_.ShowText(kPageScanTexts.areaTooSmall, kStyleError);
         return 0;
     }
 
@@ -83,7 +83,7 @@ int PageScanEngine::ScanOnePage(const PageScanJob& job, PageImage& image) {
         image.Free();
         if (result == -3) {
             view_.ProgressNormal();
-            view_.ShowText(kTextNoMemory, kStyleError);
+            view_.ShowText(kPageScanTexts.noMemory, kStyleError);
         }
     }
     return result == 1 ? 1 : 0;
@@ -234,7 +234,7 @@ int PageScanEngine::ScanPageBlocks(PageImage& image) {
         }
         if (WarmUp(p) != 1) {
             view_.CloseProgress();
-            view_.ShowText(kTextWarmUpFailed, kStyleWarning);
+            view_.ShowText(kPageScanTexts.warmUpFailed, kStyleWarning);
             view_.RequestDialogClose();
             return 0;
         }

@@ -19,10 +19,13 @@
 namespace velto {
 
 // Text ids the engine shows.
-inline constexpr int kTextAreaTooSmall = 10237;
-inline constexpr int kTextNoMemory = 10236;
-inline constexpr int kTextWarmingUp = 10222;
-inline constexpr int kTextWarmUpFailed = 10216;
+struct PageScanTexts {
+    int areaTooSmall = 10237;
+    int noMemory = 10236;
+    int warmingUp = 10222;
+    int warmUpFailed = 10216;
+};
+inline constexpr PageScanTexts kPageScanTexts{};
 inline constexpr BYTE kStatusLampNotReady = 164;
 inline constexpr BYTE kStatusCancelled = 159;
 

@@ -66,7 +66,7 @@ void DevicePolling::CloseHandles() {
 void DevicePolling::RunRound() {
     FindHidDevice();
     if (stopping_()) return;
-    view_.SetConnectionCaption(kCaptionOffLine);
+    view_.SetConnectionCaption(kScannerBindingTexts.offLine);
     binding_.ScannerConnected = 0;
 }
 
@@ -141,7 +141,8 @@ void DevicePolling::HandleMatchedDevice(const std::string& path) {
     reports_ = OpenInterface(path);
     // On line only with a loaded driver: a device whose driver does not load
     // is not usable, and saying so would flip the caption every round.
-    view_.SetConnectionCaption(binding_.ScannerConnected == 1 ? kCaptionOnLine : kCaptionOffLine);
+    view_.SetConnectionCaption(binding_.ScannerConnected == 1 ? kScannerBindingTexts.onLine
+                                                              : kScannerBindingTexts.offLine);
     if (binding_.ScannerConnected == 1 && !stopping_()) {
         ReadDeviceReports();
     } else {

@@ -15,12 +15,15 @@ inline constexpr LPARAM kRequestCancel = 3;
 inline constexpr LPARAM kRequestOpenEntry = 4;  // wParam: the entry
 
 // Shown when the application key is pressed while a mail is being written.
-inline constexpr int kTextFinishMailFirst = 10246;
+struct PollingTexts {
+    int finishMailFirst = 10246;
+};
+inline constexpr PollingTexts kPollingTexts{};
 
 class PollingView {
 public:
     virtual ~PollingView() = default;
-    // Caption of the tray item ConnectScanner1 (kCaptionOffLine, kCaptionOnLine).
+    // Caption of the tray item ConnectScanner1 (offLine or onLine of kScannerBindingTexts).
     virtual void SetConnectionCaption(int textId) = 0;
     // The scan key: select item `item` of the scan dialog's FuncCombox and
     // make the box visible.

@@ -67,7 +67,8 @@ ScanToResult ScanToJob::Run(const ScanToRequest& request) {
         // Nothing is delivered; the panel is given back.
         if (pdfStarted_) plat::pdf::pdfEndFile();
         view_.DestroyProgress();
-        view_.ShowText(lastStatus_ == kStatusNotReady ? kTextScannerNotReady : kTextScanError, kStyleError);
+        view_.ShowText(lastStatus_ == kStatusNotReady ? kScanToJobTexts.scannerNotReady : kScanToJobTexts.scanError,
+                       kStyleError);
         view_.EnablePanel(true);
         view_.PanelBorderIcons(true);
         view_.RepaintPanel();
@@ -103,7 +104,7 @@ ScanToResult ScanToJob::RunSteps(const ScanToRequest& request) {
     bool folderReady = MakeFolders(entry.SaveFolder);
     if (!folderReady) {
         if (view_.ProgressExists()) view_.CloseProgress();
-        view_.ShowText(kTextScanError, kStyleError);
+        view_.ShowText(kScanToJobTexts.scanError, kStyleError);
         result.Failed = true;
     }
 
@@ -111,18 +112,18 @@ ScanToResult ScanToJob::RunSteps(const ScanToRequest& request) {
     int page = 1;
     while (folderReady) {
         if (ScannerWindowOpen()) {
-            view_.ShowText(kTextDriverBusy, kStyleInformation);
+            view_.ShowText(kJobCheckTexts.driverBusy, kStyleInformation);
             break;
         }
         const bool feederPage = FeederHasPaper();
         FeederScan = feederPage ? 1 : 0;
-        view_.SetStatusLabel(view_.Text(kTextScanning) + "...Page" + std::to_string(page));
-        view_.SetPathLabel(view_.Text(kTextScanTo) + " " + Lower(entry.SaveFolder));
+        view_.SetStatusLabel(view_.Text(kScanToJobTexts.scanning) + "...Page" + std::to_string(page));
+        view_.SetPathLabel(view_.Text(kScanToJobTexts.scanTo) + " " + Lower(entry.SaveFolder));
         view_.EnablePanel(false);
         view_.ShowProgress();
 
         if (DiskTooFullForPage(entry.SaveFolder, entry.ScanSizeIndex, entry.ScanImageType, entry.ScanDpi)) {
-            view_.ShowText(kTextNoDiskRoom, kStyleInformation);
+            view_.ShowText(kJobCheckTexts.noDiskRoom, kStyleInformation);
             break;
         }
         PageImage image;
@@ -130,7 +131,7 @@ ScanToResult ScanToJob::RunSteps(const ScanToRequest& request) {
             if (view_.ProgressExists()) view_.CloseProgress();
             break;
         }
-        view_.SetStatusLabel(view_.Text(kTextSaving) + "...");
+        view_.SetStatusLabel(view_.Text(kScanToJobTexts.saving) + "...");
         const bool saved = SaveOnePage(request, entry, image, page, pdfName, result);
         if (page == 1) result.FirstFile = SavedFileName;
         ++page;
@@ -138,7 +139,7 @@ ScanToResult ScanToJob::RunSteps(const ScanToRequest& request) {
         image.Free();
         if (!saved) {
             // A page that could not be stored ends the job; what was stored is delivered.
-            view_.ShowText(kTextScanError, kStyleError);
+            view_.ShowText(kScanToJobTexts.scanError, kStyleError);
             result.Failed = true;
             break;
         }

@@ -19,11 +19,15 @@
 
 namespace velto {
 
-inline constexpr int kTextScannerNotReady = 10217;
-inline constexpr int kTextScanError = 61037;
-inline constexpr int kTextScanning = 10208;
-inline constexpr int kTextScanTo = 61024;
-inline constexpr int kTextSaving = 10087;
+// Text ids of the scan-to job's messages and progress window.
+struct ScanToJobTexts {
+    int scannerNotReady = 10217;
+    int scanError = 61037;
+    int scanning = 10208;
+    int scanTo = 61024;
+    int saving = 10087;
+};
+inline constexpr ScanToJobTexts kScanToJobTexts{};
 inline constexpr BYTE kStatusNoError = 255;
 inline constexpr BYTE kStatusNotReady = 105;
 inline constexpr int kEmailEntry = 1;

@@ -12,8 +12,12 @@
 
 namespace velto {
 
-inline constexpr int kTextDriverBusy = 10225;
-inline constexpr int kTextNoDiskRoom = 10236;
+// Text ids of the checks before a scan-to or copy job.
+struct JobCheckTexts {
+    int driverBusy = 10225;
+    int noDiskRoom = 10236;
+};
+inline constexpr JobCheckTexts kJobCheckTexts{};
 
 // [<DName>] Resolution -> dots per inch: 0..10 -> 100..600, 1200; else 150.
 int ResolutionDpi(int index);

@@ -26,7 +26,7 @@ int ScannerBinding::OpenScannerDriver() {
     // load a different file.
     if (path.status != ERROR_SUCCESS) {
         UnloadScannerDriver();
-        if (ShowDriverProgress) view_.ShowError(0, 10217, 0);
+        if (ShowDriverProgress) view_.ShowError(0, kScannerBindingTexts.scannerNotReady, 0);
         return 0;
     }
     return LoadScannerDriver(path.text);
@@ -60,7 +60,7 @@ int ScannerBinding::LoadScannerDriver(const std::string& path) {
 
     module_ = path.empty() ? nullptr : LoadLibraryA(path.c_str());
     if (!module_) {
-        if (ShowDriverProgress) view_.ShowError(0, 10217, 0);
+        if (ShowDriverProgress) view_.ShowError(0, kScannerBindingTexts.scannerNotReady, 0);
         return 0;
     }
     functions_.Bind(module_);
@@ -72,7 +72,7 @@ int ScannerBinding::LoadScannerDriver(const std::string& path) {
     }
 
     if (!functions_.InitializeDriver || !functions_.InitializeScanner) {
-        view_.SetConnectionCaption(kCaptionOffLine);
+        view_.SetConnectionCaption(kScannerBindingTexts.offLine);
         if (visible) {
             view_.CloseInitProgress();
             view_.SetHourglass(false);
@@ -81,7 +81,7 @@ int ScannerBinding::LoadScannerDriver(const std::string& path) {
     }
     if (!functions_.InitializeDriver()) {
         view_.SetHourglass(false);
-        view_.SetConnectionCaption(kCaptionOffLine);
+        view_.SetConnectionCaption(kScannerBindingTexts.offLine);
         const BYTE code = StatusCode();
         if (visible) {
             view_.CloseInitProgress();
@@ -101,7 +101,7 @@ int ScannerBinding::LoadScannerDriver(const std::string& path) {
 
     ReadPhoneBookCapability();
     ReadScannerAbility();
-    view_.SetConnectionCaption(kCaptionOnLine);
+    view_.SetConnectionCaption(kScannerBindingTexts.onLine);
     ScannerConnected = 1;
     if (visible) view_.CloseInitProgress();
     view_.SetHourglass(false);

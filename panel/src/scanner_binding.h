@@ -20,10 +20,15 @@
 
 namespace velto {
 
-// Text ids of the tray item that shows the connection state.
-inline constexpr int kCaptionNotYetLoaded = 61072;
-inline constexpr int kCaptionOffLine = 61073;
-inline constexpr int kCaptionOnLine = 61074;
+// Text ids of the binding: the tray item that shows the connection state,
+// and the message of a driver that does not load.
+struct ScannerBindingTexts {
+    int notYetLoaded = 61072;
+    int offLine = 61073;
+    int onLine = 61074;
+    int scannerNotReady = 10217;
+};
+inline constexpr ScannerBindingTexts kScannerBindingTexts{};
 // The longest DLLPATH taken (a 128-character buffer with its NUL); a longer
 // value is refused rather than cut.
 inline constexpr std::size_t kDriverPathMaxBytes = 127;

@@ -118,7 +118,8 @@ TEST_F(PollingDeviceTest, KeysBecomeRequestsAndTheListIsAccepted) {
     EXPECT_EQ(binding_.ScannerConnected, 1);
     EXPECT_EQ(binding_.ShowDriverProgress, 0);
     // The driver's own caption on its load, then the search's.
-    EXPECT_EQ(view_.captions, (std::vector<int>{velto::kCaptionOnLine, velto::kCaptionOnLine}));
+    EXPECT_EQ(view_.captions,
+              (std::vector<int>{velto::kScannerBindingTexts.onLine, velto::kScannerBindingTexts.onLine}));
     EXPECT_EQ(polling_.DisplayInformation().MaxEntries, 10);
     EXPECT_EQ(polling_.DisplayInformation().EntrySize, 9);
 
@@ -180,11 +181,11 @@ TEST_F(PollingDeviceTest, DeviceGoneAndBackReloadsTheDriver) {
     round_.join();
     EXPECT_EQ(polling_.Found(), 0);
     EXPECT_EQ(binding_.ScannerConnected, 0);
-    EXPECT_EQ(view_.captions.back(), velto::kCaptionOffLine);
+    EXPECT_EQ(view_.captions.back(), velto::kScannerBindingTexts.offLine);
 
     // While it is gone a round finds nothing and stays off line.
     polling_.RunRound();
-    EXPECT_EQ(view_.captions.back(), velto::kCaptionOffLine);
+    EXPECT_EQ(view_.captions.back(), velto::kScannerBindingTexts.offLine);
 
     ASSERT_TRUE(device_->Appear());
     const std::size_t before = view_.captions.size();
@@ -195,7 +196,7 @@ TEST_F(PollingDeviceTest, DeviceGoneAndBackReloadsTheDriver) {
         std::lock_guard lock(view_.mutex);
         // Loaded again through the binding (its caption), then on line.
         EXPECT_EQ(std::vector<int>(view_.captions.begin() + static_cast<long>(before), view_.captions.end()),
-                  (std::vector<int>{velto::kCaptionOnLine, velto::kCaptionOnLine}));
+                  (std::vector<int>{velto::kScannerBindingTexts.onLine, velto::kScannerBindingTexts.onLine}));
     }
     Press("0 4 0 0");
     ASSERT_TRUE(view_.WaitFor([&] { return !view_.requests.empty(); }));
@@ -220,7 +221,7 @@ TEST_F(PollingDeviceTest, RoundsThatFindNothing) {
         SetTwainValue("PID1", c.vid1 ? "6B15" : "");
         view_.captions.clear();
         polling_.RunRound();  // returns: nothing is read
-        EXPECT_EQ(view_.captions, std::vector<int>{velto::kCaptionOffLine}) << (c.vid ? c.vid : "none");
+        EXPECT_EQ(view_.captions, std::vector<int>{velto::kScannerBindingTexts.offLine}) << (c.vid ? c.vid : "none");
         EXPECT_EQ(binding_.DriverModule(), nullptr);
         EXPECT_EQ(polling_.Found(), 0);
     }
@@ -250,7 +251,7 @@ TEST_F(PollingDeviceTest, DriverThatDoesNotLoadReadsNoReportsAndStaysOffLine) {
         EXPECT_EQ(binding_.ScannerConnected, 0);
         EXPECT_EQ(polling_.Found(), 0);
     }
-    EXPECT_EQ(view_.captions, std::vector<int>(4, velto::kCaptionOffLine));
+    EXPECT_EQ(view_.captions, std::vector<int>(4, velto::kScannerBindingTexts.offLine));
     Press("0 4 0 0");
     EXPECT_TRUE(view_.requests.empty());
 
@@ -260,7 +261,8 @@ TEST_F(PollingDeviceTest, DriverThatDoesNotLoadReadsNoReportsAndStaysOffLine) {
     StartRound();
     ASSERT_TRUE(WaitUntil([&] { return polling_.Blocked(); }));
     std::lock_guard lock(view_.mutex);
-    EXPECT_EQ(view_.captions, (std::vector<int>{velto::kCaptionOnLine, velto::kCaptionOnLine}));
+    EXPECT_EQ(view_.captions,
+              (std::vector<int>{velto::kScannerBindingTexts.onLine, velto::kScannerBindingTexts.onLine}));
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST_F(BindingTest, BindsTheDriverLibraryAgainstTheDevice) {
     ScannerBinding binding(view_);
     ASSERT_EQ(binding.OpenScannerDriver(), 1);
     EXPECT_EQ(binding.ScannerConnected, 1);
-    EXPECT_EQ(view_.captions, std::vector<int>{velto::kCaptionOnLine});
+    EXPECT_EQ(view_.captions, std::vector<int>{velto::kScannerBindingTexts.onLine});
     EXPECT_TRUE(view_.errors.empty());
     EXPECT_EQ(binding.Functions().BoundCount(), velto::kDriverFunctionCount);
     // The device's extended record, marked as read from it.
@@ -122,7 +122,7 @@ TEST_F(BindingTest, LibraryWithoutInitializeScannerIsUnusable) {
         ScannerBinding binding(view_);
         binding.ShowDriverProgress = visible;
         EXPECT_EQ(binding.OpenScannerDriver(), 0);
-        EXPECT_EQ(view_.captions, std::vector<int>{velto::kCaptionOffLine});
+        EXPECT_EQ(view_.captions, std::vector<int>{velto::kScannerBindingTexts.offLine});
         EXPECT_TRUE(view_.errors.empty()) << "no message even for a job's load";
         EXPECT_EQ(binding.DriverModule(), nullptr);
         EXPECT_EQ(binding.Functions().BoundCount(), 0);

@@ -56,7 +56,7 @@ protected:
 TEST_F(PanelTest, StartUpBindsSilentlyAndWritesTheSettingsFile) {
     Start();
     EXPECT_EQ(logo_->Driver.ScannerConnected, 1);
-    EXPECT_EQ(logo_->ConnectScanner1->text(), RcText(velto::kCaptionOnLine));
+    EXPECT_EQ(logo_->ConnectScanner1->text(), RcText(velto::kScannerBindingTexts.onLine));
     EXPECT_FALSE(logo_->ConnectScanner1->text().isEmpty());
     EXPECT_EQ(logo_->Exit1->text(), QStringLiteral("結束"));
     EXPECT_FALSE(logo_->SendMailLbl->font().bold());  // the reference text of 10241
@@ -130,10 +130,11 @@ TEST_F(PanelTest, DestinationListKeepsBigFiveNamesWhole) {
 
 TEST_F(PanelTest, RcIniHoldsEveryTextOfThePageScanEngine) {
     Start();
-    for (int id : {velto::kTextAreaTooSmall, velto::kTextNoMemory, velto::kTextWarmingUp, velto::kTextWarmUpFailed})
+    for (int id : {velto::kPageScanTexts.areaTooSmall, velto::kPageScanTexts.noMemory, velto::kPageScanTexts.warmingUp,
+                   velto::kPageScanTexts.warmUpFailed})
         EXPECT_FALSE(RcText(id).isEmpty()) << id;
     // The refusal of a page below half an inch.
-    EXPECT_EQ(RcText(velto::kTextAreaTooSmall), QStringLiteral("暖機失敗!!"));
+    EXPECT_EQ(RcText(velto::kPageScanTexts.areaTooSmall), QStringLiteral("暖機失敗!!"));
 }
 
 TEST_F(PanelTest, ClosingHidesToTheTray) {
@@ -175,7 +176,7 @@ TEST_F(PanelTest, FailedInitialisationIsSilentAtStartAndShownWhenAJobReloads) {
     Start("init_scanner_fails");
     EXPECT_TRUE(boxes_.Calls().empty());
     EXPECT_EQ(logo_->Driver.ScannerConnected, 0);
-    EXPECT_EQ(logo_->ConnectScanner1->text(), RcText(velto::kCaptionNotYetLoaded));
+    EXPECT_EQ(logo_->ConnectScanner1->text(), RcText(velto::kScannerBindingTexts.notYetLoaded));
 
     logo_->Driver.ShowDriverProgress = 1;
     EXPECT_EQ(logo_->Driver.OpenScannerDriver(), 0);
@@ -202,13 +203,13 @@ TEST_F(PanelTest, PhoneBookShowsTheFaxButtonUntilAReloadWithoutOne) {
 
 TEST_F(PanelTest, ButtonThreadReloadChangesControlsOnTheUiThread) {
     Start("no_init_scanner");
-    EXPECT_EQ(logo_->ConnectScanner1->text(), RcText(velto::kCaptionOffLine));
+    EXPECT_EQ(logo_->ConnectScanner1->text(), RcText(velto::kScannerBindingTexts.offLine));
     SetDriverPath(FakeDriver("complete"));
     std::thread button([&] { logo_->Driver.OpenScannerDriver(); });
     button.join();
     // The change waits for the UI thread.
-    EXPECT_EQ(logo_->ConnectScanner1->text(), RcText(velto::kCaptionOffLine));
-    ASSERT_TRUE(RunUntil([&] { return logo_->ConnectScanner1->text() == RcText(velto::kCaptionOnLine); }));
+    EXPECT_EQ(logo_->ConnectScanner1->text(), RcText(velto::kScannerBindingTexts.offLine));
+    ASSERT_TRUE(RunUntil([&] { return logo_->ConnectScanner1->text() == RcText(velto::kScannerBindingTexts.onLine); }));
 }
 
 TEST_F(PanelTest, ErrorMessagesThroughTheMessageBoxService) {

@@ -96,26 +96,28 @@ TEST_F(PollingThreadTest, KeysArePostedToTheScanDialog) {
     logo_->MailBusy = 1;
     Press("0 0 2 0");
     ASSERT_TRUE(RunUntil([&] { return boxes_.Calls().size() == 1; }));
-    EXPECT_EQ(boxes_.Calls()[0].text, logo_->LoadRcString(velto::kTextFinishMailFirst));
+    EXPECT_EQ(boxes_.Calls()[0].text, logo_->LoadRcString(velto::kPollingTexts.finishMailFirst));
     EXPECT_EQ(main_->requests.size(), 3u);
 }
 
 TEST_F(PollingThreadTest, TrayCaptionFollowsTheDevice) {
     logo_->show();
     ASSERT_TRUE(RunUntil([&] { return logo_->PollingThreadStarted(); }));
-    EXPECT_EQ(logo_->ConnectScanner1->text(), Caption(velto::kCaptionOnLine));
+    EXPECT_EQ(logo_->ConnectScanner1->text(), Caption(velto::kScannerBindingTexts.onLine));
     // Reading reports: a key reaches the dialog.
     Press("0 4 0 0");
     ASSERT_TRUE(RunUntil([&] { return main_->requests.size() == 1; }));
 
     device_->Vanish();
-    ASSERT_TRUE(RunUntil([&] { return logo_->ConnectScanner1->text() == Caption(velto::kCaptionOffLine); }));
+    ASSERT_TRUE(
+        RunUntil([&] { return logo_->ConnectScanner1->text() == Caption(velto::kScannerBindingTexts.offLine); }));
     EXPECT_EQ(logo_->Driver.ScannerConnected, 0);
 
     ASSERT_TRUE(device_->Appear());
     // The next round (2 s later) loads the driver again through the binding.
     ASSERT_TRUE(RunUntil([&] { return logo_->Driver.ScannerConnected == 1; }));
-    ASSERT_TRUE(RunUntil([&] { return logo_->ConnectScanner1->text() == Caption(velto::kCaptionOnLine); }));
+    ASSERT_TRUE(
+        RunUntil([&] { return logo_->ConnectScanner1->text() == Caption(velto::kScannerBindingTexts.onLine); }));
     EXPECT_NE(logo_->Driver.DriverModule(), nullptr);
     Press("0 4 0 0");
     ASSERT_TRUE(RunUntil([&] { return main_->requests.size() == 2; }));
@@ -142,7 +144,7 @@ TEST_F(DriverFailsPollingThreadTest, TrayCaptionStaysOffLineWhileTheDriverDoesNo
     // ends it once): two rounds, 2 s apart.
     ASSERT_TRUE(RunUntil([&] { return Terminated() >= before + 2; }, 30000));
     ASSERT_TRUE(RunUntil([&] { return shown.size() >= 1; }));
-    EXPECT_EQ(shown, std::vector<QString>{Caption(velto::kCaptionOffLine)});
+    EXPECT_EQ(shown, std::vector<QString>{Caption(velto::kScannerBindingTexts.offLine)});
     EXPECT_EQ(logo_->Driver.ScannerConnected, 0);
 }
 

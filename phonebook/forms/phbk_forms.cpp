@@ -8,6 +8,7 @@
 #include "forms/application.h"
 #include "forms/dialogs.h"
 #include "forms/report_list.h"
+#include "phbk_texts.h"
 
 namespace phonebook {
 namespace {
@@ -157,22 +158,23 @@ std::string PhBkFormBase::Text(int id) const { return services_.LoadRcString ? s
 void PhBkFormBase::FormCreate() {
     if (transfer_) transfer_->MessageGuard = 0;
     const bool present = services_.PhoneBookPresent && services_.PhoneBookPresent();
-    SetCaption(Text(present ? 61099 : 61098));
-    DownPHBKBtn->setText(plat::forms::Text(Text(61077)));
-    UploadBtn->setText(plat::forms::Text(Text(61078)));
-    for (QAction* a : {Delete1, MenuItem2, Delete2}) a->setText(plat::forms::Text(Text(61027)));
-    for (QAction* a : {DeleteAll1, MenuItem3, DeleteAll2}) a->setText(plat::forms::Text(Text(61190)));
-    Add1->setText(plat::forms::Text(Text(61088)));
-    SelLbl->setText(plat::forms::Text(Text(61192)));
-    PageControl1->setTabText(0, plat::forms::Text(Text(61075)));
-    PhonePageControl->setTabText(0, plat::forms::Text(Text(61079)));
-    PhonePageControl->setTabText(1, plat::forms::Text(Text(61080)));
-    PhonePageControl->setTabText(2, plat::forms::Text(Text(61081)));
-    SetHeaders(ListView1, {Text(61082), Text(61083), Text(61084)});
-    SetHeaders(ListView2, {Text(61085), Text(61083), Text(61084)});
-    SetHeaders(ListView3, {Text(61085) + "\\" + Text(61082), Text(61083)});
-    Importtofile->setText(plat::forms::Text(Text(61193)));
-    Exporttofile1->setText(plat::forms::Text(Text(61194)));
+    const PhBkFormTexts& t = kPhBkFormTexts;
+    SetCaption(Text(present ? t.menuAndFaxSettings : t.menuSettings));
+    DownPHBKBtn->setText(plat::forms::Text(Text(t.downPHBKBtn)));
+    UploadBtn->setText(plat::forms::Text(Text(t.uploadBtn)));
+    for (QAction* a : {Delete1, MenuItem2, Delete2}) a->setText(plat::forms::Text(Text(t.remove)));
+    for (QAction* a : {DeleteAll1, MenuItem3, DeleteAll2}) a->setText(plat::forms::Text(Text(t.removeAll)));
+    Add1->setText(plat::forms::Text(Text(t.add)));
+    SelLbl->setText(plat::forms::Text(Text(t.selLbl)));
+    PageControl1->setTabText(0, plat::forms::Text(Text(t.phoneTabSheet)));
+    PhonePageControl->setTabText(0, plat::forms::Text(Text(t.oneTouchTab)));
+    PhonePageControl->setTabText(1, plat::forms::Text(Text(t.speedDialTab)));
+    PhonePageControl->setTabText(2, plat::forms::Text(Text(t.groupTab)));
+    SetHeaders(ListView1, {Text(t.oneTouch), Text(t.name), Text(t.number)});
+    SetHeaders(ListView2, {Text(t.speedDialKey), Text(t.name), Text(t.number)});
+    SetHeaders(ListView3, {Text(t.speedDialKey) + "\\" + Text(t.oneTouch), Text(t.name)});
+    Importtofile->setText(plat::forms::Text(Text(t.importtofile)));
+    Exporttofile1->setText(plat::forms::Text(Text(t.exporttofile)));
     Hidden.Fill([this](int id) { return Text(id); });
 }
 
@@ -282,8 +284,8 @@ void PhBkFormBase::ListView1Click() {
     const OneTouchMenu menu = OneTouchMenuFor(Book, row);
     Edit1->setVisible(menu.edit);
     Delete1->setVisible(menu.remove);
-    editForm_->SetCaption(Text(61092));
-    Edit1->setText(plat::forms::Text(Text(61028)));
+    editForm_->SetCaption(Text(kPhBkFormTexts.editOneTouchCaption));
+    Edit1->setText(plat::forms::Text(Text(kPhBkFormTexts.edit)));
 }
 
 void PhBkFormBase::ListView2Click() {
@@ -292,8 +294,8 @@ void PhBkFormBase::ListView2Click() {
     CurrentIndex = row;
     MenuItem2->setVisible(Book.speedDial[static_cast<std::size_t>(row)].flag != kEmpty);
     MenuItem1->setVisible(true);
-    editForm_->SetCaption(Text(61090));
-    MenuItem1->setText(plat::forms::Text(Text(61028)));
+    editForm_->SetCaption(Text(kPhBkFormTexts.editSpeedDialCaption));
+    MenuItem1->setText(plat::forms::Text(Text(kPhBkFormTexts.edit)));
 }
 
 void PhBkFormBase::OpenEditor() {
@@ -313,7 +315,8 @@ void PhBkFormBase::ListView1DblClick() {
     CurrentIndex = row;
     EditOneTouch = 1;
     if (!OneTouchEditable(Book, row)) return;
-    editForm_->TouchLbl->setText(plat::forms::Text(services_.OwnString ? services_.OwnString(61082) : "1-Touch"));
+    const std::string oneTouch = services_.OwnString ? services_.OwnString(kPhBkFormTexts.oneTouch) : "1-Touch";
+    editForm_->TouchLbl->setText(plat::forms::Text(oneTouch));
     editForm_->NoEdt->setText(QString::number(row + 1));
     OpenEditor();
 }
@@ -324,7 +327,7 @@ void PhBkFormBase::ListView2DblClick() {
     if (row < 0) return;
     CurrentIndex = row;
     EditOneTouch = 0;
-    editForm_->TouchLbl->setText(plat::forms::Text(Text(61080)));
+    editForm_->TouchLbl->setText(plat::forms::Text(Text(kPhBkFormTexts.speedDialTab)));
     editForm_->NoEdt->setText(QString::fromStdString(SpeedDialCaption(row).substr(1)));
     OpenEditor();
 }
@@ -385,7 +388,7 @@ void PhBkFormBase::PopupMenu2Popup() {
     const bool members = GroupHasMembers(Book, g);
     Delete2->setVisible(members);
     DeleteAll2->setVisible(members);
-    Add1->setText(plat::forms::Text(Text(61088)));
+    Add1->setText(plat::forms::Text(Text(kPhBkFormTexts.add)));
 }
 
 void PhBkFormBase::Delete2Click() {
@@ -400,7 +403,7 @@ void PhBkFormBase::Delete2Click() {
 
 void PhBkFormBase::DeleteAll2Click() {
     const int g = SelectedGroup();
-    const std::string text = Text(kTextConfirmDeleteGroup);
+    const std::string text = Text(kEditingTexts.confirmDeleteGroup);
     if (MessageBoxExA(Handle(), text.c_str(), plat::forms::ApplicationTitle().c_str(), MB_YESNO | MB_ICONEXCLAMATION,
                       0) != IDYES)
         return;
@@ -446,10 +449,10 @@ void EditFormBase::FormCreate() {
     KeyAccepted = 1;
     const auto& texts = phoneBook_->Services().LoadRcString;
     auto text = [&](int id) { return plat::forms::Text(texts ? texts(id) : std::string()); };
-    NameLbl->setText(text(61083));
-    NumberLbl->setText(text(61084));
-    OkBtn->setText(text(61016));
-    CancelBtn->setText(text(61022));
+    NameLbl->setText(text(kEditFormTexts.nameLbl));
+    NumberLbl->setText(text(kEditFormTexts.numberLbl));
+    OkBtn->setText(text(kEditFormTexts.okBtn));
+    CancelBtn->setText(text(kEditFormTexts.cancelBtn));
 }
 
 void EditFormBase::FormShow() {
@@ -497,7 +500,7 @@ void EditFormBase::NameEdtKeyUp() {
     const std::string name = plat::forms::AnsiText(NameEdt->text());
     if (name.size() > static_cast<std::size_t>(kNameMax)) {
         NameEdt->setText(plat::forms::Text(LastName));
-        phoneBook_->Services().ShowMessage(this, kTextTooLong, 1);
+        phoneBook_->Services().ShowMessage(this, kEditingTexts.tooLong, 1);
     } else {
         LastName = name;
     }
@@ -524,10 +527,10 @@ void EditFormBase::NumberEdtKeyUp() {
     if (!KeyAccepted) {
         NumberEdt->setText(plat::forms::Text(LastNumber));
         KeyAccepted = 1;
-        phoneBook_->Services().ShowMessage(this, kTextBadCharacter, 0);
+        phoneBook_->Services().ShowMessage(this, kEditingTexts.badCharacter, 0);
     } else if (number.size() > static_cast<std::size_t>(kNumberMax)) {
         NumberEdt->setText(plat::forms::Text(LastNumber));
-        phoneBook_->Services().ShowMessage(this, kTextNumberTooLong, 0);
+        phoneBook_->Services().ShowMessage(this, kEditingTexts.numberTooLong, 0);
     } else {
         LastNumber = number;
     }
@@ -582,10 +585,11 @@ void AddSpeedDialFormBase::FormCreate() {
     const PhoneBookServices& s = phoneBook_->Services();
     if (s.ApplyFormHelpers) s.ApplyFormHelpers(*this);
     auto text = [&](int id) { return s.LoadRcString ? s.LoadRcString(id) : std::string(); };
-    SetCaption(text(61087));
-    SetHeaders(ColListView, {text(61085) + "\\" + text(61082), text(61083)});
-    AddBtn->setText(plat::forms::Text(text(61088)));
-    CancelBtn->setText(plat::forms::Text(text(61022)));
+    const AddSpeedDialFormTexts& t = kAddSpeedDialFormTexts;
+    SetCaption(text(t.caption));
+    SetHeaders(ColListView, {text(t.columns[0]) + "\\" + text(t.columns[1]), text(t.columns[2])});
+    AddBtn->setText(plat::forms::Text(text(t.addBtn)));
+    CancelBtn->setText(plat::forms::Text(text(t.cancelBtn)));
 }
 
 void AddSpeedDialFormBase::FormShow() { CandidateCount = ColListView->topLevelItemCount(); }

@@ -91,10 +91,10 @@ bool OneTouchEditable(const PhoneBook& book, int index) { return OneTouchMenuFor
 
 int SaveEntry(PhoneBook& book, bool oneTouch, int index, const std::string& name, const std::string& typedNumber) {
     const std::string number = CleanNumber(typedNumber);
-    if (Blank(name) || number.empty()) return kTextEmptyEntry;
+    if (Blank(name) || number.empty()) return kEditingTexts.emptyEntry;
     // The device fields hold 20 and 40 bytes of text.
     if (name.size() > static_cast<std::size_t>(kNameMax) || number.size() > static_cast<std::size_t>(kNumberMax))
-        return kTextTooLong;
+        return kEditingTexts.tooLong;
     if (oneTouch) {
         Key(book, index) = {name, number, static_cast<std::uint32_t>(kOneTouchBase + index)};
         // The key holds a number now, so it stops being its group's key.

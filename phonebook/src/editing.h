@@ -11,11 +11,14 @@
 namespace phonebook {
 
 // Text ids of the editor's messages.
-inline constexpr int kTextEmptyEntry = 61096;
-inline constexpr int kTextBadCharacter = 61097;
-inline constexpr int kTextTooLong = 61197;
-inline constexpr int kTextNumberTooLong = 61199;
-inline constexpr int kTextConfirmDeleteGroup = 61195;
+struct EditingTexts {
+    int emptyEntry = 61096;
+    int badCharacter = 61097;
+    int tooLong = 61197;
+    int numberTooLong = 61199;
+    int confirmDeleteGroup = 61195;
+};
+inline constexpr EditingTexts kEditingTexts{};
 
 // The name column of member and candidate rows is cut to this many bytes.
 inline constexpr std::size_t kListNameWidth = 21;

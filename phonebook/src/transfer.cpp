@@ -143,7 +143,7 @@ void PhoneBookTransfer::LoadPhoneBook(const std::string& fileName) {
         view_.ShowFirstGroup();
         if (tagged) view_.EnableTransferCommands();
     } catch (...) {
-        view_.ShowMessage(kTextDownloadFailed, 0);
+        view_.ShowMessage(kTransferTexts.downloadFailed, 0);
     }
 }
 
@@ -175,9 +175,9 @@ void PhoneBookTransfer::SaveToDevice(const std::vector<BYTE>& record) {
         ~Clear() { guard = 0; }
     } clear{MessageGuard};
     if (accepted)
-        view_.ShowMessage(kTextUploadDone, 1);
+        view_.ShowMessage(kTransferTexts.uploadDone, 1);
     else
-        view_.ShowMessage(kTextUploadFailed, 0);
+        view_.ShowMessage(kTransferTexts.uploadFailed, 0);
 }
 
 void PhoneBookTransfer::SavePhoneBook(const std::string& fileName) {

@@ -12,9 +12,12 @@
 namespace phonebook {
 
 // Text ids of the transfer's messages.
-inline constexpr int kTextUploadDone = 61093;
-inline constexpr int kTextUploadFailed = 61094;
-inline constexpr int kTextDownloadFailed = 61095;
+struct TransferTexts {
+    int uploadDone = 61093;
+    int uploadFailed = 61094;
+    int downloadFailed = 61095;
+};
+inline constexpr TransferTexts kTransferTexts{};
 
 // The device side: the driver's flash functions and the connection flag.
 class FlashDevice {

@@ -41,7 +41,7 @@ TEST(PhoneBookDevice, UploadAndDownloadAgain) {
     book.oneTouch[0] = {"", "", 112};
     book.Slot(0, 0) = 12;
     t.UploadBtnClick();
-    EXPECT_EQ(view.messages, std::vector<int>{kTextUploadDone});
+    EXPECT_EQ(view.messages, std::vector<int>{kTransferTexts.uploadDone});
 
     PhoneBook again;
     ListView againView;

@@ -101,8 +101,8 @@ TEST(PhoneBookDeviceFaults, EachFaultAgainstDownloadAndUpload) {
             if (!device->Present()) {
                 ASSERT_TRUE(device->Appear());
             }
-            const std::vector<int> failed = upload                    ? std::vector<int>{kTextUploadFailed}
-                                            : scope == Scope::Download ? std::vector<int>{kTextDownloadFailed}
+            const std::vector<int> failed = upload                     ? std::vector<int>{kTransferTexts.uploadFailed}
+                                            : scope == Scope::Download ? std::vector<int>{kTransferTexts.downloadFailed}
                                                                        : std::vector<int>{};
             EXPECT_EQ(view.messages, failed);
             if (!upload) {
@@ -134,11 +134,11 @@ TEST(PhoneBookDeviceFaults, EachFaultAgainstDownloadAndUpload) {
             if (upload) {
                 book.speedDial[12] = {"AB", "12", 12};
                 t.UploadBtnClick();
-                if (f.answerOnly && view.messages == std::vector<int>{kTextUploadFailed}) {
+                if (f.answerOnly && view.messages == std::vector<int>{kTransferTexts.uploadFailed}) {
                     view.messages.clear();
                     t.UploadBtnClick();
                 }
-                EXPECT_EQ(view.messages, std::vector<int>{kTextUploadDone});
+                EXPECT_EQ(view.messages, std::vector<int>{kTransferTexts.uploadDone});
             } else {
                 t.DownPHBKBtnClick();
                 EXPECT_TRUE(view.messages.empty());

@@ -24,14 +24,13 @@ TEST(PhoneBookEditor, SaveChecksAndStores) {
         int result;
         const char* stored;
     };
-    for (const Case& c : {Case{"Ann", "12a34", 0, "12"}, Case{"Ann", "5 #*-9", 0, "5 #*-9"},
-                          Case{"   ", "1", kTextEmptyEntry, nullptr}, Case{"", "1", kTextEmptyEntry, nullptr},
-                          Case{"Ann", "a1", kTextEmptyEntry, nullptr},
-                          Case{"12345678901234567890", "1", 0, "1"},
-                          Case{"123456789012345678901", "1", kTextTooLong, nullptr},
-                          Case{"Ann", "1234567890123456789012345678901234567890", 0,
-                               "1234567890123456789012345678901234567890"},
-                          Case{"Ann", "12345678901234567890123456789012345678901", kTextTooLong, nullptr}}) {
+    for (const Case& c :
+         {Case{"Ann", "12a34", 0, "12"}, Case{"Ann", "5 #*-9", 0, "5 #*-9"},
+          Case{"   ", "1", kEditingTexts.emptyEntry, nullptr}, Case{"", "1", kEditingTexts.emptyEntry, nullptr},
+          Case{"Ann", "a1", kEditingTexts.emptyEntry, nullptr}, Case{"12345678901234567890", "1", 0, "1"},
+          Case{"123456789012345678901", "1", kEditingTexts.tooLong, nullptr},
+          Case{"Ann", "1234567890123456789012345678901234567890", 0, "1234567890123456789012345678901234567890"},
+          Case{"Ann", "12345678901234567890123456789012345678901", kEditingTexts.tooLong, nullptr}}) {
         PhoneBook book = EmptyBook();
         EXPECT_EQ(SaveEntry(book, false, 42, c.name, c.number), c.result) << c.name << " / " << c.number;
         if (c.stored) {

@@ -183,8 +183,8 @@ TEST_F(PhoneBookFormsTest, EditorRefusesBadInput) {
     edit_.NameEdt->setText(QString(21, 'n'));
     edit_.NameEdtKeyUp();
     EXPECT_EQ(edit_.NameEdt->text().toStdString(), "");
-    EXPECT_EQ(messages_, (std::vector<int>{kTextBadCharacter * 10, kTextNumberTooLong * 10, kTextEmptyEntry * 10 + 1,
-                                           kTextTooLong * 10 + 1}));
+    EXPECT_EQ(messages_, (std::vector<int>{kEditingTexts.badCharacter * 10, kEditingTexts.numberTooLong * 10,
+                                           kEditingTexts.emptyEntry * 10 + 1, kEditingTexts.tooLong * 10 + 1}));
     EXPECT_EQ(book_.Book.speedDial[3].flag, 255u);
 }
 

@@ -47,9 +47,12 @@ EntryProtection ProtectionFor(int entry, const std::string& path, int papyFind, 
 inline constexpr const char* kRestrictedPathText = "Default";
 
 // Text ids of the checks.
-inline constexpr int kTextNameTooLong = 61039;
-inline constexpr int kTextEmptyField = 61064;
-inline constexpr int kTextNameNotAllowed = 61201;
+struct SetupRuleTexts {
+    int nameTooLong = 61039;
+    int emptyField = 61064;
+    int nameNotAllowed = 61201;
+};
+inline constexpr SetupRuleTexts kSetupRuleTexts{};
 
 // Checks the fields of an entry before it is written (texts in the system
 // code page): the display name at most 8 bytes, no empty field, and a
