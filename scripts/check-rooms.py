@@ -47,18 +47,18 @@ ROOMS = [
     ("printui", ["platform/printui"], ["forms"]),
     ("platform_stubs", ["platform/stubs"], ["gdi"]),
     # Above the platform: the simulated device and the deliverables.
-    ("printer_common", ["printer/common"], ["gdi"]),
-    ("device", ["device"], ["printer_common", "spooler_client"]),
+    ("printer_common", ["printer/common"], []),
+    ("device", ["device"], ["devices"]),
     ("printer_settings", ["printer/settings"], ["gdi"]),
-    ("printer_render", ["printer/render"], ["printer_settings", "printer_common", "device"]),
-    ("printer_ui", ["printer/ui"], ["printer_render", "forms", "printui"]),
+    ("printer_render", ["printer/render"], ["printer_settings", "printer_common"]),
+    ("printer_ui", ["printer/ui"], ["printer_render", "printui"]),
     ("printer_legacy", ["printer/legacy"], ["printer_render"]),
     ("scanner", ["scanner"], ["devices"]),
     ("monitor_common", ["monitor/common"], ["processes"]),
     ("langmon", ["monitor/langmon"], ["monitor_common", "spooler_client"]),
     ("statmon", ["monitor/statmon"], ["monitor_common", "forms"]),
-    ("velto_binding", ["panel/binding"], ["processes", "devices"]),
-    ("destinations", ["destinations"], ["forms", "config"]),
+    ("velto_binding", ["panel/binding"], ["devices"]),
+    ("destinations", ["destinations"], ["forms"]),
     ("phonebook", ["phonebook"], ["velto_binding", "scanner", "forms"]),
     ("panel", ["panel"], ["destinations", "phonebook", "velto_binding", "pdf", "printer_settings", "scanner",
                           "printer_render"]),
@@ -248,7 +248,7 @@ def main():
         return self_test(build)
     problems = check(build)
     for p in sorted(problems):
-        print(p)
+        print(p, flush=True)
     if problems:
         print(f"check-rooms: {len(problems)} edge(s) break the rooms' order", file=sys.stderr)
         return 1

@@ -52,7 +52,7 @@ std::string InstallPrinter(const std::filesystem::path& binDir) {
         return "cannot install the language monitor";
     // The status monitor program that the language monitor starts, with the
     // platform libraries it loads beside it.
-    for (const char* file : {"RT552CSM", "libplatform.so", "libplatform_forms.so"})
+    for (const char* file : {"RT552CSM", "libplatform.so", "libplatform_gdi.so", "libplatform_forms.so"})
         if (!CopyIfBuilt(binDir / file, Folder("c:\\windows\\system32") / file, copied))
             return std::string("cannot install the status monitor file ") + file;
 

@@ -112,7 +112,7 @@ std::filesystem::path InstalledProgram() { return LinuxFolder(kProgramFolder) / 
 std::string InstallIntoRoot(const Options& options) {
     MakeFolders(kProgramFolder, false);
     const std::filesystem::path program = LinuxFolder(kProgramFolder);
-    for (const char* file : {"VELTO", "rc.ini", "table.ini", "libplatform.so", "libplatform_forms.so"})
+    for (const char* file : {"VELTO", "rc.ini", "table.ini", "libplatform.so", "libplatform_gdi.so", "libplatform_forms.so"})
         if (std::string error = Copy(options.binDir / file, program / file); !error.empty()) return error;
 
     if (!options.driverLibrary.empty()) {
