@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "driver_binding/twain_key.h"
 #include "fuzz_input.h"
 #include "fuzz_root.h"
 #include "parsed_profiles.h"
-#include "twain_key.h"
 #include "twain_values.h"
 #include "win/registry.h"
 

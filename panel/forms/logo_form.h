@@ -15,6 +15,7 @@
 #include <string>
 
 #include "destinations/settings_file.h"
+#include "driver_binding/scanner_binding.h"
 #include "exit_gate.h"
 #include "forms/form.h"
 #include "forms/image.h"
@@ -24,7 +25,6 @@
 #include "page_scan_colour.h"
 #include "polling_view.h"
 #include "rc_texts.h"
-#include "scanner_binding.h"
 #include "twain_values.h"
 #include "win/module.h"
 #include "win/system.h"

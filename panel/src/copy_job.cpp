@@ -6,12 +6,12 @@
 
 #include "destinations/copy_presets.h"
 #include "destinations/registry_read.h"
+#include "driver_binding/twain_key.h"
 #include "error_message.h"
 #include "imaging/image_files.h"
 #include "imaging/page_ops.h"
 #include "scan_to_job.h"
 #include "scan_to_values.h"
-#include "twain_key.h"
 #include "win/codepage.h"
 #include "win/files.h"
 #include "win/paths.h"

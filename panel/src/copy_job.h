@@ -14,8 +14,8 @@
 
 #include "copy_compose.h"
 #include "destinations/settings_file.h"
+#include "driver_binding/scanner_binding.h"
 #include "page_image.h"
-#include "scanner_binding.h"
 #include "win/spooler.h"
 
 namespace velto {

@@ -2,7 +2,7 @@
 
 #include "destinations/registry_read.h"
 #include "destinations/settings_file.h"
-#include "twain_key.h"
+#include "driver_binding/twain_key.h"
 
 namespace velto {
 

@@ -1,6 +1,6 @@
 #include "exit_gate.h"
 
-#include "driver_job_gate.h"
+#include "driver_binding/driver_job_gate.h"
 
 namespace velto {
 

@@ -9,12 +9,12 @@
 #include <cstddef>
 #include <vector>
 
+#include "driver_binding/scanner_binding.h"
 #include "page_image.h"
 #include "page_scan_colour.h"
 #include "page_scan_settings.h"
 #include "rt552c/ability.h"
 #include "rt552c/scan_parameter.h"
-#include "scanner_binding.h"
 
 namespace velto {
 

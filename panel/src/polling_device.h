@@ -14,9 +14,9 @@
 #include <string>
 
 #include "app_list_build.h"
+#include "driver_binding/scanner_binding.h"
 #include "polling_view.h"
 #include "rt552c/service_records.h"
-#include "scanner_binding.h"
 #include "win/types.h"
 
 namespace velto {

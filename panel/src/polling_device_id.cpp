@@ -1,7 +1,7 @@
 #include "polling_device_id.h"
 
 #include "destinations/registry_read.h"
-#include "twain_key.h"
+#include "driver_binding/twain_key.h"
 #include "win/registry.h"
 
 namespace velto {

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "destinations/settings_file.h"
+#include "driver_binding/scanner_binding.h"
 #include "imaging/image_files.h"
 #include "page_image.h"
 #include "scan_to_values.h"
-#include "scanner_binding.h"
 
 namespace velto {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "destinations/registry_read.h"
+#include "driver_binding/twain_key.h"
 #include "exact_product.h"
-#include "twain_key.h"
 #include "win/files.h"
 #include "win/registry.h"
 #include "win/window.h"

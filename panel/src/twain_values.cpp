@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "twain_key.h"
+#include "driver_binding/twain_key.h"
 #include "win/files.h"
 #include "win/profile.h"
 #include "win/registry.h"

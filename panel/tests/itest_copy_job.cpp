@@ -21,6 +21,7 @@
 
 #include "copy_job.h"
 #include "destinations/copy_presets.h"
+#include "driver_binding/twain_key.h"
 #include "driver_harness.h"
 #include "error_message.h"
 #include "exact_product.h"
@@ -30,7 +31,6 @@
 #include "scan_job_scanner.h"
 #include "scan_test_support.h"
 #include "temp_root.h"
-#include "twain_key.h"
 #include "win/codepage.h"
 #include "win/paths.h"
 #include "win/profile.h"

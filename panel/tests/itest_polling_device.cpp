@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "app_list_crc.h"
+#include "driver_binding/twain_key.h"
 #include "driver_harness.h"
 #include "panel_test_device.h"
 #include "panel_test_setup.h"
 #include "polling_device.h"
 #include "service_state.h"
 #include "temp_root.h"
-#include "twain_key.h"
 #include "win/registry.h"
 
 namespace {

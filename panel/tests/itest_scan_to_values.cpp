@@ -9,9 +9,9 @@
 
 #include "child_process.h"
 #include "destinations/settings_file.h"
+#include "driver_binding/twain_key.h"
 #include "scan_to_values.h"
 #include "temp_root.h"
-#include "twain_key.h"
 #include "win/registry.h"
 #include "win/root.h"
 #include "win/window.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "driver_binding/scanner_binding.h"
+#include "driver_binding/twain_key.h"
 #include "driver_harness.h"
-#include "scanner_binding.h"
 #include "temp_root.h"
-#include "twain_key.h"
 #include "win/registry.h"
 #include "win/root.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "twain_key.h"
+#include "driver_binding/twain_key.h"
 #include "win/registry.h"
 
 namespace paneltest {

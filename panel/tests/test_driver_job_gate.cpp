@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "driver_job_gate.h"
+#include "driver_binding/driver_job_gate.h"
 #include "exit_gate.h"
 
 namespace {

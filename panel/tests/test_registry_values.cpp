@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "app_paths.h"
+#include "driver_binding/twain_key.h"
 #include "temp_root.h"
-#include "twain_key.h"
 #include "twain_values.h"
 #include "win/files.h"
 #include "win/registry.h"

@@ -1,10 +1,10 @@
 // Display texts from rc.ini and the error message box's text and flags.
 #include <gtest/gtest.h>
 
+#include "driver_binding/twain_key.h"
 #include "error_message.h"
 #include "rc_texts.h"
 #include "temp_root.h"
-#include "twain_key.h"
 #include "win/files.h"
 #include "win/profile.h"
 #include "win/registry.h"

@@ -20,7 +20,7 @@
 #include "main_form.h"
 #include "panel_ui_support.h"
 #include "polling_view.h"
-#include "twain_key.h"
+#include "driver_binding/twain_key.h"
 
 namespace {
 

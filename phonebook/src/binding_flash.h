@@ -2,7 +2,7 @@
 // under the binding's lock, through its function table.
 #pragma once
 
-#include "scanner_binding.h"
+#include "driver_binding/scanner_binding.h"
 #include "transfer.h"
 
 namespace phonebook {

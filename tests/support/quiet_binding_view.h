@@ -2,7 +2,7 @@
 // every progress, caption and error call does nothing.
 #pragma once
 
-#include "scanner_binding.h"
+#include "driver_binding/scanner_binding.h"
 
 namespace paneltest {
 

@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "driver_binding/scanner_binding.h"
 #include "lamp_state.h"
 #include "mfpsim/device.h"
 #include "page_scan_engine.h"
 #include "quiet_binding_view.h"
-#include "scanner_binding.h"
 
 namespace mfptest {
 

@@ -1,4 +1,4 @@
-#include "driver_functions.h"
+#include "driver_binding/driver_functions.h"
 
 #include "rt552c/bind_export.h"
 

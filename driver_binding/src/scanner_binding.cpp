@@ -1,10 +1,10 @@
-#include "scanner_binding.h"
+#include "driver_binding/scanner_binding.h"
 
 #include <cstring>
 
 #include "destinations/registry_read.h"
-#include "scanner_ability.h"
-#include "twain_key.h"
+#include "driver_binding/scanner_ability.h"
+#include "driver_binding/twain_key.h"
 
 namespace velto {
 

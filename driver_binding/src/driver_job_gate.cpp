@@ -1,4 +1,4 @@
-#include "driver_job_gate.h"
+#include "driver_binding/driver_job_gate.h"
 
 #include <algorithm>
 #include <chrono>

@@ -13,8 +13,8 @@
 #include <mutex>
 #include <string>
 
-#include "driver_functions.h"
-#include "driver_job_gate.h"
+#include "driver_binding/driver_functions.h"
+#include "driver_binding/driver_job_gate.h"
 #include "rt552c/ability.h"
 #include "win/types.h"
 

@@ -1,4 +1,4 @@
-#include "scanner_ability.h"
+#include "driver_binding/scanner_ability.h"
 
 #include <cstring>
 
