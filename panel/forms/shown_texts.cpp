@@ -15,7 +15,7 @@
 #include "polling_view.h"
 #include "scan_to_job.h"
 #include "scan_to_values.h"
-#include "scanner_binding.h"
+#include "driver_binding/scanner_binding.h"
 #include "setup_form_texts.h"
 #include "status_form_texts.h"
 #include "text_ids.h"
