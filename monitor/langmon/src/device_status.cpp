@@ -8,6 +8,7 @@
 #include "job_state.h"
 #include "status_link.h"
 #include "status_window.h"
+#include "stream_tracking.h"
 
 namespace langmon {
 
@@ -15,9 +16,14 @@ namespace {
 
 constexpr BYTE kBlockMark = 0x7F;
 constexpr BYTE kPjlMark = '@';
-constexpr int kMemory = 116;
-constexpr int kMode = 64;
-constexpr int kToner = 7;
+using namespace statuslink;
+
+constexpr int kMemory = kStateMemory;
+constexpr int kMode = kStateMode;
+constexpr int kToner = kStateToner;
+// PJL codes the judging acts on beyond their state.
+constexpr DWORD kPjlCancelKey = 10007;  // the device's cancel key ended the job
+constexpr DWORD kPjlPrinting = 10051;   // the device is printing
 
 struct PjlCode {
     DWORD number;
@@ -28,15 +34,40 @@ struct PjlCode {
 
 // The device's PJL status codes and the state each stands for.
 constexpr PjlCode kPjlCodes[] = {
-    {10001, 64, 131, 128}, {10003, 64, 130, 130}, {10006, 7, 129, 0},   {10007, 117, 0, 0}, {10051, 64, 132, 130},
-    {12001, 2, 0, 0},      {30094, 35, 0, 0},     {30096, 34, 0, 0},    {32053, 116, 129, 129},
-    {40000, 64, 135, 130}, {40010, 6, 0, 0},      {40021, 5, 0, 0},     {40022, 33, 0, 0},  {40057, 1, 0, 0},
-    {40089, 3, 129, 0},    {40122, 3, 128, 0},    {41000, 32, 0, 0},    {99998, 7, 128, 0}};
+    {10001, kMode, kModeReady, kMemoryEmpty},
+    {10003, kMode, kModeWarmingUp, kMemoryNotFull},
+    {10006, kToner, kTonerLow, 0},
+    {kPjlCancelKey, kStateCancelledOnDevice, 0, 0},
+    {kPjlPrinting, kMode, kModePrinting, kMemoryNotFull},
+    {12001, kStateNoCassette, 0, 0},
+    {30094, kStatePaperMismatch, 0, 0},
+    {30096, kStatePaperSizeError, 0, 0},
+    {32053, kMemory, kMemoryFull, kMemoryFull},
+    {40000, kMode, kModeSleep, kMemoryNotFull},
+    {40010, kStateNoCartridge, 0, 0},
+    {40021, kStateCoverOpen, 0, 0},
+    {40022, kStatePaperJam, 0, 0},
+    {40057, kStateServiceCall, 0, 0},
+    {40089, kStateComponentFailure, kComponentOptionalTray, 0},
+    {40122, kStateComponentFailure, kComponentDuplexUnit, 0},
+    {41000, kStatePaperEmpty, 0, 0},
+    {99998, kToner, kTonerEmpty, 0}};
 
 // Codes of the binary block whose value byte is kept in the table.
 bool KeepsValue(int code) {
     switch (code) {
-    case 1: case 2: case 3: case 5: case 6: case 7: case 32: case 33: case 34: case 35: case 64: case 116:
+    case kStateServiceCall:
+    case kStateNoCassette:
+    case kStateComponentFailure:
+    case kStateCoverOpen:
+    case kStateNoCartridge:
+    case kStateToner:
+    case kStatePaperEmpty:
+    case kStatePaperJam:
+    case kStatePaperSizeError:
+    case kStatePaperMismatch:
+    case kStateMode:
+    case kStateMemory:
         return true;
     default:
         return false;
@@ -86,8 +117,8 @@ DWORD JudgePjl(const BYTE* buffer, DWORD count) {
     DWORD result = 0;
     if (known != nullptr) {
         if (known->memory != 0) SetEntry(kMemory, known->memory);
-        if (known->number == 10007) job.stop = true;
-        if (known->number == 10051 && job.startGate) job.hold = true;
+        if (known->number == kPjlCancelKey) job.stop = true;
+        if (known->number == kPjlPrinting && job.startGate) job.hold = true;
         job.currentState = known->state;
         job.currentValue = known->value;
         bool post = known->state != kMemory;
@@ -126,16 +157,17 @@ void ReadEntries(const BYTE* buffer, DWORD count, DWORD at) {
             at += 2;
             continue;
         }
-        if (c == kMode && (value == 128 || value == 133 || value == 134 || (value == 131 && !job.queryMode))) {
+        if (c == kMode && (value == kModeWarmUp || value == kModeFault || value == kModeError ||
+                           (value == kModeReady && !job.queryMode))) {
             at += 2;
             continue;
         }
-        if (c == 113) {
+        if (c == kStatePageReport) {
             if (at + 2 >= count) break;
             const DWORD page = (buffer[at + 1] & 0x7Fu) + ((buffer[at + 2] & 0x7Fu) << 7);
-            SetEntry(113, static_cast<int>(page));
+            SetEntry(kStatePageReport, static_cast<int>(page));
             WriteExchangeNumber(statuslink::kJobSection, "PageNumber", page);
-            if (!job.startGate) PostStatus(113, page);
+            if (!job.startGate) PostStatus(kStatePageReport, page);
             at += 3;
             continue;
         }
@@ -144,12 +176,12 @@ void ReadEntries(const BYTE* buffer, DWORD count, DWORD at) {
         if (KeepsValue(c)) {
             e.value = static_cast<std::int16_t>(value);
             at += 2;
-        } else if (c == 112) {
+        } else if (c == kStateBusy) {
             e.value = static_cast<std::int16_t>(value);
             job.currentValue = static_cast<DWORD>(value);
             // The running job belongs to the other interface.
-            if (value != (usb ? 128 : 129)) {
-                PostStatus(112, static_cast<DWORD>(value));
+            if (value != (usb ? kBusyJobOverUsb : kBusyJobOverLpt)) {
+                PostStatus(kStateBusy, static_cast<DWORD>(value));
                 job.hold = true;
             } else {
                 job.hold = false;
@@ -168,11 +200,11 @@ DWORD Choose() {
     for (int code = 1; code < static_cast<int>(kStateCount); ++code)
         if (t[code].present && t[code].priority < t[winner].priority) winner = code;
     if (t[kMemory].present) {
-        if (t[kMemory].value == 129) {
-            SetEntry(kMode, 132);
+        if (t[kMemory].value == kMemoryFull) {
+            SetEntry(kMode, kModePrinting);
             winner = kMode;
-        } else if (t[kMemory].value == 128 && (!job.queryMode || winner == kMemory)) {
-            SetEntry(kMode, 131);
+        } else if (t[kMemory].value == kMemoryEmpty && (!job.queryMode || winner == kMemory)) {
+            SetEntry(kMode, kModeReady);
             winner = kMode;
         }
     }
@@ -195,13 +227,13 @@ DWORD Publish(DWORD winner) {
                 job.tonerWarningShown = false;
                 job.currentState = state = 0;
             }
-        } else if (!(state == kMode && value == 131 && job.lastPacket == 0x30)) {
+        } else if (!(state == kMode && value == kModeReady && job.lastPacket == kManualDuplexPause)) {
             PostStatus(state, value);
             if (state == kToner) job.tonerWarningShown = true;
         }
     }
     if (job.queryMode && state != 0) {
-        job.currentValue = 131;
+        job.currentValue = kModeReady;
         return kMode;
     }
     return state;
@@ -251,13 +283,13 @@ DWORD JudgeStatus(PORT_RECORD*, const BYTE* buffer, DWORD count) {
                 BumpStatusStrCount();
                 WriteExchangeKey(statuslink::kJobSection, "StatusStr", HexBytes(buffer, count));
             }
-            SetEntry(kMemory, 130);
+            SetEntry(kMemory, kMemoryNotFull);
             ReadEntries(buffer, count, buffer[1] == kBlockMark ? 2 : 1);
             return Publish(Choose());
         }
         CountUnusable(count);
     }
-    if (!job.ntFamily && !job.pauseFlag) SetEntry(kMemory, 130);
+    if (!job.ntFamily && !job.pauseFlag) SetEntry(kMemory, kMemoryNotFull);
     return 0;
 }
 

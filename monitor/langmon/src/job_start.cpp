@@ -121,7 +121,7 @@ void RunJobStart(PORT_RECORD* port, LPCWSTR printerName, DWORD jobId, DWORD leve
     std::memcpy(job.pageEndMarker.data(), kPageEndMarker, sizeof kPageEndMarker);
     job.queryMode = ReadExchangeInt(jobSection, "QueryJob", 0) == statuslink::QueryJobHandshake;
     if (job.queryMode) {
-        WriteExchangeKey(jobSection, "QueryJob", "1");
+        WriteExchangeNumber(jobSection, "QueryJob", statuslink::kQueryJobTaken);
         job.streaming = false;
     }
 

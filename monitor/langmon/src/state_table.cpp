@@ -2,16 +2,22 @@
 
 #include <utility>
 
+#include "status_link.h"
+
 namespace langmon {
 
 namespace {
 
+using namespace statuslink;
+
 // Code and priority, most important first: power or cable, service call, no
 // cartridge, cover open, component failure, paper jam, 48, toner, no
 // cassette, 4, paper empty, paper mismatch, paper size, printer mode.
-constexpr std::pair<int, int> kPriorities[] = {{126, 1}, {1, 2},   {6, 3},   {5, 4},   {3, 5},
-                                               {33, 6},  {48, 8},  {7, 9},   {2, 10},  {4, 11},
-                                               {32, 12}, {35, 13}, {34, 14}, {64, 32}};
+constexpr std::pair<int, int> kPriorities[] = {
+    {kStatePowerOrCable, 1},    {kStateServiceCall, 2},  {kStateNoCartridge, 3},    {kStateCoverOpen, 4},
+    {kStateComponentFailure, 5}, {kStatePaperJam, 6},    {48, 8},                   {kStateToner, 9},
+    {kStateNoCassette, 10},     {4, 11},                 {kStatePaperEmpty, 12},    {kStatePaperMismatch, 13},
+    {kStatePaperSizeError, 14}, {kStateMode, 32}};
 
 }  // namespace
 

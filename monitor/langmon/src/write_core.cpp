@@ -17,6 +17,8 @@ namespace langmon {
 
 namespace {
 
+using namespace statuslink;
+
 constexpr DWORD kPollMs = 500;
 constexpr DWORD kPauseMs = 3000;
 constexpr DWORD kPadBlock = 1024;
@@ -38,9 +40,9 @@ void SendZeros(PORT_RECORD* port, DWORD count) {
 
 // State 126 (power off or cable problem): shown and made current.
 void PortFailed(PORT_RECORD* port) {
-    PostStatus(126, 129);
+    PostStatus(kStatePowerOrCable, kPortDead);
     SetPortFlags(port, 0, kWriteFailed);
-    Job().currentState = 126;
+    Job().currentState = kStatePowerOrCable;
 }
 
 void StopStreaming() {
@@ -49,7 +51,9 @@ void StopStreaming() {
     job.lastPoll = GetTickCount();
 }
 
-bool Sticky(DWORD state) { return state == 7 || state == 125 || state == 126; }
+bool Sticky(DWORD state) {
+    return state == kStateToner || state == kStateManualDuplexPause || state == kStatePowerOrCable;
+}
 
 // The go decision of a hold; `polled` tells whether the status was read.
 bool DecideGo(PORT_RECORD* port) {
@@ -61,19 +65,19 @@ bool DecideGo(PORT_RECORD* port) {
         job.lastPoll = GetTickCount();
         if (ReadExchangeInt(button, "ContinueGo", 0) == 0) return false;
         WriteExchangeKey(button, "ContinueGo", "0");
-        job.currentState = 64;
-        job.currentValue = 131;
+        job.currentState = kStateMode;
+        job.currentValue = kModeReady;
         return !job.pauseFlag;
     }
     if (ReadExchangeInt(button, "ContinueGo", 0) != 0) {
         bool sent = false;
-        if (job.currentState == 34 || job.currentState == 35) {
+        if (job.currentState == kStatePaperSizeError || job.currentState == kStatePaperMismatch) {
             DWORD taken = 0;
             Send(port, kContinuePacket, sizeof kContinuePacket, &taken);
             sent = true;
         }
-        job.currentState = 64;
-        job.currentValue = 131;
+        job.currentState = kStateMode;
+        job.currentValue = kModeReady;
         WriteExchangeKey(button, "ContinueGo", "0");
         if (sent) return !job.queryMode;
     }
@@ -81,17 +85,17 @@ bool DecideGo(PORT_RECORD* port) {
     DWORD count = 0;
     ReadDeviceStatus(port, status, &count);
     const DWORD s = JudgeStatus(port, status.data(), count);
-    const STATE_ENTRY& memory = job.states[116];
+    const STATE_ENTRY& memory = job.states[kStateMemory];
     bool go = false;
-    if (memory.present && memory.value == 128) {
-        job.currentState = 64;
-        job.currentValue = 131;
+    if (memory.present && memory.value == kMemoryEmpty) {
+        job.currentState = kStateMode;
+        job.currentValue = kModeReady;
         go = true;
-    } else if (job.currentState != 34 && job.currentState != 35 &&
-               !(job.currentState == 116 && job.currentValue == 129)) {
-        go = (s == 64 && job.currentValue == 131) ||
+    } else if (job.currentState != kStatePaperSizeError && job.currentState != kStatePaperMismatch &&
+               !(job.currentState == kStateMemory && job.currentValue == kMemoryFull)) {
+        go = (s == kStateMode && job.currentValue == kModeReady) ||
              (s != 0 && !job.pauseFlag && job.lastPacket != kManualDuplexPause && memory.present &&
-              memory.value == 130);
+              memory.value == kMemoryNotFull);
     }
     job.lastPoll = GetTickCount();
     if (job.queryMode) {
@@ -124,7 +128,7 @@ int Hold(PORT_RECORD* port, LPBYTE buffer, DWORD count, LPDWORD written) {
     const DWORD now = GetTickCount();
     if (now >= job.lastPoll && now - job.lastPoll < kPollMs) return 1;
     const bool go = DecideGo(port);
-    if (job.currentState != 126 && ProbeIsDead(port)) {
+    if (job.currentState != kStatePowerOrCable && ProbeIsDead(port)) {
         PortFailed(port);
         return 1;
     }
@@ -296,7 +300,7 @@ int WriteCore(PORT_RECORD* port, LPBYTE buffer, DWORD count, LPDWORD written) {
     if (job.portKind == PortKind::PassThrough) return PassThroughWrite(port, buffer, count, written);
     // 3: the query job sends nothing once it is done.
     if (job.queryMode) {
-        if (ReadExchangeInt(statuslink::kJobSection, "QueryJob", 1) == 0) job.queryDone = true;
+        if (ReadExchangeInt(kJobSection, "QueryJob", kQueryJobTaken) == kQueryJobNone) job.queryDone = true;
         if (job.queryDone) {
             *written = count;
             job.jobStarted = false;
@@ -337,9 +341,9 @@ void ManualDuplexPause() {
     JobState& job = Job();
     CloseStatusMonitorAndWait();
     job.streaming = false;
-    job.currentState = 125;
-    WritePrinterStatus(125, 0);
-    PostStatus(125, 0);
+    job.currentState = kStateManualDuplexPause;
+    WritePrinterStatus(kStateManualDuplexPause, 0);
+    PostStatus(kStateManualDuplexPause, 0);
 }
 
 void EndCore(PORT_RECORD* port) {
@@ -347,7 +351,7 @@ void EndCore(PORT_RECORD* port) {
     // No job has started in this process: there is no file to reset.
     if (job.exchangeFile.empty()) return;
     const char* cancel = "0";
-    if (job.currentState == 126) {
+    if (job.currentState == kStatePowerOrCable) {
         job.jobStarted = false;
     } else if (job.jobStarted) {
         SendCancelSequence(port);
@@ -365,7 +369,7 @@ void EndCore(PORT_RECORD* port) {
     WriteExchangeKey(jobSection, "PageNo", "0");
     WriteExchangeKey(statuslink::kPrinterStatusSection, "ErrorPageNo", "0");
     WriteExchangeKey(jobSection, "wDocName", kDocumentNameAfterJob);
-    WriteExchangeKey(jobSection, "QueryJob", "0");
+    WriteExchangeNumber(jobSection, "QueryJob", kQueryJobNone);
     job.queryMode = false;
 
     CloseStatusMonitor();
