@@ -2,6 +2,7 @@
 // the bitmap it shows.
 #pragma once
 
+#include "status_link.h"
 #include "win/resource.h"
 
 namespace statmon {
@@ -12,8 +13,8 @@ inline constexpr UINT IDB_PICTURE = 100;
 // Controls of GENERAL.
 inline constexpr int IDC_TITLE = 10;
 inline constexpr int IDC_DETAIL = 11;
-inline constexpr int IDC_CONTINUE = 201;
-inline constexpr int IDC_DELETE = 202;
+inline constexpr int IDC_CONTINUE = statuslink::kCommandContinue;
+inline constexpr int IDC_DELETE = statuslink::kCommandDelete;
 // The picture is a static control without an id of its own.
 inline constexpr int IDC_PICTURE = -2;
 

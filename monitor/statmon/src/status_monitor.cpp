@@ -7,10 +7,7 @@
 
 namespace statmon {
 
-using statuslink::kButtonSection;
-using statuslink::kJobSection;
-using statuslink::kPrinterSection;
-using statuslink::kPrinterStatusSection;
+using namespace statuslink;
 
 namespace {
 
@@ -44,14 +41,14 @@ void StatusMonitor::WriteButtonEvent(int button) {
 }
 
 void StatusMonitor::WriteReady() {
-    s_.file.WriteKeys({{kButtonSection, "PrinterStatus", "64"},
-                       {kButtonSection, "ValueCode", "131"},
-                       {kButtonSection, "ButtonStatus", "205"}});
+    s_.file.WriteKeys({{kButtonSection, "PrinterStatus", std::to_string(kStateMode)},
+                       {kButtonSection, "ValueCode", std::to_string(kModeReady)},
+                       {kButtonSection, "ButtonStatus", std::to_string(kButtonNone)}});
 }
 
-void StatusMonitor::WritePrinterStatus(const char* state, const char* value) {
-    s_.file.WriteKeys({{kPrinterStatusSection, "CurrentPrinterStatus", state},
-                       {kPrinterStatusSection, "ValueCode", value}});
+void StatusMonitor::WritePrinterStatus(int state, int value) {
+    s_.file.WriteKeys({{kPrinterStatusSection, "CurrentPrinterStatus", std::to_string(state)},
+                       {kPrinterStatusSection, "ValueCode", std::to_string(value)}});
 }
 
 void StatusMonitor::EndProgram() {
@@ -65,13 +62,13 @@ void StatusMonitor::OnCreate() {
     WriteReady();
     shownValid_ = false;
     // The first tick runs at once, the others every 3 seconds.
-    s_.windows.PostToSelf(WM_TIMER, statuslink::kFromStatusMonitor, 0);
+    s_.windows.PostToSelf(WM_TIMER, kFromStatusMonitor, 0);
     s_.windows.StartTimer(kTimerMs);
 }
 
 void StatusMonitor::OnDestroy() {
     s_.windows.StopTimer();
-    s_.file.Write(kJobSection, "QueryJob", "0");
+    s_.file.Write(kJobSection, "QueryJob", std::to_string(kQueryJobNone));
 }
 
 std::u16string StatusMonitor::WatchedPrinter() {
@@ -97,7 +94,7 @@ bool StatusMonitor::QueueIdle(const std::u16string& printer) {
 
 void StatusMonitor::JobControl(DWORD command) {
     const std::u16string printer = WatchedPrinter();
-    if (command == JOB_CONTROL_CANCEL) SetStatusFlags(64, 131);
+    if (command == JOB_CONTROL_CANCEL) SetStatusFlags(kStateMode, kModeReady);
     if (printer.empty()) return;
     const auto jobs = s_.spooler.Jobs(printer);
     if (!jobs || jobs->empty()) return;
@@ -134,15 +131,15 @@ void StatusMonitor::ScanPrinters() {
         break;
     }
     if (query != 0 && count != 1) {
-        SetStatusFlags(64, 131);
-        s_.file.Write(kJobSection, "QueryJob", "0");
+        SetStatusFlags(kStateMode, kModeReady);
+        s_.file.Write(kJobSection, "QueryJob", std::to_string(kQueryJobNone));
     }
 }
 
 bool StatusMonitor::HandshakeVisible() {
     const unsigned long long start = s_.clock.Now();
     for (;;) {
-        if (s_.file.ReadInt(kJobSection, "QueryJob", 0) == statuslink::QueryJobHandshake) return true;
+        if (s_.file.ReadInt(kJobSection, "QueryJob", 0) == QueryJobHandshake) return true;
         if (s_.clock.Now() - start >= kHandshakeWaitMs) return false;
         s_.clock.Sleep(kHandshakeStepMs);
     }
@@ -151,25 +148,25 @@ bool StatusMonitor::HandshakeVisible() {
 void StatusMonitor::StatusQuery() {
     std::u16string printer = WatchedPrinter();
     if (!QueueIdle(printer) || s_.file.ReadInt(kJobSection, "LMRun", 0) != 0) return;
-    s_.file.Write(kJobSection, "QueryJob", std::to_string(statuslink::QueryJobHandshake));
+    s_.file.Write(kJobSection, "QueryJob", std::to_string(QueryJobHandshake));
     // A handshake that never reads back would turn a later job into a query.
     if (!HandshakeVisible()) {
-        s_.file.Write(kJobSection, "QueryJob", "0");
+        s_.file.Write(kJobSection, "QueryJob", std::to_string(kQueryJobNone));
         return;
     }
     if (!QueueIdle(printer) || s_.file.ReadInt(kJobSection, "LMRun", 0) != 0) {
-        s_.file.Write(kJobSection, "QueryJob", "0");
+        s_.file.Write(kJobSection, "QueryJob", std::to_string(kQueryJobNone));
         return;
     }
     printer = WatchedPrinter();
-    if (!s_.query.PrintQueryJob(printer)) s_.file.Write(kJobSection, "QueryJob", "0");
+    if (!s_.query.PrintQueryJob(printer)) s_.file.Write(kJobSection, "QueryJob", std::to_string(kQueryJobNone));
 }
 
 void StatusMonitor::OnTimer() {
     if (ended_) return;
     ScanPrinters();
     if (!options_.testMode && !Usable(WatchedPrinter())) {
-        s_.windows.PostToSelf(statuslink::WM_LM2SM_STATUS, statuslink::kFromStatusMonitor, kPauseStatus);
+        s_.windows.PostToSelf(WM_LM2SM_STATUS, kFromStatusMonitor, kPauseStatus);
         return;
     }
     if (!options_.jobMode && !stopped_ && !options_.testMode) StatusQuery();
@@ -178,21 +175,21 @@ void StatusMonitor::OnTimer() {
 void StatusMonitor::OnJobClosed() {
     if (ended_) return;
     WriteReady();
-    SetStatusFlags(64, 131);
+    SetStatusFlags(kStateMode, kModeReady);
     if (options_.jobMode) EndProgram();
 }
 
 void StatusMonitor::OnStatus(LPARAM lParam) {
-    if (ended_ || currentState_ == 125) return;
+    if (ended_ || currentState_ == kStateManualDuplexPause) return;
     const DWORD word = static_cast<DWORD>(lParam);
     currentState_ = word & 0xFFFFu;
     currentValue_ = (word >> 16) & 0xFFFFu;
     if (shownValid_ && currentState_ == shownState_ && currentValue_ == shownValue_) return;
-    if (currentState_ == 113 || currentState_ == 117) {
+    if (currentState_ == kStatePageReport || currentState_ == kStateCancelledOnDevice) {
         Show(false);
         return;
     }
-    WriteButtonEvent(205);
+    WriteButtonEvent(kButtonNone);
     const DWORD state = currentState_, value = currentValue_;
     Show(true);
     shownValid_ = true;
@@ -203,15 +200,16 @@ void StatusMonitor::OnStatus(LPARAM lParam) {
 void StatusMonitor::Show(bool popup) {
     const DWORD state = currentState_, value = currentValue_;
     if (popup) SetStatusFlags(state, value);
-    if (state == 117) {
+    if (state == kStateCancelledOnDevice) {
         JobControl(JOB_CONTROL_CANCEL);
         s_.windows.CloseStatusWindow();
-        WriteButtonEvent(202);
+        WriteButtonEvent(kButtonDelete);
         EndProgram();
         return;
     }
     if (!s_.windows.StatusWindowOpen()) {
-        const bool quietMode = state == 64 && (value == 128 || value == 130 || value == 131 || value == 132);
+        const bool quietMode = state == kStateMode && (value == kModeWarmUp || value == kModeWarmingUp ||
+                                                       value == kModeReady || value == kModePrinting);
         if (options_.jobMode && (!popup || quietMode)) {
             currentState_ = 0;
             return;
@@ -222,7 +220,7 @@ void StatusMonitor::Show(bool popup) {
         s_.windows.Beep();
         s_.windows.EnableContinue(ContinueAllowed(state, value));
     }
-    if (state == 64 && value == 131) {
+    if (state == kStateMode && value == kModeReady) {
         JobControl(JOB_CONTROL_RESUME);
         WriteReady();
         if (options_.jobMode) {
@@ -230,7 +228,7 @@ void StatusMonitor::Show(bool popup) {
             return;
         }
     }
-    if (state == 126 && !options_.jobMode) stopped_ = true;
+    if (state == kStatePowerOrCable && !options_.jobMode) stopped_ = true;
     const StatusText text = TextFor(state, value);
     s_.windows.SetTexts(text.title, text.detail);
 }
@@ -238,13 +236,13 @@ void StatusMonitor::Show(bool popup) {
 void StatusMonitor::OnContinue() {
     if (ended_) return;
     JobControl(JOB_CONTROL_RESUME);
-    WriteButtonEvent(201);
+    WriteButtonEvent(kButtonContinue);
     if (options_.jobMode) {
         // Closed without the close routine's writes: its 65534 would
         // overwrite the ready state written here.
         s_.windows.CloseStatusWindow();
-        WriteButtonEvent(201);
-        WritePrinterStatus("64", "131");
+        WriteButtonEvent(kButtonContinue);
+        WritePrinterStatus(kStateMode, kModeReady);
         currentValue_ = 0;
         shownValid_ = false;
     }
@@ -257,7 +255,7 @@ void StatusMonitor::OnContinue() {
 
 void StatusMonitor::OnDelete() {
     if (ended_) return;
-    WriteButtonEvent(202);
+    WriteButtonEvent(kButtonDelete);
     JobControl(JOB_CONTROL_CANCEL);
     if (options_.jobMode) OnCloseWindow();
 }
@@ -265,11 +263,11 @@ void StatusMonitor::OnDelete() {
 void StatusMonitor::OnCloseWindow() {
     if (ended_) return;
     s_.windows.CloseStatusWindow();
-    WriteButtonEvent(203);
+    WriteButtonEvent(kButtonCloseBox);
     EndProgram();
     currentValue_ = 0;
     shownValid_ = false;
-    WritePrinterStatus("65534", "0");
+    WritePrinterStatus(kStateMonitorClosed, 0);
 }
 
 }  // namespace statmon

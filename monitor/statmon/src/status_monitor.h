@@ -6,6 +6,7 @@
 #include <string>
 
 #include "services.h"
+#include "status_link.h"
 
 namespace statmon {
 
@@ -13,7 +14,7 @@ namespace statmon {
 inline constexpr int kTestModeValue = 7302;
 // lParam of the status the program posts itself for an unusable printer:
 // state 64, value 129 ("Pause...").
-inline constexpr LPARAM kPauseStatus = 0x00810040;
+inline constexpr LPARAM kPauseStatus = (statuslink::kModePaused << 16) | statuslink::kStateMode;
 inline constexpr unsigned kTimerMs = 3000;
 // Longest wait for the QueryJob handshake to read back, and its step.
 inline constexpr unsigned kHandshakeWaitMs = 2000;
@@ -61,7 +62,7 @@ private:
     void WriteButtonEvent(int button);
     void WriteReady();
     // [LM Printer Status] CurrentPrinterStatus and ValueCode.
-    void WritePrinterStatus(const char* state, const char* value);
+    void WritePrinterStatus(int state, int value);
     void EndProgram();
     void ScanPrinters();
     void StatusQuery();

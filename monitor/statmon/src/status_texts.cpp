@@ -3,11 +3,14 @@
 #include <map>
 #include <utility>
 
+#include "status_link.h"
 #include "win/spooler.h"
 
 namespace statmon {
 
 namespace {
+
+using namespace statuslink;
 
 struct Entry {
     const char* title;
@@ -16,7 +19,7 @@ struct Entry {
 
 const std::map<DWORD, Entry>& Texts() {
     static const std::map<DWORD, Entry> texts = {
-        {1,
+        {kStateServiceCall,
          {"Service Call",
           {{128, "Main motor abnormity."},
            {129, "Error in polygonal mirror motor."},
@@ -26,17 +29,17 @@ const std::map<DWORD, Entry>& Texts() {
            {133, "Fuser warm up error."},
            {134, "Fuser temperature low."},
            {135, "Fuser overheat."}}}},
-        {2,
+        {kStateNoCassette,
          {"No Cassette",
           {{128, "Manual feeder no cassette."}, {129, "MP feeder no cassette."}, {130, "2nd feeder no cassette."}}}},
-        {3, {"Companent Fail", {{128, "Duplex unit failed."}, {129, "Optional tray failed."}}}},
-        {5, {"Cover Open", {{128, "Top/Rear cover open"}, {129, "Duplex unit cover open"}}}},
-        {6, {"No Cartridge", {}}},
-        {7, {"Toner Warning", {{128, "Toner empty"}, {129, "Toner low"}}}},
-        {32,
+        {kStateComponentFailure, {"Companent Fail", {{128, "Duplex unit failed."}, {129, "Optional tray failed."}}}},
+        {kStateCoverOpen, {"Cover Open", {{128, "Top/Rear cover open"}, {129, "Duplex unit cover open"}}}},
+        {kStateNoCartridge, {"No Cartridge", {}}},
+        {kStateToner, {"Toner Warning", {{128, "Toner empty"}, {129, "Toner low"}}}},
+        {kStatePaperEmpty,
          {"Paper Empty",
           {{128, "Manual feeder paper empty"}, {129, "MP feeder paper empty"}, {130, "2nd feeder paper empty"}}}},
-        {33,
+        {kStatePaperJam,
          {"Paper Jam",
           {{128, "Jam in manual feeder section."},
            {129, "Jam in MP feeder section."},
@@ -45,18 +48,19 @@ const std::map<DWORD, Entry>& Texts() {
            {132, "Jam in drum area."},
            {133, "Jam in fuser area."},
            {134, "Jam in duplex switchback section."}}}},
-        {34,
+        {kStatePaperSizeError,
          {"Paper Size Error",
           {{128, "Manual feeder paper size error."},
            {129, "MP feeder paper size error."},
            {130, "2nd feeder paper size error."}}}},
-        {35,
+        {kStatePaperMismatch,
          {"Paper Mismatch",
           {{128, "Manual feeder paper mismatch"}, {129, "MP feeder paper mismatch"}, {130, "2nd feeder paper mismatch"}}}},
-        {112, {"Printe is busy for other job", {}}},
-        {116, {"Printer memory status", {{128, "Memory is empty."}, {129, "Memory is full."}, {130, "Memory is not full."}}}},
-        {125, {"Manual Duplex Middle", {}}},
-        {126, {"Power Off or Cable problem.", {}}},
+        {kStateBusy, {"Printe is busy for other job", {}}},
+        {kStateMemory,
+         {"Printer memory status", {{128, "Memory is empty."}, {129, "Memory is full."}, {130, "Memory is not full."}}}},
+        {kStateManualDuplexPause, {"Manual Duplex Middle", {}}},
+        {kStatePowerOrCable, {"Power Off or Cable problem.", {}}},
     };
     return texts;
 }
@@ -64,19 +68,19 @@ const std::map<DWORD, Entry>& Texts() {
 // State 64 is told by its title alone.
 const char* ModeTitle(DWORD value) {
     switch (value) {
-        case 128:
-        case 130:
+        case kModeWarmUp:
+        case kModeWarmingUp:
             return "Warm up...";
-        case 129:
+        case kModePaused:
             return "Pause...";
-        case 131:
+        case kModeReady:
             return "Ready...";
-        case 132:
+        case kModePrinting:
             return "Printing...";
-        case 133:
-        case 134:
+        case kModeFault:
+        case kModeError:
             return "Error...";
-        case 135:
+        case kModeSleep:
             return "Sleep...";
         default:
             return "";
@@ -86,7 +90,7 @@ const char* ModeTitle(DWORD value) {
 }  // namespace
 
 StatusText TextFor(DWORD state, DWORD value) {
-    if (state == 64) return {ModeTitle(value), ""};
+    if (state == kStateMode) return {ModeTitle(value), ""};
     auto it = Texts().find(state);
     if (it == Texts().end()) return {"Unknown Error", ""};
     auto detail = it->second.details.find(value);
@@ -95,49 +99,54 @@ StatusText TextFor(DWORD state, DWORD value) {
 
 std::optional<DWORD> StatusFlagsFor(DWORD state, DWORD value) {
     switch (state) {
-        case 126:
-        case 2:
-        case 3:
-        case 6:
+        case kStatePowerOrCable:
+        case kStateNoCassette:
+        case kStateComponentFailure:
+        case kStateNoCartridge:
         case 48:
             return PRINTER_STATUS_ERROR;
-        case 64:
+        case kStateMode:
             switch (value) {
-                case 130:
+                case kModeWarmingUp:
                     return PRINTER_STATUS_WARMING_UP;
-                case 132:
+                case kModePrinting:
                     return PRINTER_STATUS_PRINTING;
-                case 128:
-                case 129:
-                case 131:
+                case kModeWarmUp:
+                case kModePaused:
+                case kModeReady:
                     return 0u;
                 default:
                     return std::nullopt;
             }
-        case 1:
+        case kStateServiceCall:
             return PRINTER_STATUS_USER_INTERVENTION;
-        case 32:
+        case kStatePaperEmpty:
             return PRINTER_STATUS_PAPER_OUT;
-        case 34:
-        case 35:
+        case kStatePaperSizeError:
+        case kStatePaperMismatch:
             return PRINTER_STATUS_PAPER_PROBLEM;
-        case 7:
+        case kStateToner:
             return PRINTER_STATUS_TONER_LOW;
-        case 5:
+        case kStateCoverOpen:
             return PRINTER_STATUS_DOOR_OPEN;
-        case 33:
+        case kStatePaperJam:
             return PRINTER_STATUS_PAPER_JAM;
-        case 125:
+        case kStateManualDuplexPause:
             return 0u;
-        case 112:
+        case kStateBusy:
             return PRINTER_STATUS_BUSY;
         default:
             return std::nullopt;
     }
 }
 
-bool ContinueGoState(DWORD state) { return state == 7 || state == 34 || state == 35 || state == 125; }
+bool ContinueGoState(DWORD state) {
+    return state == kStateToner || state == kStatePaperSizeError || state == kStatePaperMismatch ||
+           state == kStateManualDuplexPause;
+}
 
-bool ContinueAllowed(DWORD state, DWORD value) { return ContinueGoState(state) && !(state == 7 && value == 128); }
+bool ContinueAllowed(DWORD state, DWORD value) {
+    return ContinueGoState(state) && !(state == kStateToner && value == kTonerEmpty);
+}
 
 }  // namespace statmon
