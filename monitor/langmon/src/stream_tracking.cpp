@@ -16,6 +16,9 @@ namespace {
 constexpr BYTE kPacketMark = 0x0B;
 constexpr BYTE kPageEndPacket[4] = {0x0B, 0x04, 0x18, 0xD9};
 constexpr DWORD kSlot = 32;
+// Byte 4 of the job-start packet, as the printer driver writes it.
+constexpr BYTE kJobFlagMarkerCancel = 0x10;  // a cancelled job is ended with the page-end marker
+constexpr BYTE kJobFlagsDuplex = 0x60;       // the duplex unit or manual duplex prints both sides
 
 // The pass point of a packet that began at `begin` (negative: that many
 // bytes before this buffer) and ends at `end`: its slot's end when that is
@@ -46,8 +49,8 @@ void ActOn(const BYTE* packet, DWORD length) {
             DeferExchangeKey(statuslink::kJobSection, "PageNo", std::to_string(packet[15] | (packet[16] << 8)));
         break;
     case kJobStart:
-        job.cancelStyle = length >= 5 && (packet[4] & 0x10) != 0 ? 1 : 0;
-        if (length >= 5 && (packet[4] & 0x60) != 0) RecreateTempFile();
+        job.cancelStyle = length >= 5 && (packet[4] & kJobFlagMarkerCancel) != 0 ? 1 : 0;
+        if (length >= 5 && (packet[4] & kJobFlagsDuplex) != 0) RecreateTempFile();
         job.jobStarted = true;
         break;
     case kJobEnd:
