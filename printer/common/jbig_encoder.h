@@ -29,11 +29,16 @@ inline constexpr std::int32_t kJbigRefused = INT32_MIN;
 // Template selection: 1 is the two-line template, which this encoder does not
 // provide (refused); every other value selects the three-line template.
 inline constexpr std::uint32_t kJbigTwoLineTemplate = 1;
+// The template value the printer libraries pass: the three-line template.
+inline constexpr std::uint32_t kJbigThreeLineTemplate = 0;
 
 // AT modes: 0 places the adaptive pixel by tx; 1 lets the encoder choose,
 // and this encoder always chooses the nominal position (no ATMOVE).
 inline constexpr std::uint32_t kJbigAtFixed = 0;
 inline constexpr std::uint32_t kJbigAtAuto = 1;
+// The AT offset tx the printer libraries fix the adaptive pixel at (the
+// printer stream's ATMOVE value).
+inline constexpr std::uint32_t kJbigPrinterAtOffset = 8;
 
 // The coder and the state it keeps between calls. Not thread-safe; JbigEncode
 // below serialises the process-wide instance.
@@ -86,7 +91,8 @@ std::int32_t JbigEncode(const std::uint8_t* source, std::uint8_t* output, std::u
                         std::uint32_t templateKind, std::uint32_t atMode, std::uint32_t tx);
 
 // The compression entry of the printer libraries: passes its arguments to
-// JbigEncode unchanged. Every caller passes template 0, AT mode 0 and tx 8.
+// JbigEncode unchanged. Every caller passes kJbigThreeLineTemplate,
+// kJbigAtFixed and kJbigPrinterAtOffset.
 std::int32_t MonoCompress(const std::uint8_t* source, std::uint8_t* output, std::uint32_t sourceLength,
                           std::uint32_t outputSize, std::uint32_t bytesPerLine, std::uint32_t continueImage,
                           std::uint32_t templateKind, std::uint32_t atMode, std::uint32_t tx);

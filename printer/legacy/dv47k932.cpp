@@ -9,7 +9,8 @@
 THUNK_DATA32 thk_ThunkData32 = {};
 
 LONG WINAPI MonoCompress(const BYTE* a1, BYTE* a2, DWORD a3, DWORD a4, DWORD a5, DWORD a6, DWORD /*a7*/) {
-    return printer::MonoCompress(a1, a2, a3, a4, a5, a6, 0, printer::kJbigAtFixed, 8);
+    return printer::MonoCompress(a1, a2, a3, a4, a5, a6, printer::kJbigThreeLineTemplate, printer::kJbigAtFixed,
+                                 printer::kJbigPrinterAtOffset);
 }
 
 LONG WINAPI Rotation90_32(const BYTE* source, BYTE* target, LONG sourceStride, LONG targetStride, LONG lines,

@@ -14,8 +14,10 @@ std::atomic<test::Compressor> g_compressor{nullptr};
 LONG JbigBlock(const BYTE* source, BYTE* output, DWORD sourceLength, DWORD outputSize, DWORD bytesPerLine,
                DWORD blocksBefore) {
     if (auto fake = g_compressor.load())
-        return fake(source, output, sourceLength, outputSize, bytesPerLine, blocksBefore, 0, 0, 8);
-    return printer::MonoCompress(source, output, sourceLength, outputSize, bytesPerLine, blocksBefore, 0, 0, 8);
+        return fake(source, output, sourceLength, outputSize, bytesPerLine, blocksBefore,
+                    printer::kJbigThreeLineTemplate, printer::kJbigAtFixed, printer::kJbigPrinterAtOffset);
+    return printer::MonoCompress(source, output, sourceLength, outputSize, bytesPerLine, blocksBefore,
+                                 printer::kJbigThreeLineTemplate, printer::kJbigAtFixed, printer::kJbigPrinterAtOffset);
 }
 
 bool NeedsLargerBuffer(LONG result) { return result < 0 && result != printer::kJbigRefused; }
