@@ -136,14 +136,15 @@ PageExtent BandExtent(const DeviceRecord& r) {
 bool NeedsSpooling(const DeviceRecord& r) {
     const SHORT duplex = r.settings.dm.dmDuplex;
     const bool copies = r.copies > 1;
-    return (r.collate && copies) || r.reverseOrder || duplex == 5 || ((duplex == 2 || duplex == 3) && copies);
+    return (r.collate && copies) || r.reverseOrder || duplex == kDuplexManual ||
+           ((duplex == kDuplexLongEdge || duplex == kDuplexShortEdge) && copies);
 }
 
 bool TurnedBackSide(const DeviceRecord& r) {
     const SHORT duplex = r.settings.dm.dmDuplex;
-    if ((duplex != 2 && duplex != 3) || r.pagesStarted % 2 != 0) return false;
+    if ((duplex != kDuplexLongEdge && duplex != kDuplexShortEdge) || r.pagesStarted % 2 != 0) return false;
     const bool landscape = r.settings.dm.dmOrientation == DMORIENT_LANDSCAPE;
-    return (duplex == 2 && landscape) || (duplex == 3 && !landscape);
+    return (duplex == kDuplexLongEdge && landscape) || (duplex == kDuplexShortEdge && !landscape);
 }
 
 bool OpenOutputPage(DeviceRecord* r) {

@@ -58,8 +58,9 @@ bool BackSheet(const DeviceRecord& r) {
     if (r.booklet || SheetIndex(r) % 2 == 0) return false;
     const SHORT duplex = r.settings.dm.dmDuplex;
     const bool landscape = Landscape(r);
-    if (r.pagesPerSheet == 2) return (duplex == 2 && !landscape) || (duplex == 3 && landscape);
-    return (duplex == 2 && landscape) || (duplex == 3 && !landscape);
+    if (r.pagesPerSheet == 2)
+        return (duplex == kDuplexLongEdge && !landscape) || (duplex == kDuplexShortEdge && landscape);
+    return (duplex == kDuplexLongEdge && landscape) || (duplex == kDuplexShortEdge && !landscape);
 }
 
 // Four pages in the first order on a front sheet are composed a row at a
@@ -401,7 +402,7 @@ bool NupPageStart(DeviceRecord* r, bool* opens) {
     if (r->booklet) r->booklet = Landscape(*r) ? 3 : 2;
     const DWORD s = PlaceOnSheet(*r);
     const bool memory = r->pagesPerSheet == 2 && !r->booklet && (r->nupOrder == 1 || r->nupOrder == 2) &&
-                        !(r->settings.dm.dmDuplex == 3 && SheetIndex(*r) % 2 == 1);
+                        !(r->settings.dm.dmDuplex == kDuplexShortEdge && SheetIndex(*r) % 2 == 1);
     if (memory) r->flags |= kFlagTwoUpInMemory;
     if (BackSheet(*r)) r->flags |= kFlagTurned180;
     if (s > 0) {

@@ -114,7 +114,8 @@ BOOL WINAPI DrvEndDoc(SURFOBJ* surface, FLONG flags) {
             ok = FALSE;
         }
         ClosePageSpool(r);
-    } else if ((r->flags & kFlagJobOpen) && (duplex == 2 || duplex == 3) && r->sidesOutput % 2 == 1) {
+    } else if ((r->flags & kFlagJobOpen) && (duplex == kDuplexLongEdge || duplex == kDuplexShortEdge) &&
+               r->sidesOutput % 2 == 1) {
         // A duplex job with an odd number of sides ends with a blank back side.
         ++r->sidesOutput;
         if (!WriteBlankPage(r)) {

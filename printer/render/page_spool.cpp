@@ -307,14 +307,14 @@ std::vector<ReplayStep> ReplayOrder(DWORD pages, DWORD copies, bool collate, boo
     DWORD a = collate ? 1 : copies;
     const DWORD n = collate ? copies : 1;
     DWORD b = 1;
-    const bool pairs = duplex == 2 || duplex == 3;
+    const bool pairs = duplex == kDuplexLongEdge || duplex == kDuplexShortEdge;
     if (pairs) {
         b = a;
         a = 1;
     }
     const DWORD even = pages + (pages & 1);
     auto put = [&](DWORD page) { steps.push_back({page, a}); };
-    if (duplex == 5) {
+    if (duplex == kDuplexManual) {
         auto odd = [&] {
             for (DWORD p = 1; p <= pages; p += 2)
                 for (DWORD k = 0; k < AtLeastOne(b); ++k) put(p);

@@ -93,8 +93,8 @@ Packet BandHeader(DWORD width, DWORD height, DWORD padded, DWORD linesPerBlock, 
 BYTE JobFlags(const DeviceRecord& r) {
     BYTE f = 0x10;
     const SHORT duplex = r.settings.dm.dmDuplex;
-    if (duplex == 2 || duplex == 3) f |= 0x40;
-    if (duplex == 5) f |= 0x20;
+    if (duplex == kDuplexLongEdge || duplex == kDuplexShortEdge) f |= 0x40;
+    if (duplex == kDuplexManual) f |= 0x20;
     if (r.posterTiles > 1) f |= 0x04;
     if (r.flags & kFlagWatermark) f |= 0x80;
     if (r.overlayPath[0] != 0) f |= 0x01;
@@ -248,11 +248,11 @@ PageOffsets ComputePageOffsets(const DeviceRecord& r) {
         y = (pl - sheetH + 1) / 2;
     } else if (r.flags & kFlagScaleDown) {
         const SHORT duplex = r.settings.dm.dmDuplex;
-        const bool front = r.sidesOutput % 2 == 1 || (duplex != 2 && duplex != 3);
+        const bool front = r.sidesOutput % 2 == 1 || (duplex != kDuplexLongEdge && duplex != kDuplexShortEdge);
         int g;
         if (front)
             g = turned ? 1 : 0;
-        else if (duplex == 2)
+        else if (duplex == kDuplexLongEdge)
             g = turned ? 3 : 0;
         else
             g = turned ? 1 : 2;

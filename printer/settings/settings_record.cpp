@@ -225,7 +225,8 @@ BOOL MergeDevmode(SettingsRecord* record, const DEVMODEW* caller) {
         dm.dmFields |= DM_COLOR;
     }
     const SHORT duplex = in.dmDuplex;
-    dm.dmDuplex = (duplex == 2 || duplex == 3 || duplex == 5 || duplex <= 1) ? duplex : 0;
+    const bool known = duplex == kDuplexLongEdge || duplex == kDuplexShortEdge || duplex == kDuplexManual || duplex <= 1;
+    dm.dmDuplex = known ? duplex : 0;
     dm.dmCollate = (in.dmCollate == 0 || in.dmCollate == 1) ? in.dmCollate : 0;
     dm.dmFields |= DM_COLLATE;
     const DWORD media = in.dmMediaType;

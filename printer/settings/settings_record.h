@@ -16,6 +16,12 @@ inline constexpr WORD kPublicSize = 220;
 inline constexpr WORD kPrivateSize = 880;
 inline constexpr size_t kRecordSize = kPublicSize + kPrivateSize;
 
+// dmDuplex values the driver offers besides 0 and 1 (one side); the record
+// reads any other value as 0.
+inline constexpr SHORT kDuplexLongEdge = 2;   // the duplex unit turns the sheet on its long edge (flipped left)
+inline constexpr SHORT kDuplexShortEdge = 3;  // the duplex unit turns the sheet on its short edge (flipped up)
+inline constexpr SHORT kDuplexManual = 5;     // manual duplex: the user turns the printed sheets over
+
 // Fields the driver fills by default: orientation, paper size, copies,
 // default source, print quality, colour, y resolution, TrueType option, collate.
 inline constexpr DWORD kDefaultFields = 0xEF03;

@@ -18,7 +18,10 @@ int Refuse(PageEnv& env, const char* text) {
     return 1;
 }
 
-bool Duplex(const SettingsRecord& r) { return r.dm.dmDuplex == 2 || r.dm.dmDuplex == 3 || r.dm.dmDuplex == 5; }
+bool Duplex(const SettingsRecord& r) {
+    const SHORT duplex = r.dm.dmDuplex;
+    return duplex == render::kDuplexLongEdge || duplex == render::kDuplexShortEdge || duplex == render::kDuplexManual;
+}
 
 template <size_t N>
 bool OneOf(int v, const int (&set)[N]) {

@@ -20,7 +20,8 @@ struct Entry {
 constexpr Entry kMedia[] = {{1180, 1}, {1181, 257}, {1183, 258}, {1182, 2}};
 // Duplex entries in combo index order: none, manual, flipped up (short
 // edge), flipped left (long edge).
-constexpr Entry kDuplex[] = {{1170, 0}, {1173, 5}, {1171, 3}, {1172, 2}};
+constexpr Entry kDuplex[] = {
+    {1170, 0}, {1173, render::kDuplexManual}, {1171, render::kDuplexShortEdge}, {1172, render::kDuplexLongEdge}};
 constexpr UINT kSourceNameId = 1131;  // in the companion library
 constexpr int kSourceValue = 14;
 
@@ -209,7 +210,9 @@ int PaperPage::KillActive() {
 
     if (CheckBookletPaper(r_, env_)) return 1;
     if (r_.dm.dmPaperSize == 265 && CheckLongPaper(r_, env_)) return 1;
-    if ((r_.dm.dmDuplex == 3 || r_.dm.dmDuplex == 2) && CheckDuplexPapers(r_, env_)) return 1;
+    if ((r_.dm.dmDuplex == render::kDuplexShortEdge || r_.dm.dmDuplex == render::kDuplexLongEdge) &&
+        CheckDuplexPapers(r_, env_))
+        return 1;
     if (CheckTrayMedia(r_, env_)) return 1;
     if (CheckPosterDuplex(r_, env_)) return 1;
     if (CheckBookletNeedsDuplex(r_, env_)) return 1;
