@@ -67,6 +67,20 @@ private:
     std::vector<BYTE> bytes_;
 };
 
+// Byte 4 of the job-start packet: what the job asks of the device.
+inline constexpr BYTE kJobFlagOverlay = 0x01;       // an overlay picture is printed on the pages
+inline constexpr BYTE kJobFlagNup = 0x02;           // several pages per sheet, or a booklet
+inline constexpr BYTE kJobFlagPoster = 0x04;        // each page is printed as poster tiles
+inline constexpr BYTE kJobFlagMarkerCancel = 0x10;  // a cancelled job is ended with the raster end marker (always set)
+inline constexpr BYTE kJobFlagManualDuplex = 0x20;  // manual duplex: the user turns the sheets over
+inline constexpr BYTE kJobFlagDuplex = 0x40;        // the duplex unit prints both sides
+inline constexpr BYTE kJobFlagWatermark = 0x80;     // a watermark text is printed on the pages
+
+// Byte 4 of the band header: the raster's compression.
+inline constexpr BYTE kCompressionJbig = 0x20;
+// Byte 8 of the page header: the sheet is fed turned.
+inline constexpr BYTE kPageRotatedFeed = 0x40;
+
 inline constexpr char kPjlPrologue[] = "\033%-12345X@PJL\r\n@PJL ENTER LANGUAGE=PL\r\n";
 inline constexpr size_t kPjlPrologueLength = sizeof kPjlPrologue - 1;  // 39
 inline constexpr size_t kPjlPrologueSlots = 64;

@@ -83,7 +83,7 @@ RasterSize RasterSizeOf(const DeviceRecord& r) {
 
 Packet BandHeader(DWORD width, DWORD height, DWORD padded, DWORD linesPerBlock, DWORD firstLength) {
     Packet p(kCmdBandHeader, 18);
-    p.U8(3, 0).U8(4, 0x20);
+    p.U8(3, 0).U8(4, kCompressionJbig);
     p.U16(5, static_cast<WORD>(width)).U16(7, static_cast<WORD>(height));
     p.U16(9, static_cast<WORD>(padded)).U16(11, static_cast<WORD>(linesPerBlock));
     p.U32(13, firstLength);
@@ -91,14 +91,14 @@ Packet BandHeader(DWORD width, DWORD height, DWORD padded, DWORD linesPerBlock, 
 }
 
 BYTE JobFlags(const DeviceRecord& r) {
-    BYTE f = 0x10;
+    BYTE f = kJobFlagMarkerCancel;
     const SHORT duplex = r.settings.dm.dmDuplex;
-    if (duplex == kDuplexLongEdge || duplex == kDuplexShortEdge) f |= 0x40;
-    if (duplex == kDuplexManual) f |= 0x20;
-    if (r.posterTiles > 1) f |= 0x04;
-    if (r.flags & kFlagWatermark) f |= 0x80;
-    if (r.overlayPath[0] != 0) f |= 0x01;
-    if (r.pagesPerSheet > 1 || r.booklet) f |= 0x02;
+    if (duplex == kDuplexLongEdge || duplex == kDuplexShortEdge) f |= kJobFlagDuplex;
+    if (duplex == kDuplexManual) f |= kJobFlagManualDuplex;
+    if (r.posterTiles > 1) f |= kJobFlagPoster;
+    if (r.flags & kFlagWatermark) f |= kJobFlagWatermark;
+    if (r.overlayPath[0] != 0) f |= kJobFlagOverlay;
+    if (r.pagesPerSheet > 1 || r.booklet) f |= kJobFlagNup;
     return f;
 }
 
@@ -295,7 +295,7 @@ BOOL WritePageHeader(DeviceRecord* r) {
     Packet header(kCmdPageHeader, 18);
     header.U8(3, static_cast<BYTE>(r->geometry.devicePaperCode)).U8(4, static_cast<BYTE>(r->deviceMedia));
     header.U8(5, static_cast<BYTE>(dpi.xDpi / 10)).U8(6, static_cast<BYTE>(dpi.yDpi / 10));
-    header.U8(7, static_cast<BYTE>(r->deviceTray)).U8(8, r->geometry.rotatedFeed ? 0x40 : 0);
+    header.U8(7, static_cast<BYTE>(r->deviceTray)).U8(8, r->geometry.rotatedFeed ? kPageRotatedFeed : 0);
     header.U16(9, static_cast<WORD>(r->copies));
     header.U16(11, static_cast<WORD>(offsets.x)).U16(13, static_cast<WORD>(offsets.y));
     header.U16(15, static_cast<WORD>(r->sidesOutput));
