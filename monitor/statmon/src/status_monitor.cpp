@@ -182,10 +182,14 @@ void StatusMonitor::OnJobClosed() {
 void StatusMonitor::OnStatus(LPARAM lParam) {
     if (ended_ || currentState_ == kStateManualDuplexPause) return;
     const DWORD word = static_cast<DWORD>(lParam);
+    // A page report tells of a printed page, not of a state of the printer:
+    // the window, its texts and the state that Continue and the button
+    // events answer for all stay as they are.
+    if ((word & 0xFFFFu) == static_cast<DWORD>(kStatePageReport)) return;
     currentState_ = word & 0xFFFFu;
     currentValue_ = (word >> 16) & 0xFFFFu;
     if (shownValid_ && currentState_ == shownState_ && currentValue_ == shownValue_) return;
-    if (currentState_ == kStatePageReport || currentState_ == kStateCancelledOnDevice) {
+    if (currentState_ == kStateCancelledOnDevice) {
         Show(false);
         return;
     }

@@ -69,8 +69,18 @@ TEST(StatusMonitor, StatusSequences) {
          false},
         {"page report in job mode opens nothing", true, {Status(113, 4)}, false, "", "", true, 0, 0, "205", "64",
          false},
-        {"page report with the window open", true, {Status(7, 129), Status(113, 4)}, true, "Unknown Error", "", true,
-         1, PRINTER_STATUS_TONER_LOW, "205", "8454151", false},
+        // A printed page is no state to show: it opens no window and leaves
+        // the text, the Continue button and the button events alone.
+        {"page report with the window open", true, {Status(7, 129), Status(113, 4)}, true, "Toner Warning",
+         "Toner low", true, 1, PRINTER_STATUS_TONER_LOW, "205", "8454151", false},
+        {"page report interactively opens nothing", false, {Status(113, 4)}, false, "", "", true, 0, 0, "205", "64",
+         false},
+        {"page report interactively with the window open", false, {0x00820021, Status(113, 2)}, true, "Paper Jam",
+         "Jam in 2nd feeder section.", false, 1, PRINTER_STATUS_PAPER_JAM, "205", "8519713", false},
+        {"pages between two posts of one state", false, {0x00820021, Status(113, 2), Status(113, 3), 0x00820021}, true,
+         "Paper Jam", "Jam in 2nd feeder section.", false, 1, PRINTER_STATUS_PAPER_JAM, "205", "8519713", false},
+        {"page report after ready interactively", false, {Status(64, 131), Status(113, 9)}, true, "Ready...", "",
+         false, 1, 0, "205", "64", false},
         {"busy", false, {Status(112, 129)}, true, "Printe is busy for other job", "", false, 1, PRINTER_STATUS_BUSY,
          "205", "8454256", false},
         {"power off", false, {Status(126, 129)}, true, "Power Off or Cable problem.", "", false, 1,
@@ -160,6 +170,25 @@ TEST(StatusMonitor, ContinueInJobModeAnswersTheLanguageMonitorAndEnds) {
     EXPECT_EQ(rig.monitor.CurrentState(), 0u);
     // The close routine's 65534 never overwrote the ready state.
     for (const std::string& w : rig.file.writes) EXPECT_EQ(w.find("65534"), std::string::npos) << w;
+}
+
+// Continue answers for the state shown, whatever pages were reported since.
+TEST(StatusMonitor, ContinueAfterAPageReportAnswersTheStateShown) {
+    for (bool jobMode : {true, false}) {
+        SCOPED_TRACE(jobMode ? "job mode" : "interactive");
+        Options options;
+        options.jobMode = jobMode;
+        Rig rig(options);
+        rig.queue().jobs = {5};
+        rig.monitor.OnStatus(Status(34, 130));
+        rig.monitor.OnStatus(Status(113, 6));
+        EXPECT_EQ(rig.monitor.CurrentState(), 34u);
+        EXPECT_EQ(rig.monitor.CurrentValue(), 130u);
+        rig.monitor.OnContinue();
+        EXPECT_EQ(rig.file.Get(kButton, "ContinueGo"), "1");
+        EXPECT_EQ(rig.file.Get(kButton, "ButtonStatus"), "201");
+        EXPECT_EQ(rig.file.Get(kButton, "PrinterStatus"), "8519714");
+    }
 }
 
 TEST(StatusMonitor, ContinueClearsTheManualDuplexTurn) {
