@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <fstream>
 
+#include "processes/display_environment.h"
 #include "processes/process_start.h"
 #include "recorder_log.h"
+#include "scoped_environment.h"
 #include "temp_root.h"
 #include "win/paths.h"
 #include "win/process.h"
@@ -216,6 +218,37 @@ TEST_F(WinExecStart, AProgramWithoutAWindowIsWaitedForUntilTheBound) {
     const auto again = std::chrono::steady_clock::now();
     EXPECT_GE(WinExec(R"(c:\windows\system32\RT552CSM.exe AB1234)", SW_HIDE), 32u);
     EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(plat::kWinExecWaitMs - 1000));
+}
+
+// A program started while the thread works for someone else's display
+// appears on that display: its variables, and none of this process's.
+TEST_F(WinExecStart, AProgramStartedInADisplayScopeGetsThatDisplayOnly) {
+    const mfptest::ScopedEnvironment own({{"DISPLAY", ":1"},
+                                          {"WAYLAND_DISPLAY", "wayland-own"},
+                                          {"XDG_RUNTIME_DIR", std::nullopt},
+                                          {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}});
+    const fs::path folder = mfptest::RecorderFolder(root_.path());
+    mfptest::RecordEnvironment(folder, {plat::process::kDisplayVariables.begin(),
+                                        plat::process::kDisplayVariables.end()});
+    const fs::path monitor = root_.c() / "windows" / "system32" / "RT552CSM";
+    mfptest::InstallRecorderAs(monitor);
+    using Env = std::map<std::string, std::string>;
+    {
+        const plat::process::DisplayScope scope(plat::process::DisplayEnvironment{{"DISPLAY", ":77"}, {"XDG_RUNTIME_DIR", "/run/user/77"}});
+        EXPECT_GE(WinExec(R"(c:\windows\system32\RT552CSM.exe scoped)", SW_HIDE), 32u);
+        EXPECT_GT(Code(ShellExecuteA(nullptr, "open", R"(c:\Program Files\Paint Box\paint.exe)", "shell", nullptr,
+                                     SW_SHOW)),
+                  32);
+    }
+    EXPECT_GE(WinExec(R"(c:\windows\system32\RT552CSM.exe own)", SW_HIDE), 32u);
+    const auto starts = Starts(3);
+    ASSERT_EQ(starts.size(), 3u);
+    std::map<std::string, Env> byArgument;
+    for (const auto& start : starts) byArgument[start.argv.back()] = start.env;
+    const Env scoped{{"DISPLAY", ":77"}, {"XDG_RUNTIME_DIR", "/run/user/77"}};
+    EXPECT_EQ(byArgument["scoped"], scoped);
+    EXPECT_EQ(byArgument["shell"], scoped);
+    EXPECT_EQ(byArgument["own"], (Env{{"DISPLAY", ":1"}, {"WAYLAND_DISPLAY", "wayland-own"}}));
 }
 
 }  // namespace

@@ -5,11 +5,17 @@
 #include <signal.h>
 
 #include <fstream>
+#include <map>
+#include <optional>
 #include <random>
 #include <thread>
+#include <tuple>
 
 #include "child_process.h"
+#include "processes/display_environment.h"
 #include "raw_job.h"
+#include "recorder_log.h"
+#include "scoped_environment.h"
 #include "spooler_service_probe.h"
 #include "spooler_test_port.h"
 #include "sync_child_pipe.h"
@@ -438,6 +444,107 @@ TEST_F(SpoolerService, ALanguageMonitorPassesTheJobOnWhateverItAnswers) {
     EXPECT_NE(log.find("open USB001 Mon Queue slots=5\n"), std::string::npos) << log;
     EXPECT_NE(log.find("start level=2 doc=Report.txt job=" + std::to_string(id) + "\n"), std::string::npos) << log;
     EXPECT_NE(log.find("end\nsetjob-null 0 6\nsetjob 1\n"), std::string::npos) << log;
+}
+
+// A program that a queue's monitor starts for a job (as a language monitor
+// starts its status window) runs on the display of the job's owner: the
+// service was started without a display and with variables of its own,
+// two clients on two displays print at once to a spooled queue and to a
+// direct one, and every program started sees exactly the display variables
+// of the client whose job it was started for.
+TEST_F(SpoolerService, ProgramsAMonitorStartsForAJobRunOnTheDisplayOfItsOwner) {
+    using Env = std::map<std::string, std::string>;
+    const mfptest::ScopedEnvironment serviceEnv({{"DISPLAY", std::nullopt},
+                                                 {"WAYLAND_DISPLAY", "wayland-service"},
+                                                 {"XDG_RUNTIME_DIR", "/run/service"},
+                                                 {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}});
+    const std::filesystem::path system32 = root_.c() / "windows" / "system32";
+    std::filesystem::create_directories(system32);
+    std::filesystem::copy_file(mfptest::BinDir() / "libSpoolTestMon.so", system32 / "libSpoolTestMon.so");
+    mfptest::InstallRecorderAs(system32 / "showstatus");
+    const std::filesystem::path records = mfptest::RecorderFolder(root_.path());
+    mfptest::RecordEnvironment(records, {plat::process::kDisplayVariables.begin(),
+                                         plat::process::kDisplayVariables.end()});
+    std::ofstream(root_.path() / "monitor.exec") << "c:\\windows\\system32\\showstatus.exe\n";
+
+    std::u16string monitor = u"Test Monitor", library = u"SpoolTestMon.dll";
+    MONITOR_INFO_2W info{monitor.data(), nullptr, library.data()};
+    ASSERT_TRUE(AddMonitorW(nullptr, 2, reinterpret_cast<LPBYTE>(&info)));
+    std::u16string driver = u"Test Driver", path = u"DV47K2DR.DLL", raw = u"RAW", dependents(u"\0\0", 2);
+    DRIVER_INFO_3W d{3, driver.data(), nullptr, path.data(), path.data(), path.data(), nullptr,
+                     dependents.data(), monitor.data(), raw.data()};
+    ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&d)));
+    for (auto [name, port, attributes] : {std::tuple{u"Spooled", u"USB001", DWORD{0}},
+                                          std::tuple{u"Direct", u"USB002", DWORD{PRINTER_ATTRIBUTE_DIRECT}}}) {
+        std::u16string n = name, p = port;
+        PRINTER_INFO_2W queue{};
+        queue.pPrinterName = n.data();
+        queue.pPortName = p.data();
+        queue.pDriverName = driver.data();
+        queue.Attributes = attributes;
+        HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&queue));
+        ASSERT_NE(h, nullptr);
+        ClosePrinter(h);
+    }
+    ASSERT_NE(mfptest::SpoolerServicePid(root_.path()), 0);
+    ScriptedPort spooledPort(root_.path(), "usbprint0"), directPort(root_.path(), "usbprint1");
+
+    struct Client {
+        const char* what;
+        std::vector<std::pair<std::string, std::optional<std::string>>> env;
+        Env seen;  // what a program started for its job sees
+    };
+    const Client clients[] = {
+        {"a client on :77 alone",
+         {{"DISPLAY", ":77"}, {"WAYLAND_DISPLAY", std::nullopt}, {"XDG_RUNTIME_DIR", std::nullopt},
+          {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}},
+         {{"DISPLAY", ":77"}}},
+        {"a client with a whole desktop session",
+         {{"DISPLAY", ":78"}, {"WAYLAND_DISPLAY", "wayland-78"}, {"XDG_RUNTIME_DIR", "/run/user/78"},
+          {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/78/bus"}},
+         {{"DISPLAY", ":78"}, {"WAYLAND_DISPLAY", "wayland-78"}, {"XDG_RUNTIME_DIR", "/run/user/78"},
+          {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/78/bus"}}},
+    };
+    // Each client prints one job to each queue, both clients at once; a
+    // child's exit status is its two job ids (spooled * 16 + direct).
+    std::vector<std::unique_ptr<mfptest::ForkedChild>> children;
+    for (const Client& c : clients) {
+        children.push_back(std::make_unique<mfptest::ForkedChild>([&c] {
+            mfptest::ScopedEnvironment own(c.env);
+            int ids = 0;
+            for (const char* queue : {"Spooled", "Direct"}) {
+                HANDLE h = Open(queue, PRINTER_ACCESS_USE);
+                std::string doc = std::string("job of ") + c.what;
+                DOC_INFO_1A docInfo{doc.data(), nullptr, nullptr};
+                const DWORD id = h != nullptr ? StartDocPrinterA(h, 1, reinterpret_cast<LPBYTE>(&docInfo)) : 0;
+                if (id == 0 || id > 15 || !Write(h, Bytes(20000, id)) || !EndDocPrinter(h) || !ClosePrinter(h))
+                    return 255;
+                ids = ids * 16 + static_cast<int>(id);
+            }
+            return ids;
+        }));
+    }
+    std::map<std::string, Env> expected;  // by job id
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const int ids = children[i]->Wait();
+        ASSERT_GT(ids, 0) << clients[i].what;
+        ASSERT_NE(ids, 255) << clients[i].what;
+        expected[std::to_string(ids / 16)] = clients[i].seen;
+        expected[std::to_string(ids % 16)] = clients[i].seen;
+    }
+    ASSERT_TRUE(plat::test::WaitForIdleSpooler(30000));
+    // Started at the job's start, its first write and its end: three a job.
+    const auto starts = mfptest::WaitForRecordedStarts(records, 3 * expected.size());
+    ASSERT_EQ(starts.size(), 3 * expected.size());
+    std::map<std::string, int> perJob;
+    for (const auto& start : starts) {
+        ASSERT_EQ(start.argv.size(), 3u);
+        const std::string& job = start.argv[2];
+        ASSERT_EQ(expected.count(job), 1u) << job;
+        ++perJob[job];
+        EXPECT_EQ(start.env, expected[job]) << "job " << job << " at " << start.argv[1];
+    }
+    for (const auto& [job, env] : expected) EXPECT_EQ(perJob[job], 3) << "job " << job;
 }
 
 TEST(SpoolerLpt, PrintblanksJobOnLptOneIsDecodedByTheSimulatedPrinter) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "scoped_environment.h"
+#include "spooler_client/spooler_records_wire.h"
 #include "spooler_client/spooler_wire.h"
 #include "temp_root.h"
 #include "win/error.h"
@@ -130,6 +132,33 @@ TEST(SpoolerPeer, ServesTheCallsOfHandlesAndDocumentsWithoutAService) {
     EXPECT_EQ(std::set<std::uint64_t>({first, second, listing}).size(), 3u);
 
     EXPECT_FALSE(std::filesystem::exists(plat::Root() / "run" / "spoolsv"));
+}
+
+// A document starts with its owner's display variables, those it has, so
+// that what the service starts for the job appears on that display.
+TEST(SpoolerPeer, StartDocCarriesTheCallersDisplay) {
+    mfptest::TempRoot root;
+    RecordingPeer peer;
+    PeerGuard guard(&peer);
+    const mfptest::ScopedEnvironment env({{"DISPLAY", ":77"},
+                                          {"WAYLAND_DISPLAY", std::nullopt},
+                                          {"XDG_RUNTIME_DIR", "/run/user/77"},
+                                          {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}});
+    HANDLE h = Add(u"Peer Printer");
+    ASSERT_NE(h, nullptr);
+    std::u16string document = u"letter";
+    DOC_INFO_1W doc{document.data(), nullptr, nullptr};
+    ASSERT_EQ(StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&doc)), 7u);
+    ASSERT_EQ(peer.requests.back().op, static_cast<char>(wire::kStartDoc));
+    wire::Reader in(peer.requests.back().fields);
+    EXPECT_EQ(in.Text(), "letter");
+    EXPECT_EQ(in.Text(), "");
+    const auto display = wire::GetDisplay(in);
+    ASSERT_TRUE(display);
+    EXPECT_EQ(*display, (plat::process::DisplayEnvironment{{"DISPLAY", ":77"}, {"XDG_RUNTIME_DIR", "/run/user/77"}}));
+    EXPECT_TRUE(in.Rest().empty());
+    ASSERT_TRUE(EndDocPrinter(h));
+    ASSERT_TRUE(ClosePrinter(h));
 }
 
 TEST(SpoolerPeer, AnswersAreCheckedAsTheSocketsAre) {

@@ -47,6 +47,11 @@ std::vector<RecordedStart> ReadRecordedStarts(const fs::path& folder) {
         while (std::getline(in, line)) {
             if (line.rfind("cwd=", 0) == 0) start.cwd = Unescape(line.substr(4));
             else if (line.rfind("arg=", 0) == 0) start.argv.push_back(Unescape(line.substr(4)));
+            else if (line.rfind("env=", 0) == 0) {
+                const std::string entry = Unescape(line.substr(4));
+                const std::size_t eq = entry.find('=');
+                start.env[entry.substr(0, eq)] = eq == std::string::npos ? "" : entry.substr(eq + 1);
+            }
         }
         starts.push_back(std::move(start));
     }
@@ -60,6 +65,12 @@ std::vector<RecordedStart> WaitForRecordedStarts(const fs::path& folder, std::si
         if (starts.size() >= count || std::chrono::steady_clock::now() >= deadline) return starts;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+void RecordEnvironment(const fs::path& folder, const std::vector<std::string>& names) {
+    fs::create_directories(folder);
+    std::ofstream out(folder / "env", std::ios::binary);
+    for (const std::string& name : names) out << name << '\n';
 }
 
 void InstallRecorderAs(const fs::path& where) {

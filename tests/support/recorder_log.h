@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@ namespace mfptest {
 struct RecordedStart {
     std::string cwd;
     std::vector<std::string> argv;  // argv[0] is the program as started
+    // The variables of RecordEnvironment that were set, by name.
+    std::map<std::string, std::string> env;
 };
 
 // The recorder program in the build's program folder.
@@ -23,6 +26,10 @@ std::vector<RecordedStart> ReadRecordedStarts(const std::filesystem::path& folde
 // returns them all; fewer after the time-out.
 std::vector<RecordedStart> WaitForRecordedStarts(const std::filesystem::path& folder, std::size_t count,
                                                  int timeoutMs = 10000);
+
+// Makes the recorder note the named environment variables in each record
+// it writes to the folder.
+void RecordEnvironment(const std::filesystem::path& folder, const std::vector<std::string>& names);
 
 // Puts the recorder at `where` (a symbolic link to it, folders made), so that
 // starting that file runs the recorder.

@@ -11,7 +11,9 @@
 //
 // Behaviour the record folder asks for: while a file "hold" is there, the
 // recorder waits after writing its record (at most two minutes); a file
-// "exit" holding a number makes that its exit status.
+// "exit" holding a number makes that its exit status; a file "env" with one
+// variable name a line adds an "env=" line of "NAME=value" for each of them
+// that is set, after the arguments.
 #include <unistd.h>
 
 #include <chrono>
@@ -59,6 +61,12 @@ int main(int argc, char** argv) {
     std::ostringstream record;
     record << "cwd=" << Escape(fs::current_path(ec).string()) << '\n';
     for (int i = 0; i < argc; ++i) record << "arg=" << Escape(argv[i]) << '\n';
+    if (std::ifstream names(folder / "env"); names) {
+        for (std::string name; std::getline(names, name);) {
+            if (const char* value = name.empty() ? nullptr : std::getenv(name.c_str()); value != nullptr)
+                record << "env=" << Escape(name + "=" + value) << '\n';
+        }
+    }
 
     const std::string name = Stamp() + "-" + std::to_string(::getpid()) + ".rec";
     const fs::path aside = folder / ("." + name + ".tmp");

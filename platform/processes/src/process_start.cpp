@@ -12,9 +12,8 @@
 
 #include "module_search.h"
 #include "files/path_resolve.h"
+#include "processes/display_environment.h"
 #include "win/codepage.h"
-
-extern char** environ;
 
 namespace plat::process {
 
@@ -120,9 +119,14 @@ StartResult Start(const std::string& program, const std::vector<std::string>& ar
         args.reserve(argv.size() + 1);
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
+        const std::vector<std::string> environment = ChildEnvironment();
+        std::vector<char*> env;
+        env.reserve(environment.size() + 1);
+        for (const std::string& e : environment) env.push_back(const_cast<char*>(e.c_str()));
+        env.push_back(nullptr);
         pid_t pid = -1;
-        error = searchPath ? ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, args.data(), environ)
-                           : ::posix_spawn(&pid, program.c_str(), &actions, &attributes, args.data(), environ);
+        error = searchPath ? ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, args.data(), env.data())
+                           : ::posix_spawn(&pid, program.c_str(), &actions, &attributes, args.data(), env.data());
         if (error == 0) result.pid = pid;
     }
     result.error = error;

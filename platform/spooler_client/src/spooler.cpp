@@ -190,8 +190,11 @@ DWORD StartDoc(HANDLE printer, DWORD level, const std::string& document, const s
         SetLastError(ERROR_INVALID_LEVEL);
         return 0;
     }
+    // The job carries its owner's display: what a monitor starts for it
+    // appears there.
     wire::Writer w(wire::kStartDoc);
     w.Text(document).Text(datatype);
+    wire::Put(w, process::OwnDisplayEnvironment());
     auto answer = p->Call(w);
     if (!answer) return 0;
     wire::Reader r(*answer);

@@ -89,4 +89,9 @@ JobView GetJob(Reader& r) {
     return j;
 }
 
+void Put(Writer& w, const process::DisplayEnvironment& display) {
+    w.U32(static_cast<std::uint32_t>(display.size()));
+    for (const auto& [name, value] : display) w.Text(name).Text(value);
+}
+
 }  // namespace plat::spool::wire

@@ -44,6 +44,7 @@ struct Job {
     JobFlag flag;  // the cancel word its owner reads
     SYSTEMTIME submitted{};
     std::shared_ptr<PortChain> direct;  // a direct job's port, while it has it
+    process::DisplayEnvironment display;  // its owner's, for what its monitors start
 
     bool Direct() const { return (attributes & PRINTER_ATTRIBUTE_DIRECT) != 0; }
 };
@@ -179,6 +180,7 @@ void Pause(QueueState& s, std::unique_lock<std::mutex>& lock, std::chrono::milli
 
 // Sends one job through the port. Returns with the lock held.
 void PrintJob(QueueState& s, std::unique_lock<std::mutex>& lock, PortChain& port, const std::shared_ptr<Job>& job) {
+    const process::DisplayScope ownersDisplay(job->display);
     job->printing = true;
     const std::string printer = job->printer, document = job->document;
     const DWORD id = job->id;
@@ -357,6 +359,7 @@ void FinishDirect(QueueState& s, std::unique_lock<std::mutex>& lock, const std::
     if (job->direct) {
         auto port = std::move(job->direct);
         lock.unlock();
+        const process::DisplayScope ownersDisplay(job->display);
         port->EndDoc();
         port.reset();
         lock.lock();
@@ -378,6 +381,7 @@ bool StartDirect(QueueState& s, std::unique_lock<std::mutex>& lock, const std::s
     s.busyPorts.push_back(job->port);
     job->printing = true;
     lock.unlock();
+    const process::DisplayScope ownersDisplay(job->display);
     auto port = OpenChain(job->port, job->printer);
     const bool started = port && port->StartDoc(job->printer, job->id, job->document);
     const DWORD error = GetLastError();
@@ -406,7 +410,10 @@ BOOL WriteDirect(Job& job, const void* data, DWORD count, DWORD* taken) {
         return FALSE;
     }
     SetLastError(0);
-    const BOOL ok = job.direct->Write(static_cast<const BYTE*>(data), count, taken);
+    const BOOL ok = [&] {
+        const process::DisplayScope ownersDisplay(job.display);
+        return job.direct->Write(static_cast<const BYTE*>(data), count, taken);
+    }();
     const DWORD error = GetLastError();
     *taken = std::min(*taken, count);
     std::lock_guard lock(s.mutex);
@@ -430,9 +437,11 @@ void Cancel(QueueState& s, const std::shared_ptr<Job>& job, SpoolLeftovers& late
 }  // namespace
 
 std::shared_ptr<Job> BeginJob(const std::string& printer, const std::string& port, DWORD attributes,
-                              const std::string& document, const std::string& datatype) {
+                              const std::string& document, const std::string& datatype,
+                              process::DisplayEnvironment display) {
     QueueState& s = State();
     auto job = std::make_shared<Job>();
+    job->display = std::move(display);
     job->printer = printer;
     job->port = port;
     job->attributes = attributes;

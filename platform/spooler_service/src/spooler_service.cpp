@@ -83,12 +83,14 @@ std::optional<PrinterEntry> PrinterOfSession(const Session& s) {
     return FindPrinter(Read(), *s.printer);
 }
 
-DWORD StartJob(Session& s, const std::string& document, const std::string& datatype) {
+DWORD StartJob(Session& s, const std::string& document, const std::string& datatype,
+               process::DisplayEnvironment display) {
     if (s.job) return ERROR_INVALID_PRINTER_STATE;
     if (!KnownDatatype(datatype)) return ERROR_INVALID_DATATYPE;
     auto p = PrinterOfSession(s);
     if (!p) return ERROR_INVALID_HANDLE;
-    s.job = BeginJob(p->name, p->port, p->attributes, document, datatype.empty() ? "RAW" : datatype);
+    s.job = BeginJob(p->name, p->port, p->attributes, document, datatype.empty() ? "RAW" : datatype,
+                     std::move(display));
     return s.job ? 0 : GetLastError();
 }
 
@@ -186,7 +188,9 @@ Writer Handle(Session& s, std::uint8_t op, Reader& in) {
     }
     case kStartDoc: {
         const std::string document = in.Text(), datatype = in.Text();
-        const DWORD error = StartJob(s, document, datatype);
+        std::optional<process::DisplayEnvironment> display = GetDisplay(in);
+        if (!display) return Fail(ERROR_INVALID_PARAMETER);
+        const DWORD error = StartJob(s, document, datatype, std::move(*display));
         if (error != 0) return Fail(error);
         Writer w = Ok();
         w.U32(JobId(*s.job));
@@ -196,8 +200,10 @@ Writer Handle(Session& s, std::uint8_t op, Reader& in) {
         const std::string_view data = in.Bytes();
         if (!in.Ok()) return Fail(ERROR_INVALID_PARAMETER);
         if (!s.job) {
-            // Data without a document: a RAW one that the handle's close ends.
-            const DWORD error = StartJob(s, "", "RAW");
+            // Data without a document: a RAW one that the handle's close
+            // ends. Its owner's display is not known: what its monitors start
+            // gets no display.
+            const DWORD error = StartJob(s, "", "RAW", {});
             if (error != 0) return Fail(error);
         }
         DWORD taken = 0;
@@ -396,6 +402,9 @@ bool StillPublished(const std::filesystem::path& socket, ino_t inode) {
 }  // namespace
 
 int RunService() {
+    // The service was started with the environment of whichever client came
+    // first; a program started for a job gets that job's owner's display.
+    process::DropOwnDisplay();
     const auto socket = ServiceSocket();
     std::error_code ec;
     std::filesystem::create_directories(socket.parent_path(), ec);

@@ -46,7 +46,9 @@ struct StartResult {
 // Starts `program` with the argument vector `argv` (argv[0] included) in
 // `directory` (or the caller's working directory), without a shell. With
 // `searchPath` a program name without "/" is looked for on PATH. The child
-// gets the caller's environment and standard streams and no other open file.
+// gets the caller's environment (with the display of the thread's
+// DisplayScope, display_environment.h) and standard streams and no other
+// open file.
 StartResult Start(const std::string& program, const std::vector<std::string>& argv,
                   const std::optional<std::filesystem::path>& directory, bool searchPath);
 

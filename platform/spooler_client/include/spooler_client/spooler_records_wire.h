@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "processes/display_environment.h"
 #include "spooler_client/spooler_records.h"
 #include "spooler_client/spooler_wire.h"
 #include "win/export.h"
@@ -28,6 +29,8 @@ void Put(Writer& w, const DriverEntry& d);
 DriverEntry GetDriver(Reader& r);
 void Put(Writer& w, const JobView& j);
 JobView GetJob(Reader& r);
+// The display variables of a job's owner: u32 n, then n name and value texts.
+void Put(Writer& w, const process::DisplayEnvironment& display);
 
 // A list answer: u32 n, then n records read by `get`. Nothing when the count
 // is more than the rest of the packet can hold (every record takes at least
@@ -41,6 +44,14 @@ std::optional<std::vector<Record>> GetList(Reader& r, Record (*get)(Reader&)) {
     for (auto& record : list) record = get(r);
     if (!r.Ok()) return std::nullopt;
     return list;
+}
+
+// The display list of a request; nothing when it is broken.
+inline std::optional<process::DisplayEnvironment> GetDisplay(Reader& r) {
+    return GetList<std::pair<std::string, std::string>>(r, [](Reader& in) {
+        std::string name = in.Text();
+        return std::pair{std::move(name), in.Text()};
+    });
 }
 
 }  // namespace plat::spool::wire

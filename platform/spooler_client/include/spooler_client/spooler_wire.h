@@ -37,7 +37,7 @@ enum Op : std::uint8_t {
     kGetPrinter = 'g',     // -> printer
     kListPrinters = 'L',   // -> u32 n, printers
     kSetPrinter = 'p',     // u32 level, u32 command, u32 status, bytes record
-    kStartDoc = 'S',       // text document, text datatype -> u32 job id
+    kStartDoc = 'S',       // text document, text datatype, display -> u32 job id
     kWrite = 'W',          // bytes data -> u32 taken, u32 job id
     kStartPage = 'P',
     kEndPage = 'Q',

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "processes/display_environment.h"
 #include "spooler_client/spooler_records.h"
 #include "win/types.h"
 #include "win/export.h"
@@ -38,9 +39,12 @@ namespace plat::spool {
 struct Job;
 
 // Starts a job; null with the last error set (for a direct printer also
-// when the port's document cannot start).
+// when the port's document cannot start). The programs that its port's
+// monitors start while they work on the job get `display` (its owner's
+// display variables; none set when empty).
 std::shared_ptr<Job> BeginJob(const std::string& printer, const std::string& port, DWORD attributes,
-                              const std::string& document, const std::string& datatype);
+                              const std::string& document, const std::string& datatype,
+                              process::DisplayEnvironment display = {});
 DWORD JobId(const Job& job);
 // Appends data to the job's spool file, or writes it through the port for a
 // direct printer. FALSE with ERROR_PRINT_CANCELLED once the job was cancelled.
