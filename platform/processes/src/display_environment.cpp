@@ -53,11 +53,12 @@ std::vector<std::string> ChildEnvironment() {
         entries.emplace_back(entry);
     }
     if (t_display != nullptr) {
-        for (const auto& [name, value] : *t_display) {
+        for (const auto& variable : *t_display) {
+            const std::string& name = variable.first;
             // The first of a name holds, as getenv would read it.
             const bool seen = std::any_of(entries.begin(), entries.end(),
                                           [&](const std::string& e) { return NameOf(e) == name; });
-            if (!seen) entries.push_back(name + "=" + value);
+            if (!seen) entries.push_back(name + "=" + variable.second);
         }
     }
     return entries;
