@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev qt6-translations-l10n
   libtiff-dev libjpeg-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   fonts-wqy-microhei fonts-liberation
   libjbig-dev jbigkit-bin

@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QCursor>
 #include <QThread>
+#include <QTranslator>
 
 #include <cstdlib>
 #include <future>
 #include <mutex>
 
 #include "app_state.h"
+#include "qt_translation.h"
 #include "win/codepage.h"
 
 namespace plat::forms {
@@ -20,6 +22,7 @@ AppState& State() {
 
 struct Application::Impl {
     std::unique_ptr<QApplication> app;
+    std::unique_ptr<QTranslator> qtTexts;  // Qt's own texts in the system's language, when installed
 };
 
 Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>()) {
@@ -28,6 +31,7 @@ Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>(
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     impl_->app = std::make_unique<QApplication>(argc, argv);
+    impl_->qtTexts = InstallQtTranslation(*impl_->app);
     std::lock_guard lock(State().lock);
     State().app = impl_->app.get();
     State().terminating = false;
@@ -39,6 +43,7 @@ Application::~Application() {
         State().app = nullptr;
         State().hourglass = false;
     }
+    impl_->qtTexts.reset();
     impl_->app.reset();
 }
 

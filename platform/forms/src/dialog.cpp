@@ -21,6 +21,7 @@
 
 #include <algorithm>
 
+#include "access_keys.h"
 #include "forms/dialog_units.h"
 
 namespace plat::forms {
@@ -102,6 +103,8 @@ DialogCore::DialogCore(HMODULE module, UINT templateId, DLGPROC proc, LPARAM ini
     const DialogUnits du(font());
     setFixedSize(du.X(template_->cx), du.Y(template_->cy));
     std::vector<QWidget*> groups;
+    std::vector<QWidget*> order;     // every control, in tab order
+    std::vector<QLabel*> keyLabels;  // static texts whose "&" marks an access key
     for (size_t i = 0; i < template_->count; ++i) {
         const res::ControlTemplate& t = template_->controls[i];
         const QString text = Q(t.text);
@@ -115,8 +118,11 @@ DialogCore::DialogCore(HMODULE module, UINT templateId, DLGPROC proc, LPARAM ini
                 break;
             }
             case ControlKind::Static: {
-                auto* l = new QLabel(text, this);
+                auto* l = new QLabel(this);
+                l->setTextFormat(Qt::PlainText);
+                l->setText(text);
                 l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+                if ((t.style & SS_NOPREFIX) == 0) keyLabels.push_back(l);
                 w = l;
                 break;
             }
@@ -224,8 +230,10 @@ DialogCore::DialogCore(HMODULE module, UINT templateId, DLGPROC proc, LPARAM ini
         w->setGeometry(du.Rect(t.x, t.y, t.cx, t.cy));
         w->setFont(font());
         entry.widget = w;
+        order.push_back(w);
         if (t.id != -1 && t.id != 0xFFFF) impl_->controls.emplace(t.id, entry);
     }
+    for (QLabel* l : keyLabels) ServeAccessKey(l, order);
     for (QWidget* g : groups) g->lower();
 }
 

@@ -3,10 +3,12 @@
 #include <QMessageBox>
 
 #include <cstdio>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "forms/application.h"
+#include "forms/testing/dialogs.h"
 #include "form_registry.h"
 #include "services.h"
 #include "win/codepage.h"
@@ -48,6 +50,19 @@ QMessageBox::Icon IconOf(UINT flags) {
     }
 }
 
+// The box for a call, not shown yet.
+std::unique_ptr<QMessageBox> NewBox(const MessageBoxCall& call) {
+    // Owned by the caller's form, so it stays above it and centred on it.
+    auto box = std::make_unique<QMessageBox>(IconOf(call.flags), Text(call.caption), Text(call.text),
+                                             QMessageBox::NoButton, FormOfHandle(call.owner));
+    // Standard buttons: Qt gives them their texts in the system's language.
+    auto buttons = ButtonsOf(call.flags);
+    for (auto& [button, id] : buttons) box->addButton(button);
+    box->setDefaultButton(buttons.front().first);
+    if (call.flags & (MB_SYSTEMMODAL | MB_TOPMOST)) box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    return box;
+}
+
 class QtBoxes : public MessageBoxService {
 public:
     int Show(const MessageBoxCall& call) override {
@@ -59,14 +74,9 @@ public:
         }
         int answer = 0;
         RunOnUiThreadAndWait([&] {
-            // Owned by the caller's form, so it stays above it and centred on it.
-            QMessageBox box(IconOf(call.flags), Text(call.caption), Text(call.text), QMessageBox::NoButton,
-                            FormOfHandle(call.owner));
-            for (auto& [button, id] : buttons) box.addButton(button);
-            box.setDefaultButton(buttons.front().first);
-            if (call.flags & (MB_SYSTEMMODAL | MB_TOPMOST)) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-            box.exec();
-            QMessageBox::StandardButton chosen = box.standardButton(box.clickedButton());
+            std::unique_ptr<QMessageBox> box = NewBox(call);
+            box->exec();
+            QMessageBox::StandardButton chosen = box->standardButton(box->clickedButton());
             answer = IDCANCEL;
             for (auto& [button, id] : buttons)
                 if (button == chosen) answer = id;
@@ -78,6 +88,8 @@ public:
 };
 
 }  // namespace
+
+std::unique_ptr<QMessageBox> test::BuiltInMessageBox(const MessageBoxCall& call) { return NewBox(call); }
 
 std::shared_ptr<MessageBoxService> QtMessageBoxes() {
     static auto service = std::make_shared<QtBoxes>();

@@ -1,5 +1,6 @@
 #include "forms/prop_sheet.h"
 
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -7,6 +8,16 @@
 #include "win/resource.h"
 
 namespace plat::forms {
+namespace {
+
+// The text Qt gives a standard button in the system's language, the same a
+// message box's button of that kind reads ("確定" for OK on code page 950).
+QString StandardButtonText(QDialogButtonBox::StandardButton which) {
+    QDialogButtonBox box;
+    return box.addButton(which)->text();
+}
+
+}  // namespace
 
 struct PropertySheet::PageSlot {
     PROPSHEETPAGEW record{};
@@ -22,9 +33,10 @@ PropertySheet::PropertySheet(const QString& caption) : Form("#32770") {
     layout->addWidget(tabs_);
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
-    ok_ = new QPushButton(QStringLiteral("OK"), this);
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
-    apply_ = new QPushButton(QStringLiteral("Apply"), this);
+    // In the system's order, whatever order the desktop gives dialog buttons.
+    ok_ = new QPushButton(StandardButtonText(QDialogButtonBox::Ok), this);
+    cancel_ = new QPushButton(StandardButtonText(QDialogButtonBox::Cancel), this);
+    apply_ = new QPushButton(StandardButtonText(QDialogButtonBox::Apply), this);
     apply_->setEnabled(false);
     buttons->addWidget(ok_);
     buttons->addWidget(cancel_);

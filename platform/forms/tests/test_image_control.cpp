@@ -16,10 +16,6 @@
 #include "forms_test_app.h"
 #include "temp_root.h"
 
-// The popup menu draws text: the system font library keeps its caches for
-// the life of the process, which the leak checker is told.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 using plat::forms::Image;

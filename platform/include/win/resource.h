@@ -42,6 +42,9 @@ enum class ControlKind : int {
     HScroll,      // horizontal scroll bar
 };
 
+// Static text style: "&" is shown as it is instead of marking an access key.
+#define SS_NOPREFIX 0x00000080u
+
 struct ControlTemplate {
     int id;
     ControlKind kind;
@@ -49,6 +52,7 @@ struct ControlTemplate {
     short x, y, cx, cy;    // dialog units
     int group = 0;         // radio group
     int buddy = 0;         // up-down: the edit it steps
+    DWORD style = 0;       // SS_NOPREFIX
 };
 
 struct DialogTemplate {

@@ -2,6 +2,10 @@
 // the demonstration tools, never by the system's own code.
 #pragma once
 
+#include <QMessageBox>
+
+#include <memory>
+
 #include "forms/dialogs.h"
 #include "win/export.h"
 
@@ -58,6 +62,10 @@ private:
     std::shared_ptr<State> state_;
     std::shared_ptr<FileDialogService> previous_;
 };
+
+// The box the built-in message box service shows for a call, built but not
+// shown: its icon, texts, standard buttons (the first the default) and owner.
+std::unique_ptr<QMessageBox> BuiltInMessageBox(const MessageBoxCall& call);
 
 }  // namespace plat::forms::test
 
