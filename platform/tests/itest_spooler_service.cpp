@@ -15,6 +15,7 @@
 #include "processes/display_environment.h"
 #include "raw_job.h"
 #include "recorder_log.h"
+#include "display_clients.h"
 #include "scoped_environment.h"
 #include "spooler_service_probe.h"
 #include "spooler_test_port.h"
@@ -489,26 +490,11 @@ TEST_F(SpoolerService, ProgramsAMonitorStartsForAJobRunOnTheDisplayOfItsOwner) {
     ASSERT_NE(mfptest::SpoolerServicePid(root_.path()), 0);
     ScriptedPort spooledPort(root_.path(), "usbprint0"), directPort(root_.path(), "usbprint1");
 
-    struct Client {
-        const char* what;
-        std::vector<std::pair<std::string, std::optional<std::string>>> env;
-        Env seen;  // what a program started for its job sees
-    };
-    const Client clients[] = {
-        {"a client on :77 alone",
-         {{"DISPLAY", ":77"}, {"WAYLAND_DISPLAY", std::nullopt}, {"XDG_RUNTIME_DIR", std::nullopt},
-          {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}},
-         {{"DISPLAY", ":77"}}},
-        {"a client with a whole desktop session",
-         {{"DISPLAY", ":78"}, {"WAYLAND_DISPLAY", "wayland-78"}, {"XDG_RUNTIME_DIR", "/run/user/78"},
-          {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/78/bus"}},
-         {{"DISPLAY", ":78"}, {"WAYLAND_DISPLAY", "wayland-78"}, {"XDG_RUNTIME_DIR", "/run/user/78"},
-          {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/78/bus"}}},
-    };
+    const auto& clients = mfptest::DisplayClients();
     // Each client prints one job to each queue, both clients at once; a
     // child's exit status is its two job ids (spooled * 16 + direct).
     std::vector<std::unique_ptr<mfptest::ForkedChild>> children;
-    for (const Client& c : clients) {
+    for (const mfptest::DisplayClient& c : clients) {
         children.push_back(std::make_unique<mfptest::ForkedChild>([&c] {
             mfptest::ScopedEnvironment own(c.env);
             int ids = 0;

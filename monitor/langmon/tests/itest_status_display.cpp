@@ -14,6 +14,7 @@
 #include "processes/display_environment.h"
 #include "programs.h"
 #include "recorder_log.h"
+#include "display_clients.h"
 #include "scoped_environment.h"
 #include "temp_root.h"
 #include "win/spooler.h"
@@ -22,8 +23,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Env = std::map<std::string, std::string>;
-using Vars = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 void Ctl(const std::vector<std::string>& words) {
     std::vector<std::string> all{"ctl", "printer"};
@@ -51,26 +50,11 @@ TEST(StatusDisplay, TheStatusMonitorOfAJamRunsOnTheDisplayOfTheJobsOwner) {
     const auto job = mfpsimtest::MakePrintJob(2);
     ASSERT_FALSE(job.empty());
 
-    struct Client {
-        const char* what;
-        Vars env;
-        Env seen;
-    };
-    const Client clients[] = {
-        {"a client on :77 alone",
-         {{"DISPLAY", ":77"}, {"WAYLAND_DISPLAY", std::nullopt}, {"XDG_RUNTIME_DIR", std::nullopt},
-          {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}},
-         {{"DISPLAY", ":77"}}},
-        {"a client with a whole desktop session",
-         {{"DISPLAY", ":78"}, {"WAYLAND_DISPLAY", "wayland-78"}, {"XDG_RUNTIME_DIR", "/run/user/78"},
-          {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/78/bus"}},
-         {{"DISPLAY", ":78"}, {"WAYLAND_DISPLAY", "wayland-78"}, {"XDG_RUNTIME_DIR", "/run/user/78"},
-          {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/78/bus"}}},
-    };
+    const auto& clients = mfptest::DisplayClients();
     // One client after the other, so that every start belongs to the job
     // that runs: each job jams on its second page until the jam is cleared.
     std::size_t before = 0;
-    for (const Client& c : clients) {
+    for (const mfptest::DisplayClient& c : clients) {
         SCOPED_TRACE(c.what);
         Ctl({"jam", "drum", "page", "2"});
         mfptest::ForkedChild client([&] {
