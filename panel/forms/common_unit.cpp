@@ -55,15 +55,23 @@ void ApplyFormHelpers(plat::forms::Form& form) {
 void WaitShowingSeconds(DWORD milliseconds) {
     WaitHooks hooks;
     hooks.tickCount = [] { return GetTickCount(); };
-    hooks.sleep = [](DWORD ms) { Sleep(ms); };
+    // Between seconds the windows are mapped, exposed and repainted as the
+    // display asks; input waits for the job's next full message run.
+    hooks.sleep = [](DWORD ms) { plat::forms::WaitProcessingMessagesWithoutInput(ms); };
     hooks.showSeconds = [](DWORD seconds) {
         if (TStatusForm* status = StatusForm()) {
             status->StatusText->setText(QString::number(seconds));
             status->StatusText->adjustSize();
-            status->repaint();  // paints now, without running input events
+            status->repaint();
         }
     };
+    // The jobs hide the count when they open the progress window; the
+    // seconds show for the wait and the window is left as it was.
+    TStatusForm* status = StatusForm();
+    const bool countHidden = status != nullptr && status->StatusText->isHidden();
+    if (countHidden) status->StatusText->show();
     velto::WaitShowingSeconds(milliseconds, hooks);
+    if (countHidden && StatusForm() == status) status->StatusText->hide();
 }
 
 int PrintProgress(int percent) {

@@ -25,8 +25,9 @@ void ScaleFormToScreen(plat::forms::Form& form);
 void ApplyFormHelpers(plat::forms::Form& form);
 
 // Waits for the warm-up, writing the elapsed seconds into the progress
-// window's StatusText. Paints the window each second; input waits, so ESC
-// is not seen during the wait.
+// window's StatusText each second. Windows keep painting and timers and
+// posted messages run during the wait; keyboard and mouse input waits until
+// the job next lets all messages run, so ESC is not seen during the wait.
 void WaitShowingSeconds(DWORD milliseconds);
 
 // The print progress callback on the progress window now shown (none: not

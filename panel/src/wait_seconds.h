@@ -1,7 +1,7 @@
 // The warm-up wait: shows the elapsed whole seconds in the progress window
-// while waiting. It sleeps between seconds instead of spinning and keeps the
-// seconds display painting, but lets no input through, so ESC is not seen
-// during the wait.
+// while waiting. It sleeps between seconds instead of spinning; what the
+// sleep lets run (painting, but no input, so ESC is not seen during the
+// wait) is the caller's hook.
 #pragma once
 
 #include <functional>

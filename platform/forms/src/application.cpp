@@ -2,12 +2,17 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 #include <QTranslator>
 
+#include <chrono>
 #include <cstdlib>
 #include <future>
 #include <mutex>
+#include <thread>
 
 #include "app_state.h"
 #include "qt_translation.h"
@@ -85,6 +90,28 @@ void ProcessMessages() {
 
 void ProcessMessagesWithoutInput() {
     if (IsUiThread()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void WaitProcessingMessagesWithoutInput(unsigned milliseconds) {
+    const auto length = std::chrono::milliseconds(milliseconds);
+    QElapsedTimer waited;
+    waited.start();
+    if (IsUiThread()) {
+        // A nested loop sleeps in the event dispatcher until an event or the
+        // timer comes, so a window shown just before is mapped and painted
+        // at once instead of at the end of the wait.
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        timer.start(length);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    // The loop returns at once after the application's exit; the rest of
+    // the time is slept.
+    const auto left = length - std::chrono::milliseconds(waited.elapsed());
+    if (left > std::chrono::milliseconds::zero()) std::this_thread::sleep_for(left);
 }
 
 bool IsUiThread() {

@@ -51,6 +51,11 @@ void ProcessMessages();
 // ProcessMessages: windows repaint, timers and posted messages run, but a
 // key typed now (ESC) is not seen yet.
 void ProcessMessagesWithoutInput();
+// Waits `milliseconds` while events other than keyboard and mouse input run
+// as they come (windows are mapped and repaint, timers and posted messages
+// run); input waits until the next full ProcessMessages. Off the UI thread,
+// or once the event loop has ended, it only sleeps.
+void WaitProcessingMessagesWithoutInput(unsigned milliseconds);
 
 // True on the thread that runs the event loop.
 bool IsUiThread();
