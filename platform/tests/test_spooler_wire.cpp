@@ -1,4 +1,5 @@
-// The list answers of the spooler service as its clients decode them: a
+// The list answers of the spooler service as its clients decode them, and
+// the display list a client's StartDoc carries as the service decodes it: a
 // count the packet cannot hold, or a record cut short, is refused rather
 // than sizing an allocation or passing for a list.
 #include <gtest/gtest.h>
@@ -35,6 +36,30 @@ TEST(SpoolerWireList, RefusesCountsAndRecordsThePacketDoesNotHold) {
         if (list) {
             ASSERT_EQ(list->size(), 2u);
             EXPECT_EQ((*list)[1].name, "Label");
+        }
+    }
+}
+
+TEST(SpoolerWireList, RefusesADisplayListThePacketDoesNotHold) {
+    wire::Writer two;
+    wire::Put(two, plat::process::DisplayEnvironment{{"DISPLAY", ":77"}, {"XDG_RUNTIME_DIR", "/run/user/77"}});
+    const std::string whole = two.Data();
+    std::string lying = whole;
+    lying[0] = lying[1] = lying[2] = lying[3] = '\xFF';
+    struct Case {
+        const char* what;
+        std::string packet;
+        bool decodes;
+    };
+    for (const Case& c : {Case{"whole", whole, true}, Case{"a count of 2^32-1", lying, false},
+                          Case{"the last value cut short", whole.substr(0, whole.size() - 1), false},
+                          Case{"a request without the list", std::string(), false}}) {
+        wire::Reader r(c.packet);
+        const auto display = wire::GetDisplay(r);
+        EXPECT_EQ(display.has_value(), c.decodes) << c.what;
+        if (display) {
+            ASSERT_EQ(display->size(), 2u);
+            EXPECT_EQ((*display)[1], (std::pair<std::string, std::string>{"XDG_RUNTIME_DIR", "/run/user/77"}));
         }
     }
 }

@@ -38,8 +38,12 @@ void DropOwnDisplay() {
 }
 
 DisplayScope::DisplayScope(DisplayEnvironment display) : outer_(t_display) {
-    for (auto& entry : display)
-        if (Usable(entry)) display_.push_back(std::move(entry));
+    for (auto& entry : display) {
+        // The first of a name holds, as getenv would read it.
+        const bool seen = std::any_of(display_.begin(), display_.end(),
+                                      [&](const auto& kept) { return kept.first == entry.first; });
+        if (Usable(entry) && !seen) display_.push_back(std::move(entry));
+    }
     t_display = &display_;
 }
 
@@ -52,15 +56,8 @@ std::vector<std::string> ChildEnvironment() {
         if (t_display != nullptr && IsDisplayVariable(NameOf(entry))) continue;
         entries.emplace_back(entry);
     }
-    if (t_display != nullptr) {
-        for (const auto& variable : *t_display) {
-            const std::string& name = variable.first;
-            // The first of a name holds, as getenv would read it.
-            const bool seen = std::any_of(entries.begin(), entries.end(),
-                                          [&](const std::string& e) { return NameOf(e) == name; });
-            if (!seen) entries.push_back(name + "=" + variable.second);
-        }
-    }
+    if (t_display != nullptr)
+        for (const auto& [name, value] : *t_display) entries.push_back(name + "=" + value);
     return entries;
 }
 
