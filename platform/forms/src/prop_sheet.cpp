@@ -10,11 +10,16 @@
 namespace plat::forms {
 namespace {
 
-// The text Qt gives a standard button in the system's language, the same a
-// message box's button of that kind reads ("確定" for OK on code page 950).
-QString StandardButtonText(QDialogButtonBox::StandardButton which) {
-    QDialogButtonBox box;
-    return box.addButton(which)->text();
+// The texts Qt gives the sheet's standard buttons in the system's language,
+// the same a message box's buttons of those kinds read ("確定" for OK on
+// code page 950).
+struct SheetButtonTexts {
+    QString ok, cancel, apply;
+};
+SheetButtonTexts StandardButtonTexts() {
+    const QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply);
+    return {box.button(QDialogButtonBox::Ok)->text(), box.button(QDialogButtonBox::Cancel)->text(),
+            box.button(QDialogButtonBox::Apply)->text()};
 }
 
 }  // namespace
@@ -34,9 +39,10 @@ PropertySheet::PropertySheet(const QString& caption) : Form("#32770") {
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
     // In the system's order, whatever order the desktop gives dialog buttons.
-    ok_ = new QPushButton(StandardButtonText(QDialogButtonBox::Ok), this);
-    cancel_ = new QPushButton(StandardButtonText(QDialogButtonBox::Cancel), this);
-    apply_ = new QPushButton(StandardButtonText(QDialogButtonBox::Apply), this);
+    const SheetButtonTexts texts = StandardButtonTexts();
+    ok_ = new QPushButton(texts.ok, this);
+    cancel_ = new QPushButton(texts.cancel, this);
+    apply_ = new QPushButton(texts.apply, this);
     apply_->setEnabled(false);
     buttons->addWidget(ok_);
     buttons->addWidget(cancel_);

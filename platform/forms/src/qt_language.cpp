@@ -1,4 +1,4 @@
-#include "forms/qt_language.h"
+#include "forms/testing/qt_language.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -9,7 +9,7 @@ class QTranslator;
 namespace plat::forms {
 
 // Loads and installs Qt's translation for the language of the system code
-// page (see forms/qt_language.h). Null, and nothing installed, for an
+// page (see forms/testing/qt_language.h). Null, and nothing installed, for an
 // English page or when the translation is not on this machine. The caller
 // keeps the translator for as long as the application runs.
 std::unique_ptr<QTranslator> InstallQtTranslation(QCoreApplication& app);

@@ -10,7 +10,7 @@
 
 #include "forms/dialogs.h"
 #include "forms/prop_sheet.h"
-#include "forms/qt_language.h"
+#include "forms/testing/qt_language.h"
 #include "forms/testing/dialogs.h"
 #include "forms_test_app.h"
 #include "temp_root.h"

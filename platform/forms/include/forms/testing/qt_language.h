@@ -2,7 +2,7 @@
 // property sheets, the texts of its dialogs): the one of the root's system
 // code page, as the system's own controls speak the language of its locale.
 // The Application loads Qt's translation for it once; where none is
-// installed Qt's texts stay English.
+// installed Qt's texts stay English. Only the form layer and its tests ask.
 #pragma once
 
 #include <QString>
