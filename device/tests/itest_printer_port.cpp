@@ -9,6 +9,7 @@
 
 #include "host.h"
 #include "print_jobs.h"
+#include "mfpsim_ctl.h"
 #include "programs.h"
 #include "temp_root.h"
 
@@ -21,13 +22,7 @@ using mfpsimtest::Server;
 constexpr std::size_t kRawBytes = 30u << 20;
 constexpr std::size_t kHostPiece = 128u << 10;  // the host writes in pieces of 128 KiB
 
-std::string Ctl(const std::vector<std::string>& words) {
-    std::vector<std::string> all{"ctl"};
-    all.insert(all.end(), words.begin(), words.end());
-    auto r = mfpsimtest::Run("mfpsim", all);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    return r.out;
-}
+using mfpsimtest::Ctl;
 
 // Raw bytes that hold no part of a job (as a firmware block before one).
 Bytes RawBlock(std::size_t size) {

@@ -18,9 +18,6 @@ constexpr BYTE kBlockMark = 0x7F;
 constexpr BYTE kPjlMark = '@';
 using namespace statuslink;
 
-constexpr int kMemory = kStateMemory;
-constexpr int kMode = kStateMode;
-constexpr int kToner = kStateToner;
 // PJL codes the judging acts on beyond their state.
 constexpr DWORD kPjlCancelKey = 10007;  // the device's cancel key ended the job
 constexpr DWORD kPjlPrinting = 10051;   // the device is printing
@@ -34,16 +31,16 @@ struct PjlCode {
 
 // The device's PJL status codes and the state each stands for.
 constexpr PjlCode kPjlCodes[] = {
-    {10001, kMode, kModeReady, kMemoryEmpty},
-    {10003, kMode, kModeWarmingUp, kMemoryNotFull},
-    {10006, kToner, kTonerLow, 0},
+    {10001, kStateMode, kModeReady, kMemoryEmpty},
+    {10003, kStateMode, kModeWarmingUp, kMemoryNotFull},
+    {10006, kStateToner, kTonerLow, 0},
     {kPjlCancelKey, kStateCancelledOnDevice, 0, 0},
-    {kPjlPrinting, kMode, kModePrinting, kMemoryNotFull},
+    {kPjlPrinting, kStateMode, kModePrinting, kMemoryNotFull},
     {12001, kStateNoCassette, 0, 0},
     {30094, kStatePaperMismatch, 0, 0},
     {30096, kStatePaperSizeError, 0, 0},
-    {32053, kMemory, kMemoryFull, kMemoryFull},
-    {40000, kMode, kModeSleep, kMemoryNotFull},
+    {32053, kStateMemory, kMemoryFull, kMemoryFull},
+    {40000, kStateMode, kModeSleep, kMemoryNotFull},
     {40010, kStateNoCartridge, 0, 0},
     {40021, kStateCoverOpen, 0, 0},
     {40022, kStatePaperJam, 0, 0},
@@ -51,7 +48,7 @@ constexpr PjlCode kPjlCodes[] = {
     {40089, kStateComponentFailure, kComponentOptionalTray, 0},
     {40122, kStateComponentFailure, kComponentDuplexUnit, 0},
     {41000, kStatePaperEmpty, 0, 0},
-    {99998, kToner, kTonerEmpty, 0}};
+    {99998, kStateToner, kTonerEmpty, 0}};
 
 // Codes of the binary block whose value byte is kept in the table.
 bool KeepsValue(int code) {
@@ -116,13 +113,13 @@ DWORD JudgePjl(const BYTE* buffer, DWORD count) {
         if (c.number == number) known = &c;
     DWORD result = 0;
     if (known != nullptr) {
-        if (known->memory != 0) SetEntry(kMemory, known->memory);
+        if (known->memory != 0) SetEntry(kStateMemory, known->memory);
         if (known->number == kPjlCancelKey) job.stop = true;
         if (known->number == kPjlPrinting && job.startGate) job.hold = true;
         job.currentState = known->state;
         job.currentValue = known->value;
-        bool post = known->state != kMemory;
-        if (known->state == kToner) {
+        bool post = known->state != kStateMemory;
+        if (known->state == kStateToner) {
             post = !job.tonerWarningShown;
             if (post) job.tonerWarningShown = true;
         }
@@ -153,11 +150,11 @@ void ReadEntries(const BYTE* buffer, DWORD count, DWORD at) {
         }
         if (at + 1 >= count) break;
         const int value = buffer[at + 1];
-        if (c == kToner && job.tonerWarningShown) {
+        if (c == kStateToner && job.tonerWarningShown) {
             at += 2;
             continue;
         }
-        if (c == kMode && (value == kModeWarmUp || value == kModeFault || value == kModeError ||
+        if (c == kStateMode && (value == kModeWarmUp || value == kModeFault || value == kModeError ||
                            (value == kModeReady && !job.queryMode))) {
             at += 2;
             continue;
@@ -196,16 +193,16 @@ void ReadEntries(const BYTE* buffer, DWORD count, DWORD at) {
 DWORD Choose() {
     JobState& job = Job();
     StateTable& t = job.states;
-    int winner = kMemory;
+    int winner = kStateMemory;
     for (int code = 1; code < static_cast<int>(kStateCount); ++code)
         if (t[code].present && t[code].priority < t[winner].priority) winner = code;
-    if (t[kMemory].present) {
-        if (t[kMemory].value == kMemoryFull) {
-            SetEntry(kMode, kModePrinting);
-            winner = kMode;
-        } else if (t[kMemory].value == kMemoryEmpty && (!job.queryMode || winner == kMemory)) {
-            SetEntry(kMode, kModeReady);
-            winner = kMode;
+    if (t[kStateMemory].present) {
+        if (t[kStateMemory].value == kMemoryFull) {
+            SetEntry(kStateMode, kModePrinting);
+            winner = kStateMode;
+        } else if (t[kStateMemory].value == kMemoryEmpty && (!job.queryMode || winner == kStateMemory)) {
+            SetEntry(kStateMode, kModeReady);
+            winner = kStateMode;
         }
     }
     return static_cast<DWORD>(winner);
@@ -223,18 +220,18 @@ DWORD Publish(DWORD winner) {
     }
     if (e.priority != kNeverWins) {
         if (job.startGate) {
-            if (state == kToner) {
+            if (state == kStateToner) {
                 job.tonerWarningShown = false;
                 job.currentState = state = 0;
             }
-        } else if (!(state == kMode && value == kModeReady && job.lastPacket == kManualDuplexPause)) {
+        } else if (!(state == kStateMode && value == kModeReady && job.lastPacket == kManualDuplexPause)) {
             PostStatus(state, value);
-            if (state == kToner) job.tonerWarningShown = true;
+            if (state == kStateToner) job.tonerWarningShown = true;
         }
     }
     if (job.queryMode && state != 0) {
         job.currentValue = kModeReady;
-        return kMode;
+        return kStateMode;
     }
     return state;
 }
@@ -283,13 +280,13 @@ DWORD JudgeStatus(PORT_RECORD*, const BYTE* buffer, DWORD count) {
                 BumpStatusStrCount();
                 WriteExchangeKey(statuslink::kJobSection, "StatusStr", HexBytes(buffer, count));
             }
-            SetEntry(kMemory, kMemoryNotFull);
+            SetEntry(kStateMemory, kMemoryNotFull);
             ReadEntries(buffer, count, buffer[1] == kBlockMark ? 2 : 1);
             return Publish(Choose());
         }
         CountUnusable(count);
     }
-    if (!job.ntFamily && !job.pauseFlag) SetEntry(kMemory, kMemoryNotFull);
+    if (!job.ntFamily && !job.pauseFlag) SetEntry(kStateMemory, kMemoryNotFull);
     return 0;
 }
 

@@ -15,6 +15,7 @@
 #include "exchange_file_reader.h"
 #include "monitored_queues.h"
 #include "print_jobs.h"
+#include "mfpsim_ctl.h"
 #include "programs.h"
 #include "temp_root.h"
 #include "win/profile.h"
@@ -26,13 +27,7 @@ namespace {
 using langmontest::InstallMonitorQueues;
 using langmontest::PrintRaw;
 
-std::string Ctl(const std::vector<std::string>& words) {
-    std::vector<std::string> all{"ctl"};
-    all.insert(all.end(), words.begin(), words.end());
-    auto r = mfpsimtest::Run("mfpsim", all);
-    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-    return r.out;
-}
+using mfpsimtest::Ctl;
 
 bool WaitFor(const std::function<bool()>& done, int ms) {
     for (int waited = 0; waited < ms; waited += 100) {

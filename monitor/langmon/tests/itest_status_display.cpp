@@ -4,11 +4,10 @@
 // job with the display variables of the client that printed it.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <map>
-#include <thread>
 
 #include "child_process.h"
+#include "mfpsim_ctl.h"
 #include "monitored_queues.h"
 #include "print_jobs.h"
 #include "processes/display_environment.h"
@@ -23,13 +22,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-void Ctl(const std::vector<std::string>& words) {
-    std::vector<std::string> all{"ctl", "printer"};
-    all.insert(all.end(), words.begin(), words.end());
-    auto r = mfpsimtest::Run("mfpsim", all);
-    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-}
 
 TEST(StatusDisplay, TheStatusMonitorOfAJamRunsOnTheDisplayOfTheJobsOwner) {
     mfptest::TempRoot root;
@@ -56,7 +48,7 @@ TEST(StatusDisplay, TheStatusMonitorOfAJamRunsOnTheDisplayOfTheJobsOwner) {
     std::size_t before = 0;
     for (const mfptest::DisplayClient& c : clients) {
         SCOPED_TRACE(c.what);
-        Ctl({"jam", "drum", "page", "2"});
+        mfpsimtest::Ctl({"printer", "jam", "drum", "page", "2"});
         mfptest::ForkedChild client([&] {
             const mfptest::ScopedEnvironment own(c.env);
             return langmontest::PrintRaw("Mon USB", job) ? 0 : 1;
@@ -64,7 +56,7 @@ TEST(StatusDisplay, TheStatusMonitorOfAJamRunsOnTheDisplayOfTheJobsOwner) {
         ASSERT_EQ(client.Wait(), 0);
         const auto jammed = mfptest::WaitForRecordedStarts(records, before + 1, 30000);
         ASSERT_GT(jammed.size(), before) << "the status monitor was not started";
-        Ctl({"jam", "clear"});
+        mfpsimtest::Ctl({"printer", "jam", "clear"});
         ASSERT_TRUE(plat::test::WaitForIdleSpooler(30000));
         const auto starts = mfptest::ReadRecordedStarts(records);
         for (std::size_t i = before; i < starts.size(); ++i) EXPECT_EQ(starts[i].env, c.seen) << "start " << i;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "install_printer.h"
+#include "mfpsim_ctl.h"
 #include "programs.h"
 #include "win/profile.h"
 #include "win/spooler.h"
@@ -40,13 +41,7 @@ inline std::string Key(const char* section, const char* key) {
 }
 
 // `mfpsim ctl` with these words; its output.
-inline std::string Ctl(const std::vector<std::string>& words) {
-    std::vector<std::string> all{"ctl"};
-    all.insert(all.end(), words.begin(), words.end());
-    auto r = mfpsimtest::Run("mfpsim", all);
-    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-    return r.out;
-}
+using mfpsimtest::Ctl;
 
 // The installed queue's status flags, all bits set when it cannot be read.
 inline DWORD QueueStatus() {
